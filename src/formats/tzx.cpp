@@ -98,7 +98,7 @@ Result<std::pair<TZXBlock, std::size_t>> parseTZXBlock(ByteSpan data, std::uint8
   b.FullBlockData.assign(data.begin() + static_cast<std::ptrdiff_t>(off - 1),
                          data.begin() + static_cast<std::ptrdiff_t>(next));
   b.RawData = b.FullBlockData;
-  if (id == 0x10 || id == 0x11) b.ZX = tapeFileOf(data, id, off - 1, next);
+  if (id == 0x10 || id == 0x11) b.TapeFile = tapeFileOf(data, id, off - 1, next);
   return std::pair{std::move(b), next};
 }
 

@@ -29,7 +29,7 @@ struct TZXBlock {
   /// The tape file carried by a standard or turbo data block (IDs 0x10 and 0x11). A header
   /// takes its data part from the next block when that is a matching data block; a block
   /// without header is named "BLOCK16" or "BLOCK17".
-  std::optional<TAPEntry> ZX;
+  std::optional<TAPEntry> TapeFile;
 };
 
 /// Checks size and signature only; the blocks are not examined.

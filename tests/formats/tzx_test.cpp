@@ -61,13 +61,13 @@ TEST(ParseTZX, HeaderAndDataBlocksOfAStandardSave) {
   EXPECT_EQ(hdr.Details, "Header: hello     ");
   EXPECT_EQ(hdr.Size, 24);
   EXPECT_EQ(hdr.BlockOffset, 10);
-  ASSERT_TRUE(hdr.ZX);
-  EXPECT_EQ(nameOf(*hdr.ZX), "hello     ");
-  EXPECT_EQ(hdr.ZX->FileType, 3);
-  EXPECT_EQ(hdr.ZX->Start, 16384);
-  EXPECT_EQ(hdr.ZX->Length, 6912);
-  ASSERT_TRUE(hdr.ZX->Data);
-  EXPECT_EQ(*hdr.ZX->Data, screen);
+  ASSERT_TRUE(hdr.TapeFile);
+  EXPECT_EQ(nameOf(*hdr.TapeFile), "hello     ");
+  EXPECT_EQ(hdr.TapeFile->FileType, 3);
+  EXPECT_EQ(hdr.TapeFile->Start, 16384);
+  EXPECT_EQ(hdr.TapeFile->Length, 6912);
+  ASSERT_TRUE(hdr.TapeFile->Data);
+  EXPECT_EQ(*hdr.TapeFile->Data, screen);
 
   const TZXBlock& data = (*r)[1];
   EXPECT_EQ(data.DurationMs, 24050);
@@ -76,9 +76,9 @@ TEST(ParseTZX, HeaderAndDataBlocksOfAStandardSave) {
   EXPECT_EQ(data.Size, 1 + 4 + 6914);
   EXPECT_EQ(data.FullBlockData, Bytes(tzx.begin() + 34, tzx.end()));
   EXPECT_EQ(data.RawData, data.FullBlockData);
-  ASSERT_TRUE(data.ZX) << "the data block is still a block of its own";
-  EXPECT_EQ(nameOf(*data.ZX), "BLOCK16   ");
-  EXPECT_EQ(*data.ZX->Data, screen);
+  ASSERT_TRUE(data.TapeFile) << "the data block is still a block of its own";
+  EXPECT_EQ(nameOf(*data.TapeFile), "BLOCK16   ");
+  EXPECT_EQ(*data.TapeFile->Data, screen);
 }
 
 TEST(ParseTZX, ProgramHeaderParameters) {
@@ -86,7 +86,7 @@ TEST(ParseTZX, ProgramHeaderParameters) {
       TzxFile(1, 20, {TzxStandardData(1000, TapeData(0x00, TapeHeader(0, "run", 600, 10, 500)))});
   const auto r = ParseTZX(tzx);
   ASSERT_TRUE(r);
-  const TAPEntry& zx = *r->front().ZX;
+  const TAPEntry& zx = *r->front().TapeFile;
   EXPECT_EQ(zx.AutostartLine, 10);
   EXPECT_EQ(zx.Start, 500);
   EXPECT_EQ(zx.Length, 600);
@@ -113,8 +113,8 @@ TEST(ParseTZX, HeaderWithoutMatchingDataHasNoDataPart) {
   for (const auto& c : cases) {
     const auto r = ParseTZX(c.tzx);
     ASSERT_TRUE(r) << c.what << ": " << r.error().message;
-    ASSERT_TRUE(r->front().ZX) << c.what;
-    EXPECT_FALSE(r->front().ZX->Data) << c.what;
+    ASSERT_TRUE(r->front().TapeFile) << c.what;
+    EXPECT_FALSE(r->front().TapeFile->Data) << c.what;
   }
 }
 
@@ -122,12 +122,12 @@ TEST(ParseTZX, HeaderlessStandardBlocks) {
   const auto r = ParseTZX(TzxFile(
       1, 20, {TzxStandardData(0, Bytes{0xFF, 0xFF}), TzxStandardData(0, TapeData(0x42, Counting(5)))}));
   ASSERT_TRUE(r);
-  const TAPEntry& tiny = *(*r)[0].ZX;
+  const TAPEntry& tiny = *(*r)[0].TapeFile;
   EXPECT_EQ(nameOf(tiny), "BLOCK16   ");
   EXPECT_EQ(tiny.FileType, 255);
   EXPECT_EQ(*tiny.Data, (Bytes{0xFF, 0xFF})) << "a block of flag and checksum only keeps both";
   EXPECT_EQ(tiny.Length, 2);
-  const TAPEntry& custom = *(*r)[1].ZX;
+  const TAPEntry& custom = *(*r)[1].TapeFile;
   EXPECT_EQ(*custom.Data, Counting(5));
   EXPECT_EQ(custom.Flag, 0x42);
   EXPECT_EQ(custom.Length, 5);
@@ -150,9 +150,9 @@ TEST(ParseTZX, TurboHeaderAndDataPair) {
   ASSERT_EQ(r->size(), 2u);
   EXPECT_EQ((*r)[0].BlockType, "Turbo Data");
   EXPECT_EQ((*r)[0].DurationMs, 500 + 2 * 19);
-  EXPECT_EQ(nameOf(*(*r)[0].ZX), "fast      ");
-  EXPECT_EQ(*(*r)[0].ZX->Data, Counting(4));
-  EXPECT_EQ(nameOf(*(*r)[1].ZX), "BLOCK17   ");
+  EXPECT_EQ(nameOf(*(*r)[0].TapeFile), "fast      ");
+  EXPECT_EQ(*(*r)[0].TapeFile->Data, Counting(4));
+  EXPECT_EQ(nameOf(*(*r)[1].TapeFile), "BLOCK17   ");
 }
 
 struct BlockCase {
