@@ -21,6 +21,7 @@ struct TableEntry {
 };
 
 // Unprefixed opcodes outside the regular blocks 0x40-0xBF.
+// clang-format off
 constexpr TableEntry kBaseTable[] = {
     {0x00, "NOP", 1},           {0x01, "LD BC, %nn", 3},     {0x02, "LD (BC), A", 1},
     {0x03, "INC BC", 1},        {0x04, "INC B", 1},          {0x05, "DEC B", 1},
@@ -65,9 +66,11 @@ constexpr TableEntry kBaseTable[] = {
     {0xFB, "EI", 1},            {0xFC, "CALL M, %nn", 3},    {0xFE, "CP %d", 2},
     {0xFF, "RST 56", 1},
 };
+// clang-format on
 
 // The documented ED instructions plus IN F, (C); every other byte after ED is
 // no instruction.
+// clang-format off
 constexpr TableEntry kEDTable[] = {
     {0x40, "IN B, (C)", 2},     {0x41, "OUT (C), B", 2},     {0x42, "SBC HL, BC", 2},
     {0x43, "LD (%nn), BC", 4},  {0x44, "NEG", 2},            {0x45, "RETN", 2},
@@ -90,6 +93,7 @@ constexpr TableEntry kEDTable[] = {
     {0xB3, "OTIR", 2},          {0xB8, "LDDR", 2},           {0xB9, "CPDR", 2},
     {0xBA, "INDR", 2},          {0xBB, "OTDR", 2},
 };
+// clang-format on
 
 std::string cat(std::initializer_list<std::string_view> parts) {
   std::string s;
@@ -101,6 +105,7 @@ std::string cat(std::initializer_list<std::string_view> parts) {
 std::string indexTemplate(std::uint8_t op, std::string_view x, int& length) {
   const std::string xh = cat({x, "H"}), xl = cat({x, "L"}), mem = cat({"(", x, "%disp)"});
   length = 2;
+  // clang-format off
   switch (op) {
     case 0x09: return cat({"ADD ", x, ", BC"});
     case 0x19: return cat({"ADD ", x, ", DE"});
@@ -129,6 +134,7 @@ std::string indexTemplate(std::uint8_t op, std::string_view x, int& length) {
     case 0xF9: return cat({"LD SP, ", x});
     default: break;
   }
+  // clang-format on
   const int d = (op >> 3) & 7, s = op & 7;
   auto half = [&](int r) -> std::string_view { return r == 4 ? xh : r == 5 ? xl : kRegs[r]; };
   if (op >= 0x40 && op <= 0x7F) {
@@ -168,7 +174,25 @@ struct Form {
   std::uint8_t length = 0;
   bool labelRef = false;  // a word operand inside the block is named by its label
   bool valid = false;
+  std::uint8_t maxLine = 0;  // longest output line, indentation and "\n" included
 };
+
+// The longest text a placeholder can become, in hex or decimal:
+// "label_65535+3", "-128", "255".
+constexpr std::size_t slotWidth(Slot s) {
+  switch (s) {
+    case Slot::None:
+      return 0;
+    case Slot::Rel:
+    case Slot::Word1:
+    case Slot::Word2:
+      return 13;
+    case Slot::Disp2:
+      return 4;
+    default:
+      return 3;
+  }
+}
 
 std::string outputCase(std::string_view s) {
   std::string r;
@@ -194,8 +218,8 @@ Form makeForm(std::string_view tmpl, int length) {
   if (length == 0 || tmpl.empty()) return f;
   f.valid = true;
   f.length = static_cast<std::uint8_t>(length);
-  f.labelRef = tmpl.find("JP") != tmpl.npos || tmpl.find("CALL") != tmpl.npos ||
-               tmpl.find("(%nn)") != tmpl.npos;
+  f.labelRef =
+      tmpl.find("JP") != tmpl.npos || tmpl.find("CALL") != tmpl.npos || tmpl.find("(%nn)") != tmpl.npos;
   struct Hit {
     std::size_t pos;
     std::size_t len;
@@ -225,6 +249,9 @@ Form makeForm(std::string_view tmpl, int length) {
     from = hits[k].pos + hits[k].len;
   }
   f.lit[count] = outputCase(tmpl.substr(from));
+  std::size_t maxLine = 4 + f.lit[0].size() + f.lit[1].size() + f.lit[2].size() + 1;
+  for (Slot slot : f.slot) maxLine += slotWidth(slot);
+  f.maxLine = static_cast<std::uint8_t>(maxLine);
   return f;
 }
 
@@ -244,7 +271,7 @@ struct Tables {
     }
     for (int op = 0x40; op <= 0xBF; ++op) {
       const int d = (op >> 3) & 7, s = op & 7;
-      base[op] = op == 0x76 ? "HALT"
+      base[op] = op == 0x76  ? "HALT"
                  : op < 0x80 ? cat({"LD ", kRegs[d], ", ", kRegs[s]})
                              : cat({kAlu[d], " ", kRegs[s]});
       baseLen[op] = 1;
@@ -283,7 +310,8 @@ struct Step {
   std::size_t length;
 };
 
-Step decodeAt(const Tables& t, std::span<const std::uint8_t> data, std::size_t i) {
+[[gnu::always_inline]] inline Step decodeAt(const Tables& t, std::span<const std::uint8_t> data,
+                                            std::size_t i) {
   const std::size_t rest = data.size() - i;
   const std::uint8_t b = data[i];
   const Form* f;
@@ -334,6 +362,9 @@ class Renderer {
   void Run(std::string& out, std::vector<std::size_t>* lines) {
     markStarts();
     markLabels();
+    // Sized from the first walk, so the text is written without moving.
+    out.reserve(out.size() + maxText_);
+    if (lines) lines->reserve(lines->size() + lineCount_);
     render(out, lines);
   }
 
@@ -346,9 +377,7 @@ class Renderer {
 
   // A relative target gets a label only where addresses have not wrapped past
   // #ffff, so that every label name is defined once.
-  bool relInside(long t) const {
-    return t >= 0 && std::size_t(t) < data_.size() && origin_ + t <= 0xFFFF;
-  }
+  bool relInside(long t) const { return t >= 0 && std::size_t(t) < data_.size() && origin_ + t <= 0xFFFF; }
 
   long relTarget(std::size_t i) const { return long(i) + 2 + static_cast<std::int8_t>(data_[i + 1]); }
 
@@ -361,6 +390,9 @@ class Renderer {
     for (std::size_t i = 0; i < data_.size();) {
       const Step s = decodeAt(t_, data_, i);
       flags_[i] |= kStart;
+      ++lineCount_;
+      // "    defb " and "#xx," or "255," per byte
+      maxText_ += s.form ? s.form->maxLine : 9 + 4 * s.length;
       if (s.form) {
         for (Slot slot : s.form->slot) {
           if (slot == Slot::Rel) {
@@ -385,7 +417,13 @@ class Renderer {
   // target inside an instruction is the one that begins before it.
   void markLabels() {
     for (std::size_t i = 0; i < flags_.size(); ++i) {
-      if (flags_[i] & kTarget) flags_[precedingStart(i)] |= kLabel;
+      if (!(flags_[i] & kTarget)) continue;
+      auto& f = flags_[precedingStart(i)];
+      if (!(f & kLabel)) {
+        f |= kLabel;
+        ++lineCount_;
+        maxText_ += 12;  // "label_65535\n"
+      }
     }
   }
 
@@ -439,7 +477,8 @@ class Renderer {
 
   void fill(std::string& out, Slot slot, const Form& f, std::size_t i) const {
     switch (slot) {
-      case Slot::None: break;
+      case Slot::None:
+        break;
       case Slot::Rel: {
         const long target = relTarget(i);
         if (relInside(target)) {
@@ -463,16 +502,22 @@ class Renderer {
         }
         break;
       }
-      case Slot::Byte1: num8(out, data_[i + 1]); break;
-      case Slot::Byte2: num8(out, data_[i + 2]); break;
-      case Slot::Disp2: displacement(out, data_[i + 2]); break;
-      case Slot::Byte3: num8(out, data_[i + 3]); break;
+      case Slot::Byte1:
+        num8(out, data_[i + 1]);
+        break;
+      case Slot::Byte2:
+        num8(out, data_[i + 2]);
+        break;
+      case Slot::Disp2:
+        displacement(out, data_[i + 2]);
+        break;
+      case Slot::Byte3:
+        num8(out, data_[i + 3]);
+        break;
     }
   }
 
   void render(std::string& out, std::vector<std::size_t>* lines) const {
-    // Typical code lists at five to eight characters per byte.
-    out.reserve(out.size() + data_.size() * 7 + 32);
     if (lines) lines->push_back(out.size());
     out += "    org ";
     num16(out, origin_);
@@ -514,6 +559,8 @@ class Renderer {
   std::uint16_t origin_;
   bool hex_;
   std::vector<std::uint8_t> flags_;  // kStart, kTarget, kLabel per offset
+  std::size_t lineCount_ = 1;        // the org line
+  std::size_t maxText_ = 16;         // "    org #ffff\n" or "    org 65535\n"
 };
 
 }  // namespace

@@ -8,6 +8,7 @@ namespace tolvane {
 namespace {
 
 // 0x81-0xA2: further keyword codes; 0xA3-0xA4: 128K BASIC; 0xA5-0xFF: 48K BASIC.
+// clang-format off
 constexpr std::string_view kKeywords[] = {
     "TIME",     "PRIVATE", "IF",      "ENDIF",    "EXIT",    "REF",     "PEEK$",   "REG",      "DPOKE",
     "DPEEK",    "MOD",     "<<",      ">>",       "UNTIL",   "ERROR",   "ON",      "DEFPROC",  "ENDPROC",
@@ -25,6 +26,7 @@ constexpr std::string_view kKeywords[] = {
     "PLOT",     "RUN",     "SAVE",    "RANDOMIZE", "IF",     "CLS",     "DRAW",    "CLEAR",    "RETURN",
     "COPY",
 };
+// clang-format on
 static_assert(std::size(kKeywords) == 0x100 - 0x81);
 
 constexpr std::uint8_t kREM = 0xEA;

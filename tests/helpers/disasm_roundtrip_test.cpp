@@ -42,6 +42,7 @@ class CodeGenerator {
     AppendLE16(out_, w);
   }
 
+  // clang-format off
   static int baseLength(std::uint8_t op) {
     switch (op) {
       case 0x06: case 0x0E: case 0x16: case 0x1E: case 0x26: case 0x2E: case 0x36: case 0x3E:
@@ -58,6 +59,7 @@ class CodeGenerator {
         return 1;
     }
   }
+  // clang-format on
 
   void Unit() {
     switch (pick(8)) {
@@ -78,12 +80,12 @@ class CodeGenerator {
         out_.push_back(byte());
         break;
       case 4: {  // ED
-        static const std::uint8_t two[] = {0x40, 0x41, 0x42, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4D,
-                                           0x4F, 0x50, 0x51, 0x52, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5E, 0x5F,
-                                           0x60, 0x61, 0x62, 0x67, 0x68, 0x69, 0x6A, 0x6F, 0x72, 0x78, 0x79,
-                                           0x7A, 0xA0, 0xA1, 0xA2, 0xA3, 0xA8, 0xA9, 0xAA, 0xAB, 0xB0, 0xB1,
-                                           0xB2, 0xB3, 0xB8, 0xB9, 0xBA, 0xBB,
-                                           0x00, 0x77, 0x4C, 0xFF};  // the last four list as defb
+        static const std::uint8_t two[] = {
+            0x40, 0x41, 0x42, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4D, 0x4F, 0x50, 0x51,
+            0x52, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5E, 0x5F, 0x60, 0x61, 0x62, 0x67, 0x68, 0x69,
+            0x6A, 0x6F, 0x72, 0x78, 0x79, 0x7A, 0xA0, 0xA1, 0xA2, 0xA3, 0xA8, 0xA9, 0xAA, 0xAB,
+            0xB0, 0xB1, 0xB2, 0xB3, 0xB8, 0xB9, 0xBA, 0xBB, 0x00, 0x77, 0x4C, 0xFF};  // the last four list as
+                                                                                      // defb
         static const std::uint8_t four[] = {0x43, 0x4B, 0x53, 0x5B, 0x73, 0x7B};
         out_.push_back(0xED);
         if (pick(4) == 0) {
@@ -114,14 +116,32 @@ class CodeGenerator {
       const int d = (op >> 3) & 7, s = op & 7;
       int len = 0;
       switch (op) {
-        case 0x09: case 0x19: case 0x29: case 0x39: case 0x23: case 0x2B: case 0x24: case 0x25:
-        case 0x2C: case 0x2D: case 0xE1: case 0xE3: case 0xE5: case 0xE9: case 0xF9:
+        case 0x09:
+        case 0x19:
+        case 0x29:
+        case 0x39:
+        case 0x23:
+        case 0x2B:
+        case 0x24:
+        case 0x25:
+        case 0x2C:
+        case 0x2D:
+        case 0xE1:
+        case 0xE3:
+        case 0xE5:
+        case 0xE9:
+        case 0xF9:
           len = 2;
           break;
-        case 0x26: case 0x2E: case 0x34: case 0x35:
+        case 0x26:
+        case 0x2E:
+        case 0x34:
+        case 0x35:
           len = 3;
           break;
-        case 0x21: case 0x22: case 0x2A:
+        case 0x21:
+        case 0x22:
+        case 0x2A:
           out_.push_back(op);
           word();
           return;
@@ -136,11 +156,15 @@ class CodeGenerator {
           return;
         default:
           if (op >= 0x40 && op <= 0x7F && op != 0x76) {
-            if (s == 6 || d == 6) len = 3;
-            else if (s == 4 || s == 5 || d == 4 || d == 5) len = 2;
+            if (s == 6 || d == 6)
+              len = 3;
+            else if (s == 4 || s == 5 || d == 4 || d == 5)
+              len = 2;
           } else if (op >= 0x80 && op <= 0xBF) {
-            if (s == 6) len = 3;
-            else if (s == 4 || s == 5) len = 2;
+            if (s == 6)
+              len = 3;
+            else if (s == 4 || s == 5)
+              len = 2;
           }
       }
       if (len == 0) continue;
@@ -172,7 +196,8 @@ class PasmoRoundTrip : public testing::Test {
   Bytes Assemble(const std::string& listing) {
     const auto src = dir_ / "code.asm", bin = dir_ / "code.bin", log = dir_ / "pasmo.log";
     std::ofstream(src) << listing;
-    const std::string cmd = "pasmo '" + src.string() + "' '" + bin.string() + "' >'" + log.string() + "' 2>&1";
+    const std::string cmd =
+        "pasmo '" + src.string() + "' '" + bin.string() + "' >'" + log.string() + "' 2>&1";
     if (std::system(cmd.c_str()) != 0) {
       std::ifstream in(log);
       ADD_FAILURE() << "pasmo failed: " << std::string(std::istreambuf_iterator<char>(in), {});
@@ -193,7 +218,8 @@ TEST_F(PasmoRoundTrip, GeneratedCodeReassemblesToSameBytes) {
     bool hex;
   };
   // The last block ends exactly at the top of memory.
-  for (const Run& r : {Run{1, 4096, 0x8000, true}, Run{2, 4096, 0x6000, false}, Run{3, 16384, 0xC000, true}}) {
+  for (const Run& r :
+       {Run{1, 4096, 0x8000, true}, Run{2, 4096, 0x6000, false}, Run{3, 16384, 0xC000, true}}) {
     const Bytes code = CodeGenerator(r.seed, r.size, r.origin).Make();
     const std::string listing = Disassemble(code, r.origin, r.hex);
     ASSERT_NE(listing.find("label_"), std::string::npos) << "the block should refer to itself";
@@ -201,8 +227,8 @@ TEST_F(PasmoRoundTrip, GeneratedCodeReassemblesToSameBytes) {
     ASSERT_EQ(back.size(), code.size()) << "seed " << r.seed;
     for (std::size_t i = 0; i < code.size(); ++i) {
       if (back[i] != code[i]) {
-        FAIL() << "seed " << r.seed << ": first difference at offset " << i << " (" << int(code[i]) << " became "
-               << int(back[i]) << ")";
+        FAIL() << "seed " << r.seed << ": first difference at offset " << i << " (" << int(code[i])
+               << " became " << int(back[i]) << ")";
       }
     }
   }
@@ -210,9 +236,20 @@ TEST_F(PasmoRoundTrip, GeneratedCodeReassemblesToSameBytes) {
 
 TEST_F(PasmoRoundTrip, ExampleRowsReassemble) {
   const Bytes rows[] = {
-      {0x10, 0xFE},       {0xC3, 0x03, 0x80, 0xC9}, {0x18, 0x10}, {0xFD, 0x36, 0xFB, 0x10},
-      {0xDD, 0xCB, 0x02, 0x46}, {0xDD, 0xCB, 0x02, 0x40}, {0xED, 0x71}, {0xDD, 0x00}, {0xCB, 0x37},
-      {0xDD, 0x65},       {0x08, 0xFF},             {0xC3, 0x01, 0x80}, {0x01, 0x34}, {0xCB},
+      {0x10, 0xFE},
+      {0xC3, 0x03, 0x80, 0xC9},
+      {0x18, 0x10},
+      {0xFD, 0x36, 0xFB, 0x10},
+      {0xDD, 0xCB, 0x02, 0x46},
+      {0xDD, 0xCB, 0x02, 0x40},
+      {0xED, 0x71},
+      {0xDD, 0x00},
+      {0xCB, 0x37},
+      {0xDD, 0x65},
+      {0x08, 0xFF},
+      {0xC3, 0x01, 0x80},
+      {0x01, 0x34},
+      {0xCB},
       {0xFD, 0xDD, 0x21, 0x34, 0x12},
   };
   for (const Bytes& code : rows) EXPECT_EQ(Assemble(Disassemble(code, 0x8000, true)), code);

@@ -65,24 +65,22 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"fd_before_dd", {0xFD, 0xDD, 0x21, 0x34, 0x12}, {"    defb #fd", "    ld ix,#1234"}},
         ListingCase{"dd_before_ed", {0xDD, 0xED, 0x44}, {"    defb #dd", "    neg"}},
         ListingCase{"fd_before_exx", {0xFD, 0xD9}, {"    defb #fd", "    exx"}},
-        ListingCase{"dd_dd_fd_chain", {0xDD, 0xDD, 0xFD, 0xE9}, {"    defb #dd", "    defb #dd", "    jp (iy)"}},
+        ListingCase{
+            "dd_dd_fd_chain", {0xDD, 0xDD, 0xFD, 0xE9}, {"    defb #dd", "    defb #dd", "    jp (iy)"}},
         ListingCase{"sll", {0xCB, 0x37}, {"    sll a"}},
         ListingCase{"index_halves", {0xDD, 0x65}, {"    ld ixh,ixl"}},
-        ListingCase{"ex_af", {0x08}, {"    ex af,af'"}},
-        ListingCase{"rst_decimal", {0xFF}, {"    rst 56"}},
+        ListingCase{"ex_af", {0x08}, {"    ex af,af'"}}, ListingCase{"rst_decimal", {0xFF}, {"    rst 56"}},
         ListingCase{"jp_into_instruction", {0xC3, 0x01, 0x80}, {"label_8000", "    jp label_8000+1"}},
         ListingCase{"truncated_ld_bc", {0x01, 0x34}, {"    defb #01,#34"}},
-        ListingCase{"lone_cb", {0xCB}, {"    defb #cb"}},
-        ListingCase{"lone_ed", {0xED}, {"    defb #ed"}},
+        ListingCase{"lone_cb", {0xCB}, {"    defb #cb"}}, ListingCase{"lone_ed", {0xED}, {"    defb #ed"}},
         ListingCase{"lone_dd", {0xDD}, {"    defb #dd"}},
         ListingCase{"truncated_ix_cb", {0xDD, 0xCB, 0x02}, {"    defb #dd,#cb,#02"}},
         ListingCase{"truncated_ld_ix", {0x00, 0xDD, 0x21, 0x34}, {"    nop", "    defb #dd,#21,#34"}},
         ListingCase{"memory_operand_label",
                     {0x3A, 0x04, 0x80, 0x00, 0xC9},
                     {"    ld a,(label_8004)", "    nop", "label_8004", "    ret"}},
-        ListingCase{"ed_word_operand_label",
-                    {0xED, 0x43, 0x01, 0x80},
-                    {"label_8000", "    ld (label_8000+1),bc"}},
+        ListingCase{
+            "ed_word_operand_label", {0xED, 0x43, 0x01, 0x80}, {"label_8000", "    ld (label_8000+1),bc"}},
         ListingCase{"ld_ix_word_no_label", {0xDD, 0x21, 0x00, 0x80}, {"    ld ix,#8000"}},
         ListingCase{"ld_iy_memory_label", {0xFD, 0x2A, 0x00, 0x80}, {"label_8000", "    ld iy,(label_8000)"}},
         ListingCase{"jr_back_into_block",
@@ -109,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"out_port", {0xD3, 0xFE}, {"    out (#fe),a"}},
         ListingCase{"in_port", {0xDB, 0x1F}, {"    in a,(#1f)"}},
         ListingCase{"ex_sp_ix", {0xDD, 0xE3}, {"    ex (sp),ix"}},
-        ListingCase{"adc_and_sbc_named", {0xCE, 0x01, 0xDE, 0x02, 0xE6, 0x03}, {"    adc a,#01", "    sbc a,#02", "    and #03"}},
+        ListingCase{"adc_and_sbc_named",
+                    {0xCE, 0x01, 0xDE, 0x02, 0xE6, 0x03},
+                    {"    adc a,#01", "    sbc a,#02", "    and #03"}},
         ListingCase{"cp_a", {0xBF}, {"    cp a"}},
         ListingCase{"ed_duplicate_neg", {0xED, 0x4C}, {"    defb #ed,#4c"}},
         ListingCase{"halt_among_loads", {0x76, 0x77}, {"    halt", "    ld (hl),a"}}),
@@ -122,7 +122,8 @@ TEST(Disassemble, EmptyBlockGivesOnlyOrg) {
 
 TEST(Disassemble, DecimalNumbersWhenHexIsOff) {
   // jp #8009 lands two bytes into "ld a,(ix-5)" at #8007; jr goes past the block's end.
-  const Bytes code = {0x3E, 0x05, 0xC3, 0x09, 0x80, 0x18, 0x10, 0xDD, 0x7E, 0xFB, 0x21, 0x34, 0x12, 0x18, 0x80};
+  const Bytes code = {0x3E, 0x05, 0xC3, 0x09, 0x80, 0x18, 0x10, 0xDD,
+                      0x7E, 0xFB, 0x21, 0x34, 0x12, 0x18, 0x80};
   EXPECT_EQ(Disassemble(code, 0x8000, false),
             "    org 32768\n"
             "    ld a,5\n"
@@ -176,7 +177,8 @@ void ExpectLabelsDefinedOnce(const std::string& out) {
     if (line.starts_with("label_")) {
       ++defined[line];
     } else {
-      for (auto it = std::sregex_iterator(line.begin(), line.end(), ref); it != std::sregex_iterator(); ++it) {
+      for (auto it = std::sregex_iterator(line.begin(), line.end(), ref); it != std::sregex_iterator();
+           ++it) {
         used.insert(it->str());
       }
     }
@@ -203,8 +205,9 @@ TEST(Disassemble, BlocksPastTopOfMemoryDefineEachLabelOnce) {
   // A relative jump to the wrapped part keeps its relative form; one back
   // before the wrap gets its label.
   const Bytes wrap = {0x00, 0x00, 0x00, 0x00, 0x18, 0xFD, 0x18, 0xF9};
-  EXPECT_EQ(Disassemble(wrap, 0xFFFE, true),
-            "    org #fffe\n    nop\nlabel_ffff\n    nop\n    nop\n    nop\n    jr $-#01\n    jr label_ffff\n");
+  EXPECT_EQ(
+      Disassemble(wrap, 0xFFFE, true),
+      "    org #fffe\n    nop\nlabel_ffff\n    nop\n    nop\n    nop\n    jr $-#01\n    jr label_ffff\n");
 }
 
 TEST(Disassemble, ListingIndexMatchesText) {
@@ -274,17 +277,28 @@ TEST(Decoders, IndexInstructions) {
     int length;
   };
   const Row rows[] = {
-      {0xDD, 0x09, "ADD IX, BC", 2},        {0xFD, 0x29, "ADD IY, IY", 2},
-      {0xDD, 0x21, "LD IX, %nn", 4},        {0xFD, 0x22, "LD (%nn), IY", 4},
-      {0xDD, 0x26, "LD IXH, %d", 3},        {0xDD, 0x36, "LD (IX%disp), %dn", 4},
-      {0xFD, 0x76, "HALT", 2},              {0xDD, 0xCB, "IX_CB", 4},
-      {0xFD, 0xCB, "IY_CB", 4},             {0xDD, 0x66, "LD H, (IX%disp)", 3},
-      {0xDD, 0x45, "LD B, IXL", 2},         {0xFD, 0x67, "LD IYH, A", 2},
-      {0xDD, 0x40, "LD B, B", 2},           {0xDD, 0x84, "ADD A, IXH", 2},
-      {0xFD, 0x96, "SUB (IY%disp)", 3},     {0xFD, 0xF9, "LD SP, IY", 2},
-      {0xDD, 0x00, "", 0},                  {0xDD, 0xED, "", 0},
-      {0xFD, 0xDD, "", 0},                  {0xDD, 0xEB, "", 0},
-      {0xDD, 0x3E, "", 0},                  {0xFD, 0xD9, "", 0},
+      {0xDD, 0x09, "ADD IX, BC", 2},
+      {0xFD, 0x29, "ADD IY, IY", 2},
+      {0xDD, 0x21, "LD IX, %nn", 4},
+      {0xFD, 0x22, "LD (%nn), IY", 4},
+      {0xDD, 0x26, "LD IXH, %d", 3},
+      {0xDD, 0x36, "LD (IX%disp), %dn", 4},
+      {0xFD, 0x76, "HALT", 2},
+      {0xDD, 0xCB, "IX_CB", 4},
+      {0xFD, 0xCB, "IY_CB", 4},
+      {0xDD, 0x66, "LD H, (IX%disp)", 3},
+      {0xDD, 0x45, "LD B, IXL", 2},
+      {0xFD, 0x67, "LD IYH, A", 2},
+      {0xDD, 0x40, "LD B, B", 2},
+      {0xDD, 0x84, "ADD A, IXH", 2},
+      {0xFD, 0x96, "SUB (IY%disp)", 3},
+      {0xFD, 0xF9, "LD SP, IY", 2},
+      {0xDD, 0x00, "", 0},
+      {0xDD, 0xED, "", 0},
+      {0xFD, 0xDD, "", 0},
+      {0xDD, 0xEB, "", 0},
+      {0xDD, 0x3E, "", 0},
+      {0xFD, 0xD9, "", 0},
   };
   for (const auto& r : rows) {
     const auto got = decodeIndexInstruction(r.prefix, r.op);
@@ -301,9 +315,10 @@ TEST(Decoders, IndexInstructions) {
 
 TEST(ParseAddress, AcceptsEachNotation) {
   const std::pair<const char*, int> good[] = {
-      {"#c000", 49152}, {"0xC000", 49152}, {"c000h", 49152}, {"C000H", 49152},   {"49152", 49152},
-      {"  #c000 ", 49152}, {"\t49152\n", 49152}, {"0X10", 16}, {"0", 0},       {"#0", 0},
-      {"65535", 65535},  {"#ffff", 65535},  {"0h", 0},       {"00049152", 49152}, {"#FfFf", 65535},
+      {"#c000", 49152}, {"0xC000", 49152},   {"c000h", 49152},     {"C000H", 49152},
+      {"49152", 49152}, {"  #c000 ", 49152}, {"\t49152\n", 49152}, {"0X10", 16},
+      {"0", 0},         {"#0", 0},           {"65535", 65535},     {"#ffff", 65535},
+      {"0h", 0},        {"00049152", 49152}, {"#FfFf", 65535},
   };
   for (const auto& [text, value] : good) {
     const auto got = ParseAddress(text);
@@ -313,9 +328,10 @@ TEST(ParseAddress, AcceptsEachNotation) {
 }
 
 TEST(ParseAddress, RefusesOtherText) {
-  const char* bad[] = {"",     "   ",   "#10000", "65536", "#",     "0x",     "h",       "-1",
-                       "c000", "+5",    "#-1",    "1 000", "0x1g",  "12h3",   "#c000h",  "99999999999999999999",
-                       "1_0",  "0b101", "#0x10",  "1.5",   "ffffh0", "#1 2", "0x10000", "10000h"};
+  const char* bad[] = {
+      "",     "   ",   "#10000", "65536", "#",      "0x",   "h",       "-1",
+      "c000", "+5",    "#-1",    "1 000", "0x1g",   "12h3", "#c000h",  "99999999999999999999",
+      "1_0",  "0b101", "#0x10",  "1.5",   "ffffh0", "#1 2", "0x10000", "10000h"};
   for (const char* text : bad) EXPECT_FALSE(ParseAddress(text).has_value()) << '"' << text << '"';
 }
 

@@ -58,12 +58,12 @@ TEST(DetectEncoding, ScoresAndTies) {
       {"cp866_and_1251_tie", {0xE0, 0xE1, 0xE2}, 1},
       {"koi8_only", {0xC1, 0xC2, 0xC3, 0xC4}, 3},
       {"no_score", high80to9F, 0},
-      {"cp866_text", kPrivetCP866, 1},      // 5 / 2 / 0
-      {"cp1251_text", kPrivet1251, 2},      // 3 / 5 / 1
-      {"koi8_text", kPrivetKOI8, 3},        // 0 / 1 / 5
-      {"f1_counts_twice_tie", {0xF1}, 1},   // 1 / 1 / 0
-      {"koi8_tie_loses", {0xB8, 0xC0}, 2},  // 0 / 1 / 1
-      {"a3_ties_cp866_and_koi8", {0xA3}, 1},  // 1 / 0 / 1
+      {"cp866_text", kPrivetCP866, 1},           // 5 / 2 / 0
+      {"cp1251_text", kPrivet1251, 2},           // 3 / 5 / 1
+      {"koi8_text", kPrivetKOI8, 3},             // 0 / 1 / 5
+      {"f1_counts_twice_tie", {0xF1}, 1},        // 1 / 1 / 0
+      {"koi8_tie_loses", {0xB8, 0xC0}, 2},       // 0 / 1 / 1
+      {"a3_ties_cp866_and_koi8", {0xA3}, 1},     // 1 / 0 / 1
       {"koi8_wins_with_more", {0xA3, 0xC1}, 3},  // 1 / 0 / 2
   };
   for (const auto& r : rows) EXPECT_EQ(detectEncoding(r.bytes), r.index) << r.name;
