@@ -194,6 +194,7 @@ constexpr std::size_t slotWidth(Slot s) {
   }
 }
 
+// Listings are lower case, with operands joined by a bare comma.
 std::string outputCase(std::string_view s) {
   std::string r;
   r.reserve(s.size());
