@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/error.hpp"
 #include "ui/canvas.hpp"
@@ -95,6 +96,7 @@ class Application : public EventContext {
   void HandleKey(const KeyEvent& ev);
   void HandleMouse(const MouseEvent& ev);
   bool RunQueued();
+  bool StepOnce(int timeoutMs);
   void Wake();
   void ReleaseWaiters();
 
@@ -110,10 +112,12 @@ class Application : public EventContext {
   Terminal* terminal_ = nullptr;
   Canvas canvas_;
   std::atomic<bool> stopped_{false};
-  std::thread::id uiThread_;
+  std::atomic<std::thread::id> uiThread_;
   std::mutex queueMu_;
   std::deque<Queued> queue_;
-  bool attached_ = false;
+  std::vector<std::shared_ptr<std::promise<bool>>> drawWaiters_;  // released after the next draw
+  std::atomic<bool> attached_{false};
+  bool finished_ = false;  // under queueMu_: no loop will run queued closures any more
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
 };

@@ -80,6 +80,7 @@ class Form : public Widget {
   ::tolvane::ui::Style buttonStyle_;
   ::tolvane::ui::Style buttonActivated_;
   std::function<void()> onCancel_;
+  EventContext* ctx_ = nullptr;  // for moving on when an item finishes itself
 };
 
 }  // namespace tolvane::ui

@@ -40,6 +40,7 @@ class InputDecoder {
  private:
   std::string pending_;
   std::vector<std::pair<std::string, KeyEvent>> extra_;
+  MouseButton x10Held_ = MouseButton::None;  // X10 releases do not name their button
 };
 
 }  // namespace tolvane::ui

@@ -14,7 +14,8 @@ int Nearest256(std::uint32_t rgb);
 std::uint32_t PaletteRgb(int index);
 
 /// The terminal colour number for `c`: -1 for the default colour, the palette
-/// index for standard colours, and for RGB either the value itself (direct
+/// index for standard colours (on direct-colour terminals, indices from 8 up
+/// are sent as their RGB value), and for RGB either the value itself (direct
 /// colour; values 0..7 are moved to 0x010101.. since numbers below 8 mean the
 /// ANSI palette there) or the nearest 256-palette index.
 int TerminalColorNumber(Color c, bool directColor);
