@@ -16,9 +16,7 @@ constexpr const char* kWebPage = "https://tolvane.example.org";
 void App::ShowAbout() {
   auto form = std::make_shared<ui::Form>();
   auto close = std::make_shared<CloseFunc>();
-  form->AddButton("OK", [close] {
-    if (*close) (*close)();
-  });
+  form->AddButton("OK", [close] { callDetached(*close); });
   std::string message = fmt::format("{} v{}\n\n{}\n\n[blue::u]{}[-:-:-]", kProgramName, kVersion, kMaker, kWebPage);
   *close = ShowFormModal(FormModalConfig{"", message, form, 0, 0, nullptr});
 }

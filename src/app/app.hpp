@@ -26,6 +26,14 @@ struct FormModalConfig;
 /// Closes a dialog page; calling it twice is harmless.
 using CloseFunc = std::function<void()>;
 
+/// Calls a callback through a copy. Closing a dialog destroys the widgets whose
+/// handlers hold the callback, so the handler must not be running it in place.
+inline void callDetached(const std::function<void()>& f) {
+  if (!f) return;
+  std::function<void()> copy = f;
+  copy();
+}
+
 /// A job for RunBatchTask: runs on the batch thread and reports items done.
 using BatchTask = std::function<void(const std::function<void(int done)>& progress)>;
 

@@ -28,11 +28,14 @@ void App::RunBatchTask(const std::string& name, int total, BatchTask task) {
   box->SetText(progressText(name, 0, total));
 
   auto bordered = std::make_shared<dynamicBorderWrapper>(box, box);
+  // The centring layouts are transparent: the screen stays visible around the box.
   auto column = std::make_shared<ui::Flex>(ui::Direction::Vertical);
+  column->SetBackgroundColor(Color::Default());
   column->AddItem(nullptr, 0, 1, false);
   column->AddItem(bordered, 7, 0, false);
   column->AddItem(nullptr, 0, 1, false);
   auto centre = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
+  centre->SetBackgroundColor(Color::Default());
   centre->AddItem(nullptr, 0, 1, false);
   centre->AddItem(column, 40, 0, false);
   centre->AddItem(nullptr, 0, 1, false);

@@ -23,7 +23,9 @@ CloseFunc App::ShowModal(std::shared_ptr<ui::Widget> widget, std::shared_ptr<ui:
   if (focus) Application->SetFocus(std::move(focus));
   std::weak_ptr<ui::Pages> pages = Pages;
   return [pages, name] {
-    if (auto p = pages.lock()) p->RemovePage(name);
+    // Locals: removing the page may destroy the widget that holds this closure.
+    std::string page = name;
+    if (auto p = pages.lock()) p->RemovePage(page);
   };
 }
 
@@ -37,9 +39,7 @@ CloseFunc App::ShowFormModal(FormModalConfig config) {
 void App::ShowErrorModal(const std::string& message) {
   auto form = std::make_shared<ui::Form>();
   auto close = std::make_shared<CloseFunc>();
-  form->AddButton("OK", [close] {
-    if (*close) (*close)();
-  });
+  form->AddButton("OK", [close] { callDetached(*close); });
   *close = ShowFormModal(FormModalConfig{"", message, form, 0, 0, nullptr});
 }
 
@@ -47,12 +47,11 @@ void App::ShowConfirmModal(const std::string& message, std::function<void()> onY
   auto form = std::make_shared<ui::Form>();
   auto close = std::make_shared<CloseFunc>();
   form->AddButton("Yes", [close, onYes] {
-    if (*close) (*close)();
-    if (onYes) onYes();
+    auto yes = onYes;  // the button and this closure go away with the dialog
+    callDetached(*close);
+    if (yes) yes();
   });
-  form->AddButton("No", [close] {
-    if (*close) (*close)();
-  });
+  form->AddButton("No", [close] { callDetached(*close); });
   form->SetFocusIndex(0);
   *close = ShowFormModal(FormModalConfig{"", message, form, 0, 0, nullptr});
 }

@@ -1,6 +1,7 @@
 // Building form dialogs.
 #include "app/form_modal.hpp"
 
+#include "app/app.hpp"
 #include "app/colors.hpp"
 #include "app/dynamic_border_wrapper.hpp"
 #include "app/form_sizing.hpp"
@@ -83,17 +84,19 @@ FormModal NewFormModal(FormModalConfig config) {
   auto onClose = config.OnClose;
   frame->SetInputCapture([escape, onClose](const ui::KeyEvent& ev) -> std::optional<ui::KeyEvent> {
     if (ev.key != ui::Key::Escape) return ev;
-    auto fn = onClose ? onClose : *escape;
-    if (fn) fn();
+    callDetached(onClose ? onClose : *escape);
     return std::nullopt;
   });
 
   auto bordered = std::make_shared<dynamicBorderWrapper>(frame, frame);
+  // The centring layouts are transparent: the screen stays visible around the box.
   auto column = std::make_shared<ui::Flex>(ui::Direction::Vertical);
+  column->SetBackgroundColor(Color::Default());
   column->AddItem(nullptr, 0, 1, false);
   column->AddItem(bordered, height, 0, true);
   column->AddItem(nullptr, 0, 1, false);
   auto row = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
+  row->SetBackgroundColor(Color::Default());
   row->AddItem(nullptr, 0, 1, false);
   row->AddItem(column, width, 0, true);
   row->AddItem(nullptr, 0, 1, false);

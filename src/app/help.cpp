@@ -18,14 +18,16 @@ void App::ShowHelp() {
   text->SetTextStyle(ui::Style(palette::Text, palette::Background));
   text->SetPadding(0, 0, 1, 1);
 
-  auto close = [this] {
-    Pages->RemovePage("help");
-    FocusActivePanel();
+  App* app = this;
+  auto close = [app] {
+    App* a = app;  // removing the page destroys the widgets holding this closure
+    a->Pages->RemovePage("help");
+    a->FocusActivePanel();
   };
 
   auto bar = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
   bar->SetBackgroundColor(palette::Bar);
-  bar->AddItem(newMenuButton("F10 Quit", [close](const ui::MouseEvent&) { close(); }), 0, 1, false);
+  bar->AddItem(newMenuButton("F10 Quit", [close](const ui::MouseEvent&) { callDetached(close); }), 0, 1, false);
   bar->AddItem(nullptr, 0, 4, false);
 
   auto layout = std::make_shared<ui::Flex>(ui::Direction::Vertical);
@@ -37,7 +39,7 @@ void App::ShowHelp() {
   layout->AddItem(bar, 1, 0, false);
   layout->SetInputCapture([close](const ui::KeyEvent& ev) -> std::optional<ui::KeyEvent> {
     if (ev.Is(ui::Key::Escape) || ev.Is(ui::Key::F1) || ev.Is(ui::FKey(10))) {
-      close();
+      callDetached(close);
       return std::nullopt;
     }
     return ev;

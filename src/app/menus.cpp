@@ -22,12 +22,8 @@ CloseFunc showPopup(App& app, const std::shared_ptr<ui::List>& list, ui::Rect pl
   list->SetBorder(true);
   auto bordered = std::make_shared<dynamicBorderWrapper>(list, list);
   auto layer = std::make_shared<Positioned>(bordered, place);
-  auto blocker = std::make_shared<mouseBlocker>(layer, [close] {
-    if (*close) (*close)();
-  });
-  list->SetDoneFunc([close] {
-    if (*close) (*close)();
-  });
+  auto blocker = std::make_shared<mouseBlocker>(layer, [close] { callDetached(*close); });
+  list->SetDoneFunc([close] { callDetached(*close); });
   return app.ShowModal(blocker, list);
 }
 
@@ -37,9 +33,11 @@ void App::ShowFileMenu(int column, int row) {
   auto list = newMenuList();
   list->SetTitle(" File ");
   auto close = std::make_shared<CloseFunc>();
-  list->AddItem("Disassemble...", "", 0, [this, close] {
-    if (*close) (*close)();
-    ActionDisassembleFile(*this);
+  App* app = this;
+  list->AddItem("Disassemble...", "", 0, [app, close] {
+    App* a = app;  // this closure goes away with the menu
+    callDetached(*close);
+    ActionDisassembleFile(*a);
   });
   *close = showPopup(*this, list, ui::Rect{column, row, 20, 3}, close);
 }
@@ -52,20 +50,23 @@ void App::ShowDriveMenu(PanelSlot* slot, int column, int row) {
 
   auto removePage = std::make_shared<CloseFunc>();
   // Closing hands the focus to the slot's panel, which makes that slot the active one.
-  auto close = std::make_shared<CloseFunc>([this, slot, removePage] {
-    driveMenuSlot = nullptr;
-    if (*removePage) (*removePage)();
-    Application->SetFocus(slot->GetPanel()->GetTable());
+  App* app = this;
+  auto close = std::make_shared<CloseFunc>([app, slot, removePage] {
+    App* a = app;  // locals: removing the page destroys this closure
+    PanelSlot* s = slot;
+    a->driveMenuSlot = nullptr;
+    callDetached(*removePage);
+    a->Application->SetFocus(s->GetPanel()->GetTable());
   });
   for (const auto& drive : drives) {
-    list->AddItem(ui::EscapeTags(drive), "", 0, [this, slot, drive, close] {
-      auto panel = NewPanel(this, NewFsDataSource(AbsolutePath(drive), nullptr, Extensions));
+    list->AddItem(ui::EscapeTags(drive), "", 0, [app, slot, drive, close] {
+      auto panel = NewPanel(app, NewFsDataSource(AbsolutePath(drive), nullptr, app->Extensions));
       if (auto st = panel->Refresh(); !st) {
-        ShowErrorModal(ui::EscapeTags(st.error().message));
+        app->ShowErrorModal(ui::EscapeTags(st.error().message));
         return;
       }
       slot->SetPanel(panel);
-      (*close)();
+      callDetached(*close);
     });
   }
   const int height = static_cast<int>(drives.size()) + 2;

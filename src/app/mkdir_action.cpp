@@ -51,13 +51,12 @@ void App::ActionMkDir(Panel& panel) {
       ShowErrorModal(fmt::format("Failed to create directory: {}", ui::EscapeTags(hostError("mkdir", path, errno))));
       return;
     }
-    if (*close) (*close)();
-    (void)target->Refresh();
-    target->syncOtherPanels();
+    auto keep = target;  // the form and this closure go away with the dialog
+    callDetached(*close);
+    (void)keep->Refresh();
+    keep->syncOtherPanels();
   });
-  form->AddButton("Cancel", [close] {
-    if (*close) (*close)();
-  });
+  form->AddButton("Cancel", [close] { callDetached(*close); });
   form->SetFocusIndex(0);
   *close = ShowFormModal(FormModalConfig{"Create Directory", "", form, 50, 0, nullptr});
 }
