@@ -37,6 +37,22 @@ std::shared_ptr<ZXMetadata> TapeHeader(std::uint8_t type, std::string name, std:
   return zx;
 }
 
+// An item whose stream cannot be opened.
+class UnreadableItem : public PanelItem {
+ public:
+  explicit UnreadableItem(ItemMetadata md) : md_(std::move(md)) {}
+  std::string ID() const override { return "screen"; }
+  std::string String() const override { return "screen"; }
+  ItemMetadata GetMetadata() const override { return md_; }
+  Result<std::unique_ptr<ByteReader>> GetReader() const override {
+    return Fail("open screen: permission denied");
+  }
+  Status Write(ByteSpan) override { return Fail("read-only"); }
+
+ private:
+  ItemMetadata md_;
+};
+
 MemItem ZXItem(std::shared_ptr<ZXMetadata> zx) {
   ItemMetadata md;
   md.ZX = std::move(zx);
@@ -135,6 +151,21 @@ TEST(TRDConverter, HobetaHostFilesAreUnpacked) {
   EXPECT_EQ(p->ZX->FileExt, '$');
   EXPECT_EQ(p->ZX->Length, 512);
   EXPECT_EQ(Bytes(p->ZX->Data.begin(), p->ZX->Data.begin() + 273), damaged);
+
+  // A correct checksum over a header announcing no sectors: recognised by the
+  // listing, refused by the unpacker, copied as a plain file.
+  Bytes noSectors = fixtures::MakeHobeta(spec);
+  noSectors.resize(17);
+  noSectors[14] = 0;
+  unsigned sum = 0;
+  for (int i = 0; i < 15; ++i) sum += noSectors[static_cast<std::size_t>(i)];
+  PutLE16(noSectors.data() + 15, static_cast<std::uint16_t>(sum * 257 + 105));
+  FileItem header = HostFile(dir, "HEAD.$c", noSectors);
+  ASSERT_TRUE(header.GetMetadata().ZX);
+  auto h = TRDConverter{}.Convert(header);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->ZX->FileExt, '$');
+  EXPECT_EQ(h->ZX->Length, 256);
 }
 
 TEST(TRDConverter, TapeStyleItems) {
@@ -236,6 +267,20 @@ TEST(TRDConverter, ItemsDescribedButNotHeldAreRead) {
   EXPECT_EQ(r->ZX->FileExt, 'C');
   EXPECT_EQ(r->ZX->Start, 16384);
   EXPECT_EQ(r->ZX->Data, fixtures::Counting(6912, 5));
+
+  UnreadableItem broken(md);
+  auto failed = TRDConverter{}.Convert(broken);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message, "failed to read source: open screen: permission denied");
+
+  // Nothing to read and nothing announced: an empty file.
+  md.ZX = std::make_shared<ZXMetadata>();
+  md.ZX->FileExt = 'C';
+  UnreadableItem empty(md);
+  auto none = TRDConverter{}.Convert(empty);
+  ASSERT_TRUE(none) << none.error().message;
+  EXPECT_TRUE(none->ZX->Data.empty());
+  EXPECT_EQ(none->Sectors(), 0);
 }
 
 }  // namespace
