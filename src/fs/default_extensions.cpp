@@ -3,10 +3,14 @@
 
 #include "tape/datasource_tap.hpp"
 #include "tape/datasource_tzx.hpp"
+#include "trdos/datasource_scl.hpp"
+#include "trdos/datasource_trd.hpp"
 
 namespace tolvane {
 
 void RegisterDefaultExtensions(ExtensionRegistry& registry) {
+  registry.Register(".scl", SCLFactory);
+  registry.Register(".trd", TRDFactory);
   registry.Register(".tap", OpenTAP);
   registry.Register(".tzx", OpenTZX);
 }
