@@ -1,0 +1,22 @@
+// Extension registry lookups.
+#include "sources/extension_registry.hpp"
+
+namespace tolvane {
+
+void ExtensionRegistry::Register(const std::string& ext, DataSourceFactory factory) {
+  factories[ext] = std::move(factory);
+}
+
+const DataSourceFactory* ExtensionRegistry::Get(const std::string& ext) const {
+  auto it = factories.find(ext);
+  return it == factories.end() ? nullptr : &it->second;
+}
+
+bool ExtensionRegistry::IsContainerName(const std::string& name) const {
+  auto ext = ExtensionOf(name);
+  return !ext.empty() && Get(ToLowerASCII(ext)) != nullptr;
+}
+
+std::shared_ptr<ExtensionRegistry> NewExtensionRegistry() { return std::make_shared<ExtensionRegistry>(); }
+
+}  // namespace tolvane
