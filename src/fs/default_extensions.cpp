@@ -1,10 +1,16 @@
 // The one place that knows which extensions open as containers.
 #include "fs/default_extensions.hpp"
 
+#include "dsk/datasource_dsk.hpp"
+#include "snapshot/datasource_sna.hpp"
+#include "snapshot/datasource_z80.hpp"
+
 namespace tolvane {
 
 void RegisterDefaultExtensions(ExtensionRegistry& registry) {
-  (void)registry;
+  registry.Register(".sna", SNASourceFactory);
+  registry.Register(".z80", Z80SourceFactory);
+  registry.Register(".dsk", DSKSourceFactory);
 }
 
 }  // namespace tolvane
