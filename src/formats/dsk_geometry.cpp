@@ -41,27 +41,7 @@ bool fieldIsText(ByteSpan field) {
   return true;
 }
 
-}  // namespace
-
-bool checkSectorLooksLikeDir(ByteSpan data, bool requireEntry) {
-  if (data.size() < 32 || data.size() % 32 != 0) return false;
-  bool allGood = true;
-  bool anyReal = false;
-  for (std::size_t off = 0; off < data.size(); off += 32) {
-    const ByteSpan e = data.subspan(off, 32);
-    if (e[0] == 0xE5) continue;
-    if (e[0] > 15) return false;
-    if (fieldIsText(e.subspan(1, 8)) && fieldIsText(e.subspan(9, 3))) {
-      anyReal = true;
-    } else {
-      allGood = false;
-    }
-  }
-  if (requireEntry && !anyReal) return false;
-  return allGood;
-}
-
-DSKParams detectDSKParams(const DSKDisk& disk) {
+DSKParams detectGeometry(const DSKDisk& disk) {
   DSKParams p;
   p.Tracks = disk.NumTracks;
 
@@ -116,6 +96,34 @@ DSKParams detectDSKParams(const DSKDisk& disk) {
       }
     }
   }
+  return p;
+}
+
+}  // namespace
+
+bool checkSectorLooksLikeDir(ByteSpan data, bool requireEntry) {
+  if (data.size() < 32 || data.size() % 32 != 0) return false;
+  bool allGood = true;
+  bool anyReal = false;
+  for (std::size_t off = 0; off < data.size(); off += 32) {
+    const ByteSpan e = data.subspan(off, 32);
+    if (e[0] == 0xE5) continue;
+    if (e[0] > 15) return false;
+    if (fieldIsText(e.subspan(1, 8)) && fieldIsText(e.subspan(9, 3))) {
+      anyReal = true;
+    } else {
+      allGood = false;
+    }
+  }
+  if (requireEntry && !anyReal) return false;
+  return allGood;
+}
+
+DSKParams detectDSKParams(const DSKDisk& disk) {
+  DSKParams p = detectGeometry(disk);
+  // A first sector without data (size code 64 and above, or no room left in
+  // its track) gives no usable sector size; 512 is what every format here uses.
+  if (p.SectorSize < 1) p.SectorSize = 512;
   return p;
 }
 

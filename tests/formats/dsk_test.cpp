@@ -222,6 +222,18 @@ TEST(DSKGeometry, DirectorySearchFindsReservedTracks) {
   EXPECT_EQ(p->Files[0].Name, "FOUND");
 }
 
+TEST(DSKGeometry, SectorWithoutDataSizeFallsBackTo512) {
+  DSKTrackSpec t{0, 0, 2, {DSKSectorSpec{1, 64, {}}, DSKSectorSpec{2, 2, Bytes(512, 0x11)}}};
+  auto d = parseDSKDisk(DSKImage(false, 1, 1, {t}));
+  ASSERT_TRUE(d) << d.error().message;
+  EXPECT_TRUE(d->Tracks[0].Sectors[0].Data.empty());
+  const DSKParams p = detectDSKParams(*d);
+  EXPECT_EQ(p.SectorSize, 512);
+  EXPECT_EQ(p.SectorsPerTrack, 2);
+  d->Params = p;
+  EXPECT_EQ(readDSKBlock(*d, 0).size(), 1024u);
+}
+
 TEST(DSKGeometry, DirectoryLikeSectors) {
   Bytes dir(64, 0xE5);
   EXPECT_FALSE(checkSectorLooksLikeDir(dir, true)) << "no real entry";
