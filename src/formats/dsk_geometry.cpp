@@ -63,14 +63,16 @@ DSKParams detectGeometry(const DSKDisk& disk) {
     }
     p.SectorsPerTrack = static_cast<int>(first->Sectors.size());
     p.SectorSize = static_cast<int>(first->Sectors.front().Data.size());
-    const DSKSector* spec = &first->Sectors.front();
+    // The boot sector of a +3 disk starts with a 10-byte record of its
+    // geometry; bytes 2-7 must hold values a real disk can have.
+    const DSKSector* boot = &first->Sectors.front();
     for (std::uint8_t id : {0x01, 0x41, 0xC1, 0x00}) {
       if (auto it = first->ByID.find(id); it != first->ByID.end()) {
-        spec = &first->Sectors[it->second];
+        boot = &first->Sectors[it->second];
         break;
       }
     }
-    const Bytes& s = spec->Data;
+    const Bytes& s = boot->Data;
     if (s.size() >= 16 && s[2] >= 40 && s[2] <= 85 && s[3] >= 8 && s[3] <= 18 && s[4] >= 1 && s[4] <= 4 &&
         s[5] <= 10 && s[6] >= 3 && s[6] <= 6 && s[7] >= 1 && s[7] <= 16) {
       p.Tracks = s[2];
