@@ -64,7 +64,8 @@ TEST(Mutations, Z80BlocksStayWithinTheFileAndAPage) {
       EXPECT_LE(block.Data.size(), 16384u);
       if (!block.IsCompressed) {
         EXPECT_LE(static_cast<std::size_t>(block.DataOffset + block.RawLength), b.size());
-        EXPECT_EQ(block.Data, Bytes(b.begin() + block.DataOffset, b.begin() + block.DataOffset + block.RawLength));
+        EXPECT_EQ(block.Data,
+                  Bytes(b.begin() + block.DataOffset, b.begin() + block.DataOffset + block.RawLength));
       }
     }
   }
