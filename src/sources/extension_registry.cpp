@@ -22,6 +22,7 @@ std::shared_ptr<ExtensionRegistry> NewExtensionRegistry() { return std::make_sha
 Result<SourcePtr> OpenValidatedImage(const std::string& id, SourcePtr parent, std::string_view what,
                                      Status (*validate)(ByteSpan),
                                      const std::function<SourcePtr(const std::string&, SourcePtr)>& make) {
+  if (!parent) return Fail("no parent source to read the image through");
   auto bytes = parent->ReadFile(id);
   if (!bytes) return std::unexpected(bytes.error());
   if (auto ok = validate(*bytes); !ok) return Errorf("{}: {}", what, ok.error().message);
