@@ -1,10 +1,12 @@
 // The one place that knows which extensions open as containers.
 #include "fs/default_extensions.hpp"
 
+#include "zip/datasource_zip.hpp"
+
 namespace tolvane {
 
 void RegisterDefaultExtensions(ExtensionRegistry& registry) {
-  (void)registry;
+  registry.Register(".zip", OpenZIPArchive);
 }
 
 }  // namespace tolvane
