@@ -59,6 +59,21 @@ Result<ZipPtr> openArchive(const std::string& path, int flags) {
   return ZipPtr(z);
 }
 
+// Opening by name lets libzip take the size and the data from two different files when
+// a rewrite renames a new archive into place in between; reading through one descriptor
+// always sees one whole archive, the old or the new.
+Result<ZipPtr> openForReading(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(HostError("open", path, errno));
+  int err = 0;
+  zip_t* z = zip_fdopen(fd, 0, &err);
+  if (z == nullptr) {
+    ::close(fd);  // zip_fdopen takes the descriptor over only when it succeeds
+    return Errorf("open zip {}: {}", path, zipErrorText(err));
+  }
+  return ZipPtr(z);
+}
+
 std::string entryName(zip_t* za, zip_uint64_t i) {
   const char* n = zip_get_name(za, i, 0);
   return n == nullptr ? std::string() : std::string(n);
@@ -433,7 +448,7 @@ bool IsSafeEntryName(const std::string& name) {
 }
 
 Result<std::vector<ZIPItem>> ReadZIP(const std::string& archivePath, const std::string& dir) {
-  auto za = openArchive(archivePath, ZIP_RDONLY);
+  auto za = openForReading(archivePath);
   if (!za) return std::unexpected(za.error());
   std::string d = dir;
   while (!d.empty() && d.front() == '/') d.erase(d.begin());
@@ -503,7 +518,7 @@ Result<std::vector<ZIPItem>> ReadZIP(const std::string& archivePath, const std::
 }
 
 Result<std::unique_ptr<ByteReader>> OpenZIPEntryReader(const std::string& archivePath, const std::string& name) {
-  auto za = openArchive(archivePath, ZIP_RDONLY);
+  auto za = openForReading(archivePath);
   if (!za) return std::unexpected(za.error());
   SharedZip shared(za->release(), ZipDiscard{});
   auto idx = findEntry(shared.get(), name);
@@ -520,7 +535,7 @@ Result<Bytes> ReadFileFromZIP(const std::string& archivePath, const std::string&
 }
 
 std::optional<std::uint32_t> EntryPermissions(const std::string& archivePath, const std::string& name) {
-  auto za = openArchive(archivePath, ZIP_RDONLY);
+  auto za = openForReading(archivePath);
   if (!za) return std::nullopt;
   auto idx = findEntry(za->get(), name);
   if (!idx) return std::nullopt;
@@ -610,6 +625,11 @@ Status RenameItemInZIP(const std::string& archivePath, const std::string& oldPat
       }
     }
     if (renames.empty()) return Fail("entry not found in zip: " + oldPath);
+    // Like a host rename, never merge into or shadow what already has the new name.
+    std::unordered_set<std::string> newName{newPath};
+    for (const auto& name : staying) {
+      if (underAny(name, newName)) return Errorf("entry already exists in zip: {}", newPath);
+    }
     std::unordered_set<std::string> targets;
     for (const auto& r : renames) {
       if (staying.contains(r.to) || !targets.insert(r.to).second) {
@@ -653,7 +673,7 @@ Status ExtractZIPDirectory(const ZIPItem& item, const std::string& hostDir) {
   if (!item.HasSafeName() || !IsSafeEntryName(item.Name) || item.Name.find('/') != std::string::npos) {
     return Errorf("refused entry with unsafe name: {}", item.FullPath);
   }
-  auto za = openArchive(item.ArchivePath, ZIP_RDONLY);
+  auto za = openForReading(item.ArchivePath);
   if (!za) return std::unexpected(za.error());
   const std::string target = hostDir + "/" + item.Name;
   const std::string prefix = item.FullPath + "/";
@@ -685,7 +705,7 @@ Status ExtractZIPDirectory(const ZIPItem& item, const std::string& hostDir) {
 
 Result<std::vector<ZipEntry>> EntriesFromZIPDirectory(const ZIPItem& item, const std::string& destPath,
                                                       std::vector<std::string>& refused) {
-  auto opened = openArchive(item.ArchivePath, ZIP_RDONLY);
+  auto opened = openForReading(item.ArchivePath);
   if (!opened) return std::unexpected(opened.error());
   SharedZip za(opened->release(), ZipDiscard{});
   const std::string prefix = item.FullPath + "/";
