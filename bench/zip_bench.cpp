@@ -94,6 +94,33 @@ void BM_ListArchiveOf50000Entries(benchmark::State& state) {
 }
 BENCHMARK(BM_ListArchiveOf50000Entries)->Arg(0)->Arg(1)->ArgName("in_dirs")->Unit(benchmark::kMillisecond);
 
+// The floor of any listing: libzip reading the central directory and stat-ing every entry.
+void BM_LibzipOpenAndStat50000Entries(benchmark::State& state) {
+  Scratch dir;
+  std::string zip = dir.Path() + "/many.zip";
+  if (!buildArchive(zip, 50000, 64, 0)) {
+    state.SkipWithError("could not build the archive");
+    return;
+  }
+  for (auto _ : state) {
+    int err = 0;
+    zip_t* za = zip_open(zip.c_str(), ZIP_RDONLY, &err);
+    if (za == nullptr) {
+      state.SkipWithError("zip_open failed");
+      return;
+    }
+    zip_int64_t n = zip_get_num_entries(za, 0);
+    zip_uint64_t total = 0;
+    zip_stat_t st;
+    for (zip_int64_t i = 0; i < n; ++i) {
+      if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) == 0) total += st.size;
+    }
+    benchmark::DoNotOptimize(total);
+    zip_discard(za);
+  }
+}
+BENCHMARK(BM_LibzipOpenAndStat50000Entries)->Unit(benchmark::kMillisecond);
+
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void syncFile(const std::string& path) {

@@ -149,10 +149,10 @@ void ZIPDataSource::Sort(int column, bool asc) {
 
 void ZIPDataSource::invalidate() {
   std::lock_guard lock(mu);
-  items.clear();
+  items.reset();
 }
 
-Result<std::vector<ZIPItem>> ZIPDataSource::ensureLoaded() {
+Result<ZIPDataSource::ItemList> ZIPDataSource::ensureLoaded() {
   auto loaded = ReadZIP(archivePath, virtualDir);
   if (!loaded) return std::unexpected(loaded.error());
   std::weak_ptr<DataSource> self = weak_from_this();
@@ -168,17 +168,25 @@ Result<std::vector<ZIPItem>> ZIPDataSource::ensureLoaded() {
       return Ok();
     };
   }
+  int column;
+  bool asc;
+  {
+    std::lock_guard lock(mu);
+    column = sortColumn;
+    asc = sortAsc;
+  }
+  sortItems(*loaded, column, asc);
+  auto list = std::make_shared<const std::vector<ZIPItem>>(std::move(*loaded));
   std::lock_guard lock(mu);
-  sortItems(*loaded, sortColumn, sortAsc);
-  items = *loaded;
-  return loaded;
+  items = list;
+  return list;
 }
 
 std::optional<ZIPItem> ZIPDataSource::findLoaded(const std::string& id) {
   auto loaded = ensureLoaded();
   if (!loaded) return std::nullopt;
-  for (auto& it : *loaded) {
-    if (it.FullPath == id) return std::move(it);
+  for (const auto& it : **loaded) {
+    if (it.FullPath == id) return it;
   }
   return std::nullopt;
 }
@@ -191,8 +199,8 @@ Result<std::vector<DisplayRow>> ZIPDataSource::GetDisplayRows() {
   auto loaded = ensureLoaded();
   if (!loaded) return std::unexpected(loaded.error());
   std::vector<DisplayRow> rows;
-  rows.reserve(loaded->size());
-  for (const auto& it : *loaded) {
+  rows.reserve((*loaded)->size());
+  for (const auto& it : **loaded) {
     DisplayRow r;
     r.ID = it.FullPath;
     r.Name = it.Name;
@@ -216,7 +224,9 @@ std::string ZIPDataSource::GetStatusLine(int selectedCount) {
   int dirs = 0, files = 0;
   {
     std::lock_guard lock(mu);
-    for (const auto& it : items) (it.IsDir ? dirs : files)++;
+    if (items) {
+      for (const auto& it : *items) (it.IsDir ? dirs : files)++;
+    }
   }
   std::string s = fmt::format("Dirs: {} | Files: {}", dirs, files);
   if (selectedCount > 0) s += fmt::format(" | Selected: {}", selectedCount);
@@ -232,7 +242,7 @@ bool ZIPDataSource::CanNavigateInto(const std::string& id) {
 Result<Navigation> ZIPDataSource::NavigateInto(App*, const std::string& id) {
   auto loaded = ensureLoaded();
   if (!loaded) return std::unexpected(loaded.error());
-  for (const auto& it : *loaded) {
+  for (const auto& it : **loaded) {
     if (it.FullPath != id) continue;
     if (it.IsDir) return Navigation{NewZIPDataSource(archivePath, it.FullPath, shared_from_this(), extensions), ""};
     return Navigation{nullptr, ToLowerASCII(it.GetMetadata().FS->Ext)};
@@ -251,8 +261,8 @@ Result<std::vector<ItemPtr>> ZIPDataSource::GetItems(const std::vector<std::stri
   auto loaded = ensureLoaded();
   if (!loaded) return out;
   std::unordered_set<std::string> wanted(ids.begin(), ids.end());
-  for (auto& it : *loaded) {
-    if (wanted.contains(it.FullPath)) out.push_back(std::make_shared<ZIPItem>(std::move(it)));
+  for (const auto& it : **loaded) {
+    if (wanted.contains(it.FullPath)) out.push_back(std::make_shared<ZIPItem>(it));
   }
   return out;
 }
@@ -296,7 +306,7 @@ Status ZIPDataSource::DeleteItems(App*, const std::vector<std::string>& ids) {
   std::unordered_set<std::string> wanted(ids.begin(), ids.end());
   std::vector<std::string> paths;
   std::unordered_set<std::string> seen;
-  for (const auto& it : *loaded) {
+  for (const auto& it : **loaded) {
     if (wanted.contains(it.FullPath) && seen.insert(it.FullPath).second) paths.push_back(it.FullPath);
   }
   if (auto s = DeleteItemsFromZIP(archivePath, paths); !s) return s;

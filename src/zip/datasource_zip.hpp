@@ -40,9 +40,11 @@ class ZIPDataSource : public DataSource, public StringRenamer, public Invalidata
   void invalidate() override;
 
  private:
+  using ItemList = std::shared_ptr<const std::vector<ZIPItem>>;
+
   /// Reads this level again, sorts it in the current order and keeps it in `items`;
-  /// returns a copy the caller may use without holding the lock.
-  Result<std::vector<ZIPItem>> ensureLoaded();
+  /// the caller may keep using the returned list without holding the lock.
+  Result<ItemList> ensureLoaded();
   std::optional<ZIPItem> findLoaded(const std::string& id);
   bool isContainer(const ZIPItem& it) const;
 
@@ -54,7 +56,7 @@ class ZIPDataSource : public DataSource, public StringRenamer, public Invalidata
   // A background import empties `items` while the UI thread lists; everything below
   // is touched only under `mu`.
   mutable std::mutex mu;
-  std::vector<ZIPItem> items;
+  ItemList items;  ///< null or the last listing; never changed in place
   int sortColumn = 0;
   bool sortAsc = true;
 };

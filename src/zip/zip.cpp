@@ -555,7 +555,11 @@ Status AddFileToZIP(const std::string& archivePath, const std::string& name, Byt
         return Errorf("delete {} in zip: {}", n, archiveError(za));
       }
     }
-    auto open = [&reader]() -> Result<std::unique_ptr<ByteReader>> {
+    // The caller's stream can be read only once; should libzip ever start over, fail
+    // rather than store the rest of the stream as the whole entry.
+    auto open = [&reader, opened = false]() mutable -> Result<std::unique_ptr<ByteReader>> {
+      if (opened) return Fail("stream cannot be read twice");
+      opened = true;
       return std::unique_ptr<ByteReader>(new BorrowedReader(reader));
     };
     return addFile(za, n, open, mode.value_or(0644), std::time(nullptr), firstError);
