@@ -2,6 +2,7 @@
 // change compared with copying the archive file, the least any rewrite must cost.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -10,8 +11,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "zip/datasource_zip.hpp"
 #include "zip/zip.hpp"
@@ -57,7 +56,8 @@ bool buildArchive(const std::string& path, int count, std::size_t size, int perD
   bodies.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     bodies.push_back(mostlyRandom(size, static_cast<std::uint32_t>(i + 1)));
-    std::string name = perDir > 0 ? fmt::format("dir{:04}/file{:06}.bin", i / perDir, i) : fmt::format("file{:06}.bin", i);
+    std::string name =
+        perDir > 0 ? fmt::format("dir{:04}/file{:06}.bin", i / perDir, i) : fmt::format("file{:06}.bin", i);
     zip_source_t* src = zip_source_buffer(za, bodies.back().data(), bodies.back().size(), 0);
     zip_int64_t idx = zip_file_add(za, name.c_str(), src, 0);
     if (idx < 0) {

@@ -3,6 +3,7 @@
 
 #include <cxxabi.h>
 #include <dirent.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <cstdlib>
 #include <typeinfo>
 #include <unordered_set>
-
-#include <fmt/format.h>
 
 #include "fs/datasource_fs.hpp"
 #include "fs/file_item.hpp"
@@ -127,7 +126,8 @@ ZIPDataSource::ZIPDataSource(std::string archive, std::string dir, SourcePtr par
       extensions(std::move(registry)) {}
 
 std::shared_ptr<ZIPDataSource> NewZIPDataSource(const std::string& archivePath, const std::string& dir,
-                                                SourcePtr parent, std::shared_ptr<ExtensionRegistry> registry) {
+                                                SourcePtr parent,
+                                                std::shared_ptr<ExtensionRegistry> registry) {
   return std::make_shared<ZIPDataSource>(archivePath, dir, std::move(parent), std::move(registry));
 }
 
@@ -205,7 +205,7 @@ Result<std::vector<DisplayRow>> ZIPDataSource::GetDisplayRows() {
     r.ID = it.FullPath;
     r.Name = it.Name;
     r.IsDir = it.IsDir;
-    std::string size = it.IsDir ? "<DIR>"
+    std::string size = it.IsDir               ? "<DIR>"
                        : it.Size < 1000000000 ? fmt::format("{}", it.Size)
                                               : FormatSize(it.Size);
     r.Cells.push_back(CellValue{std::move(size), Align::Right, Color{}});
@@ -244,7 +244,8 @@ Result<Navigation> ZIPDataSource::NavigateInto(App*, const std::string& id) {
   if (!loaded) return std::unexpected(loaded.error());
   for (const auto& it : **loaded) {
     if (it.FullPath != id) continue;
-    if (it.IsDir) return Navigation{NewZIPDataSource(archivePath, it.FullPath, shared_from_this(), extensions), ""};
+    if (it.IsDir)
+      return Navigation{NewZIPDataSource(archivePath, it.FullPath, shared_from_this(), extensions), ""};
     return Navigation{nullptr, ToLowerASCII(it.GetMetadata().FS->Ext)};
   }
   return Fail("item not found");

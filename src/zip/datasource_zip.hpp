@@ -62,7 +62,8 @@ class ZIPDataSource : public DataSource, public StringRenamer, public Invalidata
 };
 
 std::shared_ptr<ZIPDataSource> NewZIPDataSource(const std::string& archivePath, const std::string& dir,
-                                                SourcePtr parent, std::shared_ptr<ExtensionRegistry> registry);
+                                                SourcePtr parent,
+                                                std::shared_ptr<ExtensionRegistry> registry);
 
 /// The ".zip" factory: opens the archive at a host path listed by a filesystem source.
 /// An archive inside another container is refused: its ID is no host path.

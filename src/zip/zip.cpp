@@ -4,6 +4,7 @@
 #include "zip/zip.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -15,8 +16,6 @@
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
-
-#include <fmt/format.h>
 
 #include "helpers/safe_file.hpp"
 
@@ -298,7 +297,8 @@ std::string dirOf(const std::string& path) {
 // zip_close then writes the new archive into a temporary file in the archive's
 // directory and renames it over the archive, or removes it and leaves the archive
 // as it was.
-Status rewriteArchive(const std::string& archivePath, const std::function<Status(zip_t*, const FirstError&)>& edit) {
+Status rewriteArchive(const std::string& archivePath,
+                      const std::function<Status(zip_t*, const FirstError&)>& edit) {
   const std::string real = resolvedPath(archivePath);
   struct stat before {};
   if (::stat(real.c_str(), &before) != 0) return Fail(HostError("stat", archivePath, errno));
@@ -517,7 +517,8 @@ Result<std::vector<ZIPItem>> ReadZIP(const std::string& archivePath, const std::
   return dirs;
 }
 
-Result<std::unique_ptr<ByteReader>> OpenZIPEntryReader(const std::string& archivePath, const std::string& name) {
+Result<std::unique_ptr<ByteReader>> OpenZIPEntryReader(const std::string& archivePath,
+                                                       const std::string& name) {
   auto za = openForReading(archivePath);
   if (!za) return std::unexpected(za.error());
   SharedZip shared(za->release(), ZipDiscard{});
@@ -596,7 +597,8 @@ Status AddFilesToZIP(const std::string& archivePath, std::vector<ZipEntry> entri
     for (const auto& e : entries) {
       if (e.IsDir) continue;
       if (!e.Open) return Errorf("add {} to zip: no data", e.EntryPath);
-      if (auto s = addFile(za, e.EntryPath, e.Open, e.Mode.value_or(0644), e.MTime.value_or(now), firstError); !s) {
+      if (auto s = addFile(za, e.EntryPath, e.Open, e.Mode.value_or(0644), e.MTime.value_or(now), firstError);
+          !s) {
         return s;
       }
     }
@@ -604,7 +606,8 @@ Status AddFilesToZIP(const std::string& archivePath, std::vector<ZipEntry> entri
   });
 }
 
-Status RenameItemInZIP(const std::string& archivePath, const std::string& oldPath, const std::string& newPath) {
+Status RenameItemInZIP(const std::string& archivePath, const std::string& oldPath,
+                       const std::string& newPath) {
   if (newPath == oldPath) return Ok();
   if (auto s = checkNewEntryName(newPath); !s) return s;
   if (newPath.starts_with(oldPath + "/")) return Errorf("cannot move a directory into itself: {}", newPath);

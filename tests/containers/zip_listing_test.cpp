@@ -1,7 +1,6 @@
 // ZIP source listing: implicit directories, duplicates, methods, sorting, navigation, lookups.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "containers/zip_test_support.hpp"
 #include "fixtures/tempdir.hpp"
@@ -120,7 +119,8 @@ TEST(ZipListing, LengthAndMethodColumns) {
     int method;
     std::string expected;
   };
-  const std::vector<Case> cases = {{ZIP_CM_STORE, "Store"}, {ZIP_CM_DEFLATE, "Deflate"}, {ZIP_CM_BZIP2, "Other"}};
+  const std::vector<Case> cases = {
+      {ZIP_CM_STORE, "Store"}, {ZIP_CM_DEFLATE, "Deflate"}, {ZIP_CM_BZIP2, "Other"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
     if (!zip_compression_method_supported(c.method, 1)) GTEST_SKIP() << "libzip lacks method " << c.method;
@@ -161,7 +161,10 @@ TEST(ZipListing, LengthAndMethodColumns) {
 TEST(ZipListing, SortsByNameAndLengthWithDirectoriesFirst) {
   TempDir t;
   std::string zip = t / "s.zip";
-  BuildZip(zip, {{"c.bin", Bytes(10)}, {"A.bin", Bytes(300)}, {"zdir/x", Bytes(1)}, {"b.bin", Bytes(20)},
+  BuildZip(zip, {{"c.bin", Bytes(10)},
+                 {"A.bin", Bytes(300)},
+                 {"zdir/x", Bytes(1)},
+                 {"b.bin", Bytes(20)},
                  {"Adir/", {}}});
   auto src = NewZIPDataSource(zip, "", nullptr, nullptr);
   struct Case {
@@ -235,9 +238,9 @@ TEST(ZipListing, UnsafeNamesAreListedWholeAtTheRootAndNeverEntered) {
   EXPECT_EQ(names(*inner), (std::vector<std::string>{"ok.txt"})) << "no '..' directory inside dir";
 
   std::vector<std::pair<std::string, bool>> safety = {
-      {"a", true},      {"a/b/", true},  {"a/b.c", true}, {"..a", true},  {"", false},
-      {"/", false},     {"/a", false},   {"..", false},   {"../a", false}, {"a/../b", false},
-      {"a/..", false},  {"./a", false},  {"a//b", false}, {"a/./b", false},
+      {"a", true},     {"a/b/", true}, {"a/b.c", true}, {"..a", true},    {"", false},
+      {"/", false},    {"/a", false},  {"..", false},   {"../a", false},  {"a/../b", false},
+      {"a/..", false}, {"./a", false}, {"a//b", false}, {"a/./b", false},
   };
   for (const auto& [name, safe] : safety) EXPECT_EQ(IsSafeEntryName(name), safe) << name;
 }
@@ -290,7 +293,8 @@ TEST(ZipListing, LookupsAndItemContracts) {
   auto missing = NewZIPDataSource(t / "missing.zip", "", nullptr, nullptr);
   EXPECT_FALSE(missing->GetDisplayRows());
   EXPECT_FALSE(missing->CanNavigateInto("x"));
-  EXPECT_NE(missing->DeleteItems(nullptr, {"x"}).error().message.find("error loading ZIP: "), std::string::npos);
+  EXPECT_NE(missing->DeleteItems(nullptr, {"x"}).error().message.find("error loading ZIP: "),
+            std::string::npos);
   t.Write("garbage.zip", B("this is not a zip archive at all, just text"));
   EXPECT_FALSE(NewZIPDataSource(t / "garbage.zip", "", nullptr, nullptr)->GetDisplayRows());
 }

@@ -38,7 +38,8 @@ struct Chain {
   SourcePtr zipRoot, zipDir, image;
 };
 
-Chain openChain(const TempDir& t, const std::string& zip, const std::string& dir, const std::string& imageId) {
+Chain openChain(const TempDir& t, const std::string& zip, const std::string& dir,
+                const std::string& imageId) {
   Chain c;
   RegisterDefaultExtensions(*c.registry);
   c.fs = NewFsDataSource(t.Path(), nullptr, c.registry);

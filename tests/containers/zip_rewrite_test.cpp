@@ -1,4 +1,5 @@
 // ZIP changes: hex-edit save, rename, delete, imports, exports, and failures that must not harm the archive.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,8 +9,6 @@
 #include <atomic>
 #include <filesystem>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "containers/zip_test_support.hpp"
 #include "fixtures/mem_source.hpp"
@@ -123,18 +122,26 @@ TEST(ZipWrite, HexEditSaveMovesTheEntryLastAndKeepsEveryOtherEntryByteForByte) {
 TEST(ZipWrite, RenameMovesDirectoriesWithEverythingInThemAndKeepsOrder) {
   TempDir t;
   std::string zip = t / "r.zip";
-  BuildZip(zip, {{"games/"}, {"games/a.trd", B("aaa")}, {"gamesx.trd", B("x")}, {"games/sub/b.bin", Bytes(900, 7)},
-                 {"other.txt", B("o")}, {"implicit/f", B("f")}, {"../evil", B("e")}});
+  BuildZip(zip, {{"games/"},
+                 {"games/a.trd", B("aaa")},
+                 {"gamesx.trd", B("x")},
+                 {"games/sub/b.bin", Bytes(900, 7)},
+                 {"other.txt", B("o")},
+                 {"implicit/f", B("f")},
+                 {"../evil", B("e")}});
   auto before = RawEntries(zip);
   auto src = NewZIPDataSource(zip, "", nullptr, nullptr);
 
   auto st = src->RenameItem("games", "progs");
   ASSERT_TRUE(st) << st.error().message;
-  EXPECT_EQ(EntryNames(zip), (std::vector<std::string>{"progs/", "progs/a.trd", "gamesx.trd", "progs/sub/b.bin",
-                                                       "other.txt", "implicit/f", "../evil"}));
+  EXPECT_EQ(EntryNames(zip),
+            (std::vector<std::string>{"progs/", "progs/a.trd", "gamesx.trd", "progs/sub/b.bin", "other.txt",
+                                      "implicit/f", "../evil"}));
   auto after = RawEntries(zip);
-  for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{
-           {"games/a.trd", "progs/a.trd"}, {"games/sub/b.bin", "progs/sub/b.bin"}, {"gamesx.trd", "gamesx.trd"}}) {
+  for (auto [from, to] :
+       std::vector<std::pair<std::string, std::string>>{{"games/a.trd", "progs/a.trd"},
+                                                        {"games/sub/b.bin", "progs/sub/b.bin"},
+                                                        {"gamesx.trd", "gamesx.trd"}}) {
     Raw expected = *rawOf(before, from);
     expected.name = to;
     EXPECT_EQ(*rawOf(after, to), expected) << from << " keeps its data, method, time and attributes";
@@ -143,8 +150,9 @@ TEST(ZipWrite, RenameMovesDirectoriesWithEverythingInThemAndKeepsOrder) {
   auto sub = NewZIPDataSource(zip, "progs", src, nullptr);
   ASSERT_TRUE(sub->RenameItem("progs/a.trd", "z.trd"));
   ASSERT_TRUE(src->RenameItem("implicit", "explicit"));
-  EXPECT_EQ(EntryNames(zip), (std::vector<std::string>{"progs/", "progs/z.trd", "gamesx.trd", "progs/sub/b.bin",
-                                                       "other.txt", "explicit/f", "../evil"}));
+  EXPECT_EQ(EntryNames(zip),
+            (std::vector<std::string>{"progs/", "progs/z.trd", "gamesx.trd", "progs/sub/b.bin", "other.txt",
+                                      "explicit/f", "../evil"}));
   ExpectUnzipTestPasses(zip);
 
   // Refusals leave the file exactly as it was, down to the inode.
@@ -190,8 +198,13 @@ TEST(ZipWrite, RenameToANameInsideTheRenamedDirectoryUsesNoClashingIntermediateN
 TEST(ZipWrite, DeleteRemovesDirectoriesWithEverythingBelowButNotLookalikes) {
   TempDir t;
   std::string zip = t / "d.zip";
-  BuildZip(zip, {{"games/"}, {"games/a.trd", B("a")}, {"gamesx.trd", B("x")}, {"games/sub/deep.bin", B("d")},
-                 {"implicit/one", B("1")}, {"implicit/two", B("2")}, {"keep.txt", B("k")}});
+  BuildZip(zip, {{"games/"},
+                 {"games/a.trd", B("a")},
+                 {"gamesx.trd", B("x")},
+                 {"games/sub/deep.bin", B("d")},
+                 {"implicit/one", B("1")},
+                 {"implicit/two", B("2")},
+                 {"keep.txt", B("k")}});
   auto before = RawEntries(zip);
   auto src = NewZIPDataSource(zip, "", nullptr, nullptr);
   auto st = src->DeleteItems(nullptr, {"games", "implicit", "not-listed"});
@@ -235,8 +248,8 @@ TEST(ZipWrite, HostDirectoryReplacesTheArchiveDirectoryOfTheSameName) {
   ASSERT_TRUE(src->GetDisplayRows());
   auto st = src->ImportItem(**games);
   ASSERT_TRUE(st) << st.error().message;
-  EXPECT_EQ(EntryNames(zip), (std::vector<std::string>{"keep.txt", "gamesx/y", "games/", "games/empty/", "games/sub/",
-                                                       "games/a.trd", "games/sub/c.bin"}));
+  EXPECT_EQ(EntryNames(zip), (std::vector<std::string>{"keep.txt", "gamesx/y", "games/", "games/empty/",
+                                                       "games/sub/", "games/a.trd", "games/sub/c.bin"}));
   EXPECT_EQ(EntryData(zip, "games/a.trd"), B("new trd"));
   auto raw = RawEntries(zip);
   EXPECT_EQ((rawOf(raw, "games/sub/c.bin")->attr >> 16) & 0777, 0600u);
@@ -267,7 +280,8 @@ TEST(ZipWrite, FilesGoIntoTheListedSubdirectoryUnderTheirItemName) {
   dirMd.FS = FSMetadata{0, true, "d", ""};
   auto unsupported = sub->ImportItem(MemItem("d", {}, dirMd));
   ASSERT_FALSE(unsupported);
-  EXPECT_EQ(unsupported.error().message, "directory import: unsupported item type tolvane::fixtures::MemItem");
+  EXPECT_EQ(unsupported.error().message,
+            "directory import: unsupported item type tolvane::fixtures::MemItem");
   auto hostile = root->ImportItem(MemItem("../escape", B("x")));
   ASSERT_FALSE(hostile);
   EXPECT_EQ(hostile.error().message, "unsafe entry name: ../escape");
@@ -278,7 +292,10 @@ TEST(ZipWrite, DirectoriesCopyBetweenArchivesAndWithinOne) {
   TempDir t;
   std::string from = t / "from.zip";
   std::string to = t / "to.zip";
-  BuildZip(from, {{"pack/"}, {"pack/a.trd", Bytes(4000, 1)}, {"pack/deep/b.tap", B("b")}, {"pack/../../bad", B("x")},
+  BuildZip(from, {{"pack/"},
+                  {"pack/a.trd", Bytes(4000, 1)},
+                  {"pack/deep/b.tap", B("b")},
+                  {"pack/../../bad", B("x")},
                   {"other", B("o")}});
   BuildZip(to, {{"dest/pack/stale", B("s")}, {"dest/keep", B("k")}});
   auto fromRoot = NewZIPDataSource(from, "", nullptr, nullptr);
@@ -506,7 +523,8 @@ TEST(ZipConcurrency, ListingWhileABackgroundImportRewritesTheArchive) {
   std::string importError;
   std::thread importer([&] {
     for (int i = 0; i < 25 && importError.empty(); ++i) {
-      auto st = src->ImportItem(MemItem(fmt::format("f{:02}.bin", i), pseudoRandom(20000, static_cast<std::uint32_t>(i))));
+      auto st = src->ImportItem(
+          MemItem(fmt::format("f{:02}.bin", i), pseudoRandom(20000, static_cast<std::uint32_t>(i))));
       if (!st) importError = st.error().message;
     }
     done = true;

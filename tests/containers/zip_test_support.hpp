@@ -2,6 +2,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -12,8 +13,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/bytes.hpp"
 #include "fixtures/tempdir.hpp"
@@ -104,7 +103,8 @@ inline std::vector<Raw> RawEntries(const std::string& path) {
     if (zip_file_t* f = zip_fopen_index(za, i, ZIP_FL_COMPRESSED)) {
       std::uint8_t buf[4096];
       zip_int64_t got;
-      while ((got = zip_fread(f, buf, sizeof buf)) > 0) r.compressed.insert(r.compressed.end(), buf, buf + got);
+      while ((got = zip_fread(f, buf, sizeof buf)) > 0)
+        r.compressed.insert(r.compressed.end(), buf, buf + got);
       zip_fclose(f);
     }
     out.push_back(std::move(r));
