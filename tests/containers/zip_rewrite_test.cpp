@@ -368,6 +368,24 @@ TEST(ZipWrite, AFailedRewriteLeavesTheArchiveByteIdenticalWithNoTemporaryFile) {
          return AddFilesToZIP(zip, {e});
        },
        "open gone.bin: No such file"},
+      {"entry of the source archive is corrupt",
+       [&] {
+         t.MkDir("other");
+         std::string other = t / "other/src.zip";
+         const std::string marker(64, 'M');
+         BuildZip(other, {{"pack/x.bin", B(marker), ZIP_CM_STORE}});
+         Bytes raw = ReadFileBytes(other);
+         auto at = std::search(raw.begin(), raw.end(), marker.begin(), marker.end());
+         EXPECT_NE(at, raw.end());
+         *at = 'N';  // the stored bytes no longer match their CRC
+         t.Write("other/src.zip", raw);
+         auto pack = NewZIPDataSource(other, "", nullptr, nullptr)->GetItem("pack");
+         EXPECT_TRUE(pack);
+         auto st = src->ImportItem(**pack);
+         std::filesystem::remove_all(t / "other");
+         return st;
+       },
+       "CRC error"},
       {"host file vanished from a directory being copied",
        [&] {
          t.Write("host/d/f", std::string("f"));
