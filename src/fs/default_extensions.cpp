@@ -8,10 +8,12 @@
 #include "tape/datasource_tzx.hpp"
 #include "trdos/datasource_scl.hpp"
 #include "trdos/datasource_trd.hpp"
+#include "zip/datasource_zip.hpp"
 
 namespace tolvane {
 
 void RegisterDefaultExtensions(ExtensionRegistry& registry) {
+  registry.Register(".zip", OpenZIPArchive);
   registry.Register(".scl", SCLFactory);
   registry.Register(".trd", TRDFactory);
   registry.Register(".tap", OpenTAP);
