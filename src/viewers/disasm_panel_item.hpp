@@ -9,7 +9,8 @@ namespace tolvane {
 
 class disasmPanelItem : public PanelItem {
  public:
-  disasmPanelItem(std::string fileName, Bytes listing) : name(std::move(fileName)), data(std::move(listing)) {}
+  disasmPanelItem(std::string fileName, Bytes listing)
+      : name(std::move(fileName)), data(std::move(listing)) {}
 
   std::string ID() const override { return name; }
   std::string String() const override { return name; }

@@ -1,9 +1,8 @@
 // Disassemble-to-file: the form, reading and disassembling the item, the overwrite question, saving.
 #include "viewers/disassemble_file.hpp"
 
-#include <sys/stat.h>
-
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include "app/app.hpp"
 #include "app/form_modal.hpp"
@@ -99,8 +98,11 @@ void disassemble(const std::shared_ptr<DisasmForm>& form) {
     case ReadStep::Read:
       app.ShowErrorModal(fmt::format("Failed to read file data: {}", ui::EscapeTags(read.error)));
       return;
-    case ReadStep::TooLarge: app.ShowErrorModal(kTooLarge); return;
-    case ReadStep::Done: break;
+    case ReadStep::TooLarge:
+      app.ShowErrorModal(kTooLarge);
+      return;
+    case ReadStep::Done:
+      break;
   }
   Bytes code = std::move(read.data);
   if (hobeta::IsHobeta(code)) {

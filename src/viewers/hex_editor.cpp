@@ -50,7 +50,8 @@ std::shared_ptr<HexEditor> NewHexEditor(const std::string& title, Bytes bytes) {
 
   auto footer = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
   footer->SetBackgroundColor(palette::Bar);
-  footer->AddItem(newMenuButton("F2 Save", [e](const ui::MouseEvent&) { (void)e->view->Save(); }), 0, 1, false);
+  footer->AddItem(newMenuButton("F2 Save", [e](const ui::MouseEvent&) { (void)e->view->Save(); }), 0, 1,
+                  false);
   footer->AddItem(newMenuButton("F10 Quit",
                                 [e](const ui::MouseEvent&) {
                                   if (auto fn = e->view->onClose) fn();
@@ -78,10 +79,17 @@ void ShowHexEditor(App& app, ItemPtr item) {
   }
   ItemBytes read = ReadItemUpTo(*item, kMaxViewSize);
   switch (read.step) {
-    case ReadStep::Open: app.ShowErrorModal(fmt::format("Failed to open item: {}", ui::EscapeTags(read.error))); return;
-    case ReadStep::Read: app.ShowErrorModal(fmt::format("Failed to read data: {}", ui::EscapeTags(read.error))); return;
-    case ReadStep::TooLarge: app.ShowErrorModal(tooLarge); return;
-    case ReadStep::Done: break;
+    case ReadStep::Open:
+      app.ShowErrorModal(fmt::format("Failed to open item: {}", ui::EscapeTags(read.error)));
+      return;
+    case ReadStep::Read:
+      app.ShowErrorModal(fmt::format("Failed to read data: {}", ui::EscapeTags(read.error)));
+      return;
+    case ReadStep::TooLarge:
+      app.ShowErrorModal(tooLarge);
+      return;
+    case ReadStep::Done:
+      break;
   }
 
   auto editor = NewHexEditor(item->String(), std::move(read.data));

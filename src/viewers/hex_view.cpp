@@ -1,9 +1,9 @@
 // hexView drawing, keys and mouse.
 #include "viewers/hex_view.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "app/colors.hpp"
 #include "helpers/format.hpp"
@@ -163,7 +163,8 @@ bool hexView::OnKey(const ui::KeyEvent& ev, ui::EventContext&) {
       cursor = std::min(cursor - cursor % kRow + kRow - 1, len - 1);
       highNibble = false;
       break;
-    default: break;
+    default:
+      break;
   }
   return true;
 }

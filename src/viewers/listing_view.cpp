@@ -322,8 +322,12 @@ bool ListingView::OnKey(const ui::KeyEvent& ev, ui::EventContext&) {
     moveTo(offsetAt(target, desiredColumn_), extend);
   };
   switch (ev.key) {
-    case ui::Key::Up: vertical(-1); return true;
-    case ui::Key::Down: vertical(1); return true;
+    case ui::Key::Up:
+      vertical(-1);
+      return true;
+    case ui::Key::Down:
+      vertical(1);
+      return true;
     case ui::Key::PgUp:
       vertical(-page);
       step(top_, -page);
@@ -332,7 +336,8 @@ bool ListingView::OnKey(const ui::KeyEvent& ev, ui::EventContext&) {
       vertical(page);
       step(top_, page);
       return true;
-    default: break;
+    default:
+      break;
   }
   desiredColumn_ = -1;
   switch (ev.key) {
@@ -351,9 +356,14 @@ bool ListingView::OnKey(const ui::KeyEvent& ev, ui::EventContext&) {
       moveTo(p, extend);
       return true;
     }
-    case ui::Key::Home: moveTo(ctrl ? 0 : rowStart(row), extend); return true;
-    case ui::Key::End: moveTo(ctrl ? text_.size() : rowEnd(row), extend); return true;
-    default: return false;
+    case ui::Key::Home:
+      moveTo(ctrl ? 0 : rowStart(row), extend);
+      return true;
+    case ui::Key::End:
+      moveTo(ctrl ? text_.size() : rowEnd(row), extend);
+      return true;
+    default:
+      return false;
   }
 }
 

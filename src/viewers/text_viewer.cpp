@@ -23,9 +23,12 @@ namespace tolvane {
 
 std::string ViewModeString(ViewMode mode) {
   switch (mode) {
-    case ViewMode::Text: return "Text";
-    case ViewMode::Basic: return "Basic";
-    case ViewMode::Disassembly: return "Disassembly";
+    case ViewMode::Text:
+      return "Text";
+    case ViewMode::Basic:
+      return "Basic";
+    case ViewMode::Disassembly:
+      return "Disassembly";
   }
   return "Unknown";
 }
@@ -213,14 +216,19 @@ std::optional<ui::KeyEvent> TextViewer::handleKey(const ui::KeyEvent& ev) {
   if (ev.key == Key::Rune && !ev.HasMod(Mod::Ctrl) && !ev.HasMod(Mod::Alt)) {
     switch (ev.rune) {
       case U'q':
-      case U'Q': close(); break;
+      case U'Q':
+        close();
+        break;
       case U'm':
-      case U'M': showViewModeMenu(); break;
+      case U'M':
+        showViewModeMenu();
+        break;
       case U'e':
       case U'E':
         if (mode == ViewMode::Text) showEncodingMenu();
         break;
-      default: break;
+      default:
+        break;
     }
     return std::nullopt;
   }
@@ -232,8 +240,10 @@ std::optional<ui::KeyEvent> TextViewer::handleKey(const ui::KeyEvent& ev) {
     case Key::PgUp:
     case Key::PgDn:
     case Key::Home:
-    case Key::End: return ev;
-    default: return std::nullopt;
+    case Key::End:
+      return ev;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -253,10 +263,17 @@ void ShowTextViewer(App& app, ItemPtr item) {
   }
   ItemBytes read = ReadItemUpTo(*item, kMaxViewSize);
   switch (read.step) {
-    case ReadStep::Open: app.ShowErrorModal(fmt::format("Failed to open item: {}", ui::EscapeTags(read.error))); return;
-    case ReadStep::Read: app.ShowErrorModal(fmt::format("Failed to read data: {}", ui::EscapeTags(read.error))); return;
-    case ReadStep::TooLarge: app.ShowErrorModal(tooLarge); return;
-    case ReadStep::Done: break;
+    case ReadStep::Open:
+      app.ShowErrorModal(fmt::format("Failed to open item: {}", ui::EscapeTags(read.error)));
+      return;
+    case ReadStep::Read:
+      app.ShowErrorModal(fmt::format("Failed to read data: {}", ui::EscapeTags(read.error)));
+      return;
+    case ReadStep::TooLarge:
+      app.ShowErrorModal(tooLarge);
+      return;
+    case ReadStep::Done:
+      break;
   }
 
   auto viewer = NewTextViewer(app, item, std::move(read.data));

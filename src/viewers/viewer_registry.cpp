@@ -17,7 +17,9 @@ std::optional<std::string> ViewerRegistry::Convert(const PanelItem& item, ByteSp
 
 void RegisterDefaultViewers(ViewerRegistry& registry) { registry.Register(ConvertZXBasicItem); }
 
-bool IsBasicProgram(const ZXMetadata& zx) { return zx.FileExt == 'B' || (zx.FileExt == 0 && zx.FileType == 0); }
+bool IsBasicProgram(const ZXMetadata& zx) {
+  return zx.FileExt == 'B' || (zx.FileExt == 0 && zx.FileType == 0);
+}
 
 namespace {
 

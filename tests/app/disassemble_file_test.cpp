@@ -1,13 +1,13 @@
 // "Disassemble..." on the real App: proposals, the form, address checks, limits, overwriting and saving.
-#include <gtest/gtest.h>
+#include "viewers/disassemble_file.hpp"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "fixtures/trdos_fixtures.hpp"
 #include "helpers/disasm.hpp"
 #include "viewer_support.hpp"
 #include "viewers/disasm_panel_item.hpp"
-#include "viewers/disassemble_file.hpp"
 
 namespace tolvane::testing {
 namespace {
@@ -96,8 +96,8 @@ TEST(DisassembleFile, AddressFormats) {
     const char* typed;
     const char* org;  // nullptr: refused
   };
-  const Case cases[] = {{"C000", nullptr}, {"#C000", "#c000"}, {"0xc000", "#c000"}, {"c000h", "#c000"},
-                        {"49152", "#c000"}, {"65536", nullptr},  {"#x1", nullptr},    {" 0x10 ", "#0010"}};
+  const Case cases[] = {{"C000", nullptr},  {"#C000", "#c000"}, {"0xc000", "#c000"}, {"c000h", "#c000"},
+                        {"49152", "#c000"}, {"65536", nullptr}, {"#x1", nullptr},    {" 0x10 ", "#0010"}};
   AppHarness h;
   h.dir.Write("code.bin", Bytes{0xC9});
   h.Start();
@@ -114,7 +114,7 @@ TEST(DisassembleFile, AddressFormats) {
     if (c.org == nullptr) {
       EXPECT_TRUE(h.Shows("Invalid start address."));
       EXPECT_TRUE(h.Shows("Accepted formats: #c000, 0xC000, c000h, 49152"));
-      h.Key(ui::Key::Enter);  // OK
+      h.Key(ui::Key::Enter);        // OK
       EXPECT_EQ(h.PageCount(), 2);  // the form stays
       EXPECT_TRUE(h.Shows("Disassemble File"));
       EXPECT_FALSE(fixtures::PathExists(h.dir / name));
@@ -261,8 +261,8 @@ TEST(DisassembleFile, ProposedNamesAndItsItem) {
   EXPECT_EQ(ProposedDisasmName(zx({'.', '.', '/', 'x', 0x1B, 0x80, 'y', ' ', ' ', ' '}, 'C')), ".._x__y.asm");
   EXPECT_EQ(ProposedDisasmAddress(zx({}, 'C')), "#c350");
   EXPECT_EQ(ProposedDisasmAddress(zx({}, 'B')), "#0000");
-  EXPECT_EQ(ProposedDisasmAddress(zx({}, 0, 0)), "#0000");   // a tape Program
-  EXPECT_EQ(ProposedDisasmAddress(zx({}, 0, 3)), "#c350");   // tape Bytes
+  EXPECT_EQ(ProposedDisasmAddress(zx({}, 0, 0)), "#0000");  // a tape Program
+  EXPECT_EQ(ProposedDisasmAddress(zx({}, 0, 3)), "#c350");  // tape Bytes
   ItemMetadata host;
   host.FS = FSMetadata{10, false, "loader", ".bin"};
   EXPECT_EQ(ProposedDisasmName(host), "loader.asm");

@@ -29,8 +29,8 @@ constexpr Color kRed = Color::Rgb(0xFF0000);
 TEST(HexEditor, RowsShowOffsetsBytesBarsAndSpectrumCharacters) {
   AppHarness h;
   h.Start();
-  Bytes data = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 0x60, 0x00, 0x01, 0x05,
-                0x7F, 0x80, 0xFF, 'Z'};
+  Bytes data = {'0', '1', '2',  '3',  '4',  '5',  '6',  '7',  '8',  '9',
+                'A', 'B', 0x60, 0x00, 0x01, 0x05, 0x7F, 0x80, 0xFF, 'Z'};
   OpenItem(h, data, "data.bin");
   ASSERT_NE(OpenEditor(h), nullptr);
   const std::string row0 = h.term.RowText(1);
@@ -38,8 +38,9 @@ TEST(HexEditor, RowsShowOffsetsBytesBarsAndSpectrumCharacters) {
   EXPECT_NE(row0.find("00000000 30 31 32 33 34 35 36 37  38 39 41 42 60 00 01 05 |0123456789AB£ §.|"),
             std::string::npos)
       << row0;
-  EXPECT_NE(row1.find("00000010 7F 80 FF 5A" + std::string(58 - 20, ' ') + "|©??Z" + std::string(12, ' ') + "|"),
-            std::string::npos)
+  EXPECT_NE(
+      row1.find("00000010 7F 80 FF 5A" + std::string(58 - 20, ' ') + "|©??Z" + std::string(12, ' ') + "|"),
+      std::string::npos)
       << row1;
   EXPECT_EQ(h.RowOf("00000020"), -1);
   EXPECT_TRUE(h.Shows(" Hex Editor: data.bin ● "));
@@ -139,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"PageDownByPage", 300, 5, true, {K::PgDn}, 165, true},
                       MoveCase{"PageDownPastEnd", 300, 200, true, {K::PgDn}, 299, true},
                       MoveCase{"PageDownShort", 20, 0, true, {K::PgDn}, 19, true},
-                      MoveCase{"EmptyItem", 0, 0, true, {K::PgDn, K::End, K::Down, K::Right, K::PgUp}, 0, true}),
+                      MoveCase{
+                          "EmptyItem", 0, 0, true, {K::PgDn, K::End, K::Down, K::Right, K::PgUp}, 0, true}),
     [](const auto& p) { return std::string(p.param.label); });
 
 TEST(HexEditor, PagingScrollsTheRowsShown) {

@@ -1,9 +1,8 @@
 // The clipboard hand-off: which command is found, what it receives, and how failures come back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
-
-#include <sys/stat.h>
 
 #include "fixtures/tempdir.hpp"
 #include "helpers/clipboard.hpp"
@@ -29,7 +28,8 @@ TEST_P(FindClipboard, TakesTheFirstInstalledInItsOrder) {
   const auto& c = GetParam();
   fixtures::TempDir a, b;
   // Spread the tools over two folders: the order of the tools wins, not of the folders.
-  for (std::size_t i = 0; i < c.installed.size(); ++i) WriteScript((i % 2 ? a : b) / c.installed[i], "exit 0\n");
+  for (std::size_t i = 0; i < c.installed.size(); ++i)
+    WriteScript((i % 2 ? a : b) / c.installed[i], "exit 0\n");
   auto found = FindClipboardCommand(a.Path() + ":" + b.Path());
   if (c.expected == nullptr) {
     EXPECT_FALSE(found.has_value());
@@ -42,10 +42,11 @@ TEST_P(FindClipboard, TakesTheFirstInstalledInItsOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clipboard, FindClipboard,
-    ::testing::Values(FindCase{"None", {}, nullptr, {}},
-                      FindCase{"AllThree", {"xsel", "xclip", "wl-copy"}, "wl-copy", {"wl-copy"}},
-                      FindCase{"XclipBeforeXsel", {"xsel", "xclip"}, "xclip", {"xclip", "-selection", "clipboard"}},
-                      FindCase{"XselAlone", {"xsel"}, "xsel", {"xsel", "--clipboard", "--input"}}),
+    ::testing::Values(
+        FindCase{"None", {}, nullptr, {}},
+        FindCase{"AllThree", {"xsel", "xclip", "wl-copy"}, "wl-copy", {"wl-copy"}},
+        FindCase{"XclipBeforeXsel", {"xsel", "xclip"}, "xclip", {"xclip", "-selection", "clipboard"}},
+        FindCase{"XselAlone", {"xsel"}, "xsel", {"xsel", "--clipboard", "--input"}}),
     [](const auto& p) { return std::string(p.param.label); });
 
 TEST(FindClipboard, SkipsNonExecutablesDirectoriesAndRelativeEntries) {

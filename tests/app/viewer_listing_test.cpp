@@ -1,9 +1,8 @@
 // ListingView, the viewer's text area: it must behave like the toolkit's text area, at any size.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-
-#include <fmt/format.h>
 
 #include "core/bytes.hpp"
 #include "helpers/disasm.hpp"
@@ -51,12 +50,24 @@ const char* kTexts[] = {
 };
 
 const KeyEvent kKeys[] = {
-    KeyEvent::Of(Key::Down),           KeyEvent::Of(Key::Down),          KeyEvent::Of(Key::Right),
-    KeyEvent::Of(Key::End),            KeyEvent::Of(Key::Down, Mod::Shift), KeyEvent::Of(Key::PgDn),
-    KeyEvent::Of(Key::Left, Mod::Shift), KeyEvent::Of(Key::PgDn),        KeyEvent::Of(Key::Up),
-    KeyEvent::Of(Key::Home, Mod::Shift), KeyEvent::Of(Key::End, Mod::Ctrl), KeyEvent::Of(Key::PgUp),
-    KeyEvent::Of(Key::Up, Mod::Shift), KeyEvent::Of(Key::Home, Mod::Ctrl), KeyEvent::Of(Key::PgDn, Mod::Shift),
-    KeyEvent::Of(Key::Right),          KeyEvent::Of(Key::Down),          KeyEvent::Of(Key::End),
+    KeyEvent::Of(Key::Down),
+    KeyEvent::Of(Key::Down),
+    KeyEvent::Of(Key::Right),
+    KeyEvent::Of(Key::End),
+    KeyEvent::Of(Key::Down, Mod::Shift),
+    KeyEvent::Of(Key::PgDn),
+    KeyEvent::Of(Key::Left, Mod::Shift),
+    KeyEvent::Of(Key::PgDn),
+    KeyEvent::Of(Key::Up),
+    KeyEvent::Of(Key::Home, Mod::Shift),
+    KeyEvent::Of(Key::End, Mod::Ctrl),
+    KeyEvent::Of(Key::PgUp),
+    KeyEvent::Of(Key::Up, Mod::Shift),
+    KeyEvent::Of(Key::Home, Mod::Ctrl),
+    KeyEvent::Of(Key::PgDn, Mod::Shift),
+    KeyEvent::Of(Key::Right),
+    KeyEvent::Of(Key::Down),
+    KeyEvent::Of(Key::End),
 };
 
 TEST(ListingView, DrawsMovesAndSelectsLikeTheToolkitTextArea) {

@@ -1,10 +1,9 @@
 // The text viewer on the real App: opening, modes, encodings, footer, keys, limits, selection and copy.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
-
-#include <sys/stat.h>
 
 #include "fixtures/trdos_fixtures.hpp"
 #include "viewer_support.hpp"
@@ -89,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EncodingCase{"Ascii", {'a', 'b', 'c'}, 0, "UTF-8", "abc"},
                       EncodingCase{"Utf8", {0xD0, 0xB0, 0xD0, 0xB1}, 0, "UTF-8", "аб"},
                       EncodingCase{"CP866WinsTheTie", {0xE0, 0xE1, 0xE2}, 1, "CP866 (DOS)", "рст"},
-                      EncodingCase{"Windows1251", {0xE0, 0xE1, 0xE2, 0xB8, 0xFF, 0xFE}, 2, "Windows-1251", "абвёяю"},
+                      EncodingCase{
+                          "Windows1251", {0xE0, 0xE1, 0xE2, 0xB8, 0xFF, 0xFE}, 2, "Windows-1251", "абвёяю"},
                       EncodingCase{"Koi8R", {0xC1, 0xC2, 0xC3, 0xC4}, 3, "KOI8-R (Unix)", "абцд"},
                       EncodingCase{"NoScoreStaysUtf8", Range(0x80, 0x9F), 0, "UTF-8", ""}),
     [](const auto& p) { return std::string(p.param.label); });
