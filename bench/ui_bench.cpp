@@ -18,11 +18,15 @@ class Listing : public TableModel {
   int RowCount() const override { return rows_ + 1; }
   int ColumnCount() const override { return 3; }
   TableCell Cell(int row, int column) const override {
-    if (row == 0) return TableCell(column == 0 ? " Name" : column == 1 ? "Size" : "Date").SetExpansion(column == 0);
+    if (row == 0)
+      return TableCell(column == 0 ? " Name" : column == 1 ? "Size" : "Date").SetExpansion(column == 0);
     switch (column) {
-      case 0: return TableCell(fmt::format(" file{:06}.trd", row)).SetExpansion(1).SetColor(colors::White);
-      case 1: return TableCell(fmt::format("{}", row * 7)).SetAlign(Align::Right).SetColor(colors::Grey);
-      default: return TableCell("2026-12-15 02:51").SetColor(colors::Grey);
+      case 0:
+        return TableCell(fmt::format(" file{:06}.trd", row)).SetExpansion(1).SetColor(colors::White);
+      case 1:
+        return TableCell(fmt::format("{}", row * 7)).SetAlign(Align::Right).SetColor(colors::Grey);
+      default:
+        return TableCell("2026-12-15 02:51").SetColor(colors::Grey);
     }
   }
 
@@ -84,7 +88,8 @@ BENCHMARK(BM_VirtualFlush);
 // then one cursor key on it.
 std::string BigText() {
   std::string t;
-  for (int i = 0; t.size() < (4u << 20); ++i) t += fmt::format("{:6}: some line of listing text, wrapped or not\n", i);
+  for (int i = 0; t.size() < (4u << 20); ++i)
+    t += fmt::format("{:6}: some line of listing text, wrapped or not\n", i);
   return t;
 }
 

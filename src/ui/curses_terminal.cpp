@@ -1,11 +1,14 @@
-// CursesTerminal: ncursesw start-up, byte input through InputDecoder, SGR mouse modes, colour pairs, dirty-row flush.
+// CursesTerminal: ncursesw start-up, byte input through InputDecoder, SGR mouse modes, colour pairs,
+// dirty-row flush.
 #include "ui/curses_terminal.hpp"
 
+#include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,9 +18,6 @@
 #include <cwchar>
 #include <string>
 #include <vector>
-
-#include <curses.h>
-#include <term.h>
 
 #include "ui/input_decoder.hpp"
 #include "ui/palette.hpp"
@@ -140,9 +140,9 @@ Status CursesTerminal::Start() {
   }
   // The terminfo entry may know sequences our grammar does not.
   static const std::pair<const char*, Key> kCaps[] = {
-      {"kcuu1", Key::Up},     {"kcud1", Key::Down},  {"kcub1", Key::Left}, {"kcuf1", Key::Right},
-      {"khome", Key::Home},   {"kend", Key::End},    {"kich1", Key::Insert}, {"kdch1", Key::Delete},
-      {"kpp", Key::PgUp},     {"knp", Key::PgDn},    {"kcbt", Key::Backtab}, {"kent", Key::Enter},
+      {"kcuu1", Key::Up},   {"kcud1", Key::Down}, {"kcub1", Key::Left},   {"kcuf1", Key::Right},
+      {"khome", Key::Home}, {"kend", Key::End},   {"kich1", Key::Insert}, {"kdch1", Key::Delete},
+      {"kpp", Key::PgUp},   {"knp", Key::PgDn},   {"kcbt", Key::Backtab}, {"kent", Key::Enter},
   };
   for (const auto& [cap, key] : kCaps) {
     const std::string seq = Cap(cap);
@@ -203,7 +203,8 @@ std::vector<int> CursesTerminal::WaitFds() const {
 
 int CursesTerminal::PendingTimeoutMs() const {
   if (!s_->decoder.HasPending()) return -1;
-  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s_->lastInput).count();
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s_->lastInput).count();
   return static_cast<int>(std::max<long long>(0, s_->escDelayMs - waited));
 }
 
@@ -238,8 +239,7 @@ std::vector<Event> CursesTerminal::ReadEvents() {
   if (!bytes.empty()) {
     s_->lastInput = now;
     for (auto& e : s_->decoder.Feed(bytes, now)) out.push_back(std::move(e));
-  } else if (s_->decoder.HasPending() &&
-             now - s_->lastInput >= std::chrono::milliseconds(s_->escDelayMs)) {
+  } else if (s_->decoder.HasPending() && now - s_->lastInput >= std::chrono::milliseconds(s_->escDelayMs)) {
     for (auto& e : s_->decoder.Flush(now)) out.push_back(std::move(e));
   }
   return out;

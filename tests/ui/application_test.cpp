@@ -1,10 +1,10 @@
 // Application: key routing, the Ctrl+C rule, input capture, focus, mouse capture and the closure queue.
 #include "ui/application.hpp"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "harness.hpp"
 #include "ui/flex.hpp"
@@ -174,7 +174,12 @@ TEST(Application, QueueUpdateRunsClosuresOnTheLoopThread) {
   auto view = std::make_shared<TextView>();
   Harness h(12, 1, view);
   std::thread::id ran;
-  std::thread t([&] { h.app.QueueUpdate([&] { ran = std::this_thread::get_id(); view->SetText("queued"); }); });
+  std::thread t([&] {
+    h.app.QueueUpdate([&] {
+      ran = std::this_thread::get_id();
+      view->SetText("queued");
+    });
+  });
   t.join();
   EXPECT_TRUE(h.app.Step(1000));
   EXPECT_EQ(ran, std::this_thread::get_id());
@@ -189,9 +194,7 @@ TEST(Application, QueueUpdateDrawBlocksUntilRunAndDrawn) {
   std::atomic<int> counter{0};
   std::vector<std::string> screens;
   std::thread batch;
-  std::thread loop([&] {
-    ASSERT_TRUE(app.Run(term));
-  });
+  std::thread loop([&] { ASSERT_TRUE(app.Run(term)); });
   // The batch thread updates the screen three times and reads it back after
   // each call returns: the redraw must have happened by then.
   batch = std::thread([&] {

@@ -20,7 +20,11 @@ TEST(Canvas, ControlCharactersNeverReachTheGrid) {
 
 TEST(Canvas, InvalidUtf8ShowsOneReplacementPerBadByte) {
   Canvas c(8, 1);
-  const int used = c.Print(0, 0, "\xff" "a\xe2\x82" "b\xc3\xa9", Style{});
+  const int used = c.Print(0, 0,
+                           "\xff"
+                           "a\xe2\x82"
+                           "b\xc3\xa9",
+                           Style{});
   EXPECT_EQ(used, 6);
   EXPECT_EQ(c.RowText(0), "\uFFFDa\uFFFD\uFFFDbé  ");
 }

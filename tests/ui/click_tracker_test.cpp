@@ -47,8 +47,8 @@ TEST_P(SecondClickTest, MakesDoubleClickOnlyWhenCloseInTimeAndPlace) {
   const auto& c = GetParam();
   ClickTracker t(milliseconds(500));
   Actions(t, {Raw(MA::LeftDown, 3, 4, 0), Raw(MA::LeftUp, 3, 4, 50)});
-  const auto second = Actions(t, {Raw(MA::LeftDown, c.secondX, 4, c.secondAtMs),
-                                  Raw(MA::LeftUp, c.secondX, 4, c.secondAtMs + 40)});
+  const auto second = Actions(
+      t, {Raw(MA::LeftDown, c.secondX, 4, c.secondAtMs), Raw(MA::LeftUp, c.secondX, 4, c.secondAtMs + 40)});
   ASSERT_EQ(second.size(), 3u);
   EXPECT_EQ(second[2], c.doubleClick ? MA::LeftDoubleClick : MA::LeftClick);
 }
@@ -62,15 +62,17 @@ INSTANTIATE_TEST_SUITE_P(Table, SecondClickTest,
 
 TEST(ClickTracker, ThirdClickStartsANewPair) {
   ClickTracker t;
-  const auto acts = Actions(t, {Raw(MA::LeftDown, 1, 1, 0), Raw(MA::LeftUp, 1, 1, 10), Raw(MA::LeftDown, 1, 1, 100),
-                                Raw(MA::LeftUp, 1, 1, 110), Raw(MA::LeftDown, 1, 1, 200), Raw(MA::LeftUp, 1, 1, 210)});
+  const auto acts =
+      Actions(t, {Raw(MA::LeftDown, 1, 1, 0), Raw(MA::LeftUp, 1, 1, 10), Raw(MA::LeftDown, 1, 1, 100),
+                  Raw(MA::LeftUp, 1, 1, 110), Raw(MA::LeftDown, 1, 1, 200), Raw(MA::LeftUp, 1, 1, 210)});
   EXPECT_EQ(std::count(acts.begin(), acts.end(), MA::LeftDoubleClick), 1);
   EXPECT_EQ(acts.back(), MA::LeftClick);
 }
 
 TEST(ClickTracker, DragIsNoClick) {
   ClickTracker t;
-  const auto acts = Actions(t, {Raw(MA::LeftDown, 1, 1, 0), Raw(MA::Move, 5, 1, 10), Raw(MA::LeftUp, 5, 1, 20)});
+  const auto acts =
+      Actions(t, {Raw(MA::LeftDown, 1, 1, 0), Raw(MA::Move, 5, 1, 10), Raw(MA::LeftUp, 5, 1, 20)});
   EXPECT_EQ(acts, (std::vector<MA>{MA::LeftDown, MA::Move, MA::LeftUp}));
 }
 

@@ -1,10 +1,10 @@
 // Test harness: an Application attached to a VirtualTerminal, driven step by step.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "ui/application.hpp"
 #include "ui/virtual_terminal.hpp"

@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Shift_F6", "\x1b[17;2~", {K(FKey(6), S)}},
         DecodeCase{"Shift_F4", "\x1b[1;2S", {K(FKey(4), S)}},
         DecodeCase{"Ctrl_F5", "\x1b[15;5~", {K(FKey(5), Ctl)}},
-        DecodeCase{"Alt_F1", "\x1b[1;3P", {K(Key::F1, A)}}, DecodeCase{"Alt_F2", "\x1b[1;3Q", {K(FKey(2), A)}},
+        DecodeCase{"Alt_F1", "\x1b[1;3P", {K(Key::F1, A)}},
+        DecodeCase{"Alt_F2", "\x1b[1;3Q", {K(FKey(2), A)}},
         DecodeCase{"F16_rxvt_console", "\x1b[29~", {K(FKey(16))}},
         DecodeCase{"F13_vt220", "\x1b[25~", {K(FKey(13))}},
         DecodeCase{"F1_linux_console", "\x1b[[A", {K(Key::F1)}},
@@ -76,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Shift_Insert", "\x1b[2;2~", {K(Key::Insert, S)}},
         DecodeCase{"Shift_Insert_rxvt", "\x1b[2$", {K(Key::Insert, S)}},
         DecodeCase{"Delete", "\x1b[3~", {K(Key::Delete)}}, DecodeCase{"PgUp", "\x1b[5~", {K(Key::PgUp)}},
-        DecodeCase{"PgDn", "\x1b[6~", {K(Key::PgDn)}}, DecodeCase{"Shift_PgDn", "\x1b[6;2~", {K(Key::PgDn, S)}},
+        DecodeCase{"PgDn", "\x1b[6~", {K(Key::PgDn)}},
+        DecodeCase{"Shift_PgDn", "\x1b[6;2~", {K(Key::PgDn, S)}},
         DecodeCase{"Home_tmux", "\x1b[1~", {K(Key::Home)}}, DecodeCase{"End_tmux", "\x1b[4~", {K(Key::End)}},
         DecodeCase{"Home_xterm", "\x1bOH", {K(Key::Home)}}, DecodeCase{"End_xterm", "\x1bOF", {K(Key::End)}},
         DecodeCase{"Home_csi", "\x1b[H", {K(Key::Home)}}, DecodeCase{"End_csi", "\x1b[F", {K(Key::End)}},
@@ -103,9 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Ctrl_Z", "\x1a", {C(U'z', Ctl)}}, DecodeCase{"Ctrl_backslash", "\x1c", {C(U'\\', Ctl)}},
         DecodeCase{"Ctrl_Space", std::string(1, '\0'), {C(U' ', Ctl)}},
         DecodeCase{"Escape_alone", "\x1b", {K(Key::Escape)}},
-        DecodeCase{"text", "aZ ", {C(U'a'), C(U'Z'), C(U' ')}},
-        DecodeCase{"utf8", "Жé", {C(U'Ж'), C(U'é')}},
-        DecodeCase{"stray_byte_dropped", "\xff" "a", {C(U'a')}},
+        DecodeCase{"text", "aZ ", {C(U'a'), C(U'Z'), C(U' ')}}, DecodeCase{"utf8", "Жé", {C(U'Ж'), C(U'é')}},
+        DecodeCase{"stray_byte_dropped",
+                   "\xff"
+                   "a",
+                   {C(U'a')}},
         // Alt as an ESC prefix.
         DecodeCase{"Alt_x", "\x1bx", {C(U'x', A)}}, DecodeCase{"Alt_Zhe", "\x1bЖ", {C(U'Ж', A)}},
         DecodeCase{"Alt_Backspace", "\x1b\x7f", {K(Key::Backspace, A)}},
@@ -117,7 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"burst", "\x1b[B\x1b[Bj\r", {K(Key::Down), K(Key::Down), C(U'j'), K(Key::Enter)}},
         // Things to ignore.
         DecodeCase{"focus_in", "\x1b[I", {}}, DecodeCase{"paste_markers", "\x1b[200~x\x1b[201~", {C(U'x')}},
-        DecodeCase{"unknown_csi", "\x1b[99q" "a", {C(U'a')}}, DecodeCase{"unknown_tilde", "\x1b[99~", {}}),
+        DecodeCase{"unknown_csi",
+                   "\x1b[99q"
+                   "a",
+                   {C(U'a')}},
+        DecodeCase{"unknown_tilde", "\x1b[99~", {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,14 +142,21 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"wheel_up", "\x1b[<64;3;3M", {M(2, 2, MouseAction::WheelUp)}},
         DecodeCase{"wheel_down", "\x1b[<65;3;3M", {M(2, 2, MouseAction::WheelDown)}},
         DecodeCase{"shift_click", "\x1b[<4;7;2M", {M(6, 1, MouseAction::LeftDown, MouseButton::Left, S)}},
-        DecodeCase{"ctrl_alt_click", "\x1b[<24;7;2M",
-                   {M(6, 1, MouseAction::LeftDown, MouseButton::Left, Ctl | A)}},
-        DecodeCase{"press_release_one_read", "\x1b[<0;5;3M\x1b[<0;5;3m",
-                   {M(4, 2, MouseAction::LeftDown, MouseButton::Left), M(4, 2, MouseAction::LeftUp, MouseButton::Left)}},
-        DecodeCase{"x10_press_release", "\x1b[M !!\x1b[M#!!",
-                   {M(0, 0, MouseAction::LeftDown, MouseButton::Left), M(0, 0, MouseAction::LeftUp, MouseButton::Left)}},
+        DecodeCase{
+            "ctrl_alt_click", "\x1b[<24;7;2M", {M(6, 1, MouseAction::LeftDown, MouseButton::Left, Ctl | A)}},
+        DecodeCase{"press_release_one_read",
+                   "\x1b[<0;5;3M\x1b[<0;5;3m",
+                   {M(4, 2, MouseAction::LeftDown, MouseButton::Left),
+                    M(4, 2, MouseAction::LeftUp, MouseButton::Left)}},
+        DecodeCase{"x10_press_release",
+                   "\x1b[M !!\x1b[M#!!",
+                   {M(0, 0, MouseAction::LeftDown, MouseButton::Left),
+                    M(0, 0, MouseAction::LeftUp, MouseButton::Left)}},
         DecodeCase{"x10_wheel", "\x1b[Ma+*", {M(10, 9, MouseAction::WheelDown)}},
-        DecodeCase{"malformed_sgr", "\x1b[<0;5M" "b", {C(U'b')}},
+        DecodeCase{"malformed_sgr",
+                   "\x1b[<0;5M"
+                   "b",
+                   {C(U'b')}},
         DecodeCase{"zero_coordinate_dropped", "\x1b[<0;0;0M", {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -176,7 +191,7 @@ TEST(InputDecoder, CutOffSequenceIsDroppedOnFlush) {
 TEST(InputDecoder, ExtraSequencesFillGapsButDoNotOverride) {
   InputDecoder d;
   d.AddSequence("\x1b[99z", KeyEvent::Of(Key::Insert));  // not in the grammar
-  d.AddSequence("\x1b[2~", KeyEvent::Of(Key::Delete));  // the grammar says Insert
+  d.AddSequence("\x1b[2~", KeyEvent::Of(Key::Delete));   // the grammar says Insert
   d.AddSequence("\x1bOj", KeyEvent::Of(FKey(13)));
   auto got = d.Feed("\x1b[99z\x1b[2~\x1bOj");
   EXPECT_EQ(got, (std::vector<Event>{K(Key::Insert), K(Key::Insert), K(FKey(13))}));

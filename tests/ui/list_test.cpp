@@ -17,7 +17,8 @@ TEST(List, MenuKeysClicksAndHighlight) {
   list->ShowSecondaryText(false).SetHighlightFullLine(true);
   list->SetSelectedStyle(Style(colors::Black, colors::White));
   list->AddItem("Text").AddItem("Basic").AddItem("Disassembly", "", 0, [&] { picked.push_back("own"); });
-  list->SetSelectedFunc([&](int, const std::string& main, const std::string&, char32_t) { picked.push_back(main); });
+  list->SetSelectedFunc(
+      [&](int, const std::string& main, const std::string&, char32_t) { picked.push_back(main); });
   list->SetDoneFunc([&] { ++done; });
   list->SetCurrentItem(1);
   Harness h(14, 3, list);

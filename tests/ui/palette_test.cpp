@@ -1,9 +1,9 @@
 // Palette: nearest 256-colour index and terminal colour numbers.
 #include "ui/palette.hpp"
 
-#include <random>
-
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace tolvane::ui {
 namespace {

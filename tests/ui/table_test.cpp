@@ -20,7 +20,8 @@ class CountingModel : public TableModel {
   TableCell Cell(int row, int column) const override {
     ++calls;
     maxRowAsked = std::max(maxRowAsked, row);
-    if (row == 0) return TableCell(column == 0 ? "Name" : "Size").SetColor(colors::Yellow).SetExpansion(column == 0);
+    if (row == 0)
+      return TableCell(column == 0 ? "Name" : "Size").SetColor(colors::Yellow).SetExpansion(column == 0);
     TableCell c(column == 0 ? fmt::format("file{:06}", row) : fmt::format("{}", row * 10));
     c.SetAlign(column == 1 ? Align::Right : Align::Left).SetExpansion(column == 0 ? 1 : 0);
     c.SetReference(std::string(fmt::format("id{}", row)));
@@ -99,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyMove{"down", {KeyEvent::Of(Key::Down)}, 2}, KeyMove{"j", {KeyEvent::Char(U'j')}, 2},
         KeyMove{"up_stops_below_header", {KeyEvent::Of(Key::Up)}, 1},
         KeyMove{"k_after_down", {KeyEvent::Char(U'j'), KeyEvent::Char(U'j'), KeyEvent::Char(U'k')}, 2},
-        KeyMove{"pgdn_is_a_screen", {KeyEvent::Of(Key::PgDn)}, 6}, KeyMove{"ctrl_f", {KeyEvent::Ctrl('f')}, 6},
+        KeyMove{"pgdn_is_a_screen", {KeyEvent::Of(Key::PgDn)}, 6},
+        KeyMove{"ctrl_f", {KeyEvent::Ctrl('f')}, 6},
         KeyMove{"ctrl_b_back", {KeyEvent::Ctrl('f'), KeyEvent::Ctrl('f'), KeyEvent::Ctrl('b')}, 6},
         KeyMove{"pgup_at_top", {KeyEvent::Of(Key::PgUp)}, 1},
         KeyMove{"G_last", {KeyEvent::Char(U'G')}, 100000},

@@ -28,13 +28,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TagCase{"plain", "hello", {{"hello", kBase}}},
         TagCase{"red_then_reset", "a[red]b[-]c", {{"a", kBase}, {"b", kRed}, {"c", kBase}}},
-        TagCase{"delete_question", "Delete x?\n\n[red]Warning![-]",
+        TagCase{"delete_question",
+                "Delete x?\n\n[red]Warning![-]",
                 {{"Delete x?\n\n", kBase}, {"Warning!", kRed}}},
-        TagCase{"yellow_white", "[yellow]y[white]w",
+        TagCase{"yellow_white",
+                "[yellow]y[white]w",
                 {{"y", kBase.WithFg(colors::Yellow)}, {"w", kBase.WithFg(colors::White)}}},
         TagCase{"rgb", "[#00ff00]●[-]", {{"●", kBase.WithFg(Color::Rgb(0x00FF00))}}},
         TagCase{"rgb_upper", "[#FFAF00]t", {{"t", kBase.WithFg(Color::Rgb(0xFFAF00))}}},
-        TagCase{"blue_underline", "[blue::u]link[-:-:-]after",
+        TagCase{"blue_underline",
+                "[blue::u]link[-:-:-]after",
                 {{"link", Style(colors::Blue, kBase.bg, Attr::Underline)}, {"after", kBase}}},
         TagCase{"background_only", "[:red]x", {{"x", kBase.WithBg(colors::Red)}}},
         TagCase{"attrs_only", "[::b]x[::-]y", {{"x", kBase.WithAttrs(Attr::Bold)}, {"y", kBase}}},
@@ -47,12 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
         TagCase{"too_many_fields", "[a:b:c:d]", {{"[a:b:c:d]", kBase}}},
         TagCase{"empty_brackets", "[]", {{"[]", kBase}}},
         TagCase{"unclosed", "abc[red", {{"abc[red", kBase}}},
-        TagCase{"trailing_bracket", "x[", {{"x[", kBase}}},
-        TagCase{"tag_only", "[red]", {}}),
+        TagCase{"trailing_bracket", "x[", {{"x[", kBase}}}, TagCase{"tag_only", "[red]", {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(EscapeTags, FileNamesShowAsThemselves) {
-  for (const std::string name : {"[red]x", "[-]", "a[[b]]", "[#ff0000]", "[", "]", "plain", "[blue::u]z[-:-:-]"}) {
+  for (const std::string name :
+       {"[red]x", "[-]", "a[[b]]", "[#ff0000]", "[", "]", "plain", "[blue::u]z[-:-:-]"}) {
     const auto runs = ParseTags("[yellow]" + EscapeTags(name) + "[-]!", kBase);
     ASSERT_EQ(runs.size(), 2u) << name;
     EXPECT_EQ(runs[0].text, name);

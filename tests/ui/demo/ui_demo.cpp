@@ -24,8 +24,10 @@ class Rows : public TableModel {
   int RowCount() const override { return 100001; }
   int ColumnCount() const override { return 2; }
   TableCell Cell(int row, int column) const override {
-    if (row == 0) return TableCell(column == 0 ? " Name" : "Size").SetColor(colors::Yellow).SetExpansion(column == 0);
-    if (column == 1) return TableCell(fmt::format("{}", row * 3)).SetAlign(Align::Right).SetColor(colors::Grey);
+    if (row == 0)
+      return TableCell(column == 0 ? " Name" : "Size").SetColor(colors::Yellow).SetExpansion(column == 0);
+    if (column == 1)
+      return TableCell(fmt::format("{}", row * 3)).SetAlign(Align::Right).SetColor(colors::Grey);
     // Row 3 has an ESC in its name, as a hostile file name could.
     return TableCell(row == 3 ? " evil\x1b[31mname" : fmt::format(" file{:06}.trd", row))
         .SetColor(Color::Rgb(0xADD8E6))
@@ -63,8 +65,9 @@ int main() {
 
   int dialogs = 0;
   auto show = [&](const std::string& what) {
-    status->SetText(fmt::format("{} | row {} | keys: {}", EscapeTags(what), table->GetSelectedRow(),
-                                term.GetFunctionKeyStyle() == FunctionKeyStyle::Modifiers ? "xterm" : "continued"));
+    status->SetText(
+        fmt::format("{} | row {} | keys: {}", EscapeTags(what), table->GetSelectedRow(),
+                    term.GetFunctionKeyStyle() == FunctionKeyStyle::Modifiers ? "xterm" : "continued"));
   };
   app.SetInputCapture([&](const KeyEvent& ev) -> std::optional<KeyEvent> {
     show(ev.Name());
