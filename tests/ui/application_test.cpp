@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "harness.hpp"
@@ -232,6 +233,19 @@ TEST(Application, StopFromAnotherThreadWakesTheLoop) {
   app.Stop();
   loop.join();  // would hang if poll() were not woken
   EXPECT_TRUE(app.Stopped());
+}
+
+TEST(Application, StopBeforeRunStillEndsIt) {
+  // Quit's timer thread may call Stop while Run is still starting up.
+  VirtualTerminal term(4, 1);
+  Application app;
+  app.SetRoot(std::make_shared<Widget>());
+  app.Stop();
+  auto run = std::async(std::launch::async, [&] { return app.Run(term).has_value(); });
+  const bool ended = run.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  if (!ended) app.Stop();  // unblock the loop so the test can fail instead of hanging
+  EXPECT_TRUE(ended) << "a Stop before Run was lost";
+  EXPECT_TRUE(run.get());
 }
 
 TEST(Application, ResizeRelaysOut) {
