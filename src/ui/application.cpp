@@ -189,6 +189,7 @@ bool Application::StepOnce(int timeoutMs) {
     HandleEvent(ev);
     did = true;
   }
+  if (terminal_ && terminal_->Closed()) Stop();
   did = RunQueued() || did;
   if (did && terminal_) Draw();
   return did;

@@ -11,6 +11,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -92,6 +93,7 @@ struct CursesTerminal::State {
   int winchWrite = -1;
   Canvas shown;  // what the terminal shows, for dirty-row detection
   bool repaint = true;
+  bool closed = false;
   int width = 0;
   int height = 0;
 };
@@ -228,10 +230,15 @@ std::vector<Event> CursesTerminal::ReadEvents() {
   // Read whatever is there without blocking: poll before every read.
   std::string bytes;
   pollfd p{STDIN_FILENO, POLLIN, 0};
-  while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+  while (::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
     char buf[4096];
     const auto n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) break;
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+      // The terminal went away; polling it again would spin.
+      s_->closed = true;
+      break;
+    }
+    if (n < 0) break;
     bytes.append(buf, static_cast<std::size_t>(n));
     if (bytes.size() > (1 << 16)) break;
   }
@@ -334,6 +341,8 @@ void CursesTerminal::EnableMouse(bool on) {
   WriteRaw(on ? "\x1b[?1002h\x1b[?1006h" : "\x1b[?1006l\x1b[?1002l");
   s_->mouse = on;
 }
+
+bool CursesTerminal::Closed() const { return s_->closed; }
 
 FunctionKeyStyle CursesTerminal::GetFunctionKeyStyle() const { return s_->keyStyle; }
 

@@ -248,6 +248,17 @@ TEST(Application, StopBeforeRunStillEndsIt) {
   EXPECT_TRUE(run.get());
 }
 
+TEST(Application, HangupEndsTheLoop) {
+  VirtualTerminal term(4, 1);
+  Application app;
+  app.SetRoot(std::make_shared<Widget>());
+  std::thread loop([&] { ASSERT_TRUE(app.Run(term)); });
+  while (!term.Started()) std::this_thread::yield();
+  term.Hangup();
+  loop.join();  // would spin forever on a dead terminal otherwise
+  EXPECT_TRUE(app.Stopped());
+}
+
 TEST(Application, ResizeRelaysOut) {
   auto view = std::make_shared<TextView>();
   view->SetText("abcdef");
