@@ -119,6 +119,7 @@ TEST(CursesTerminal, RealPtyStartDecodeMouseModesAndFinish) {
   run.Send("q");
   int status = 0;
   for (int i = 0; i < 200 && ::waitpid(run.pid, &status, WNOHANG) == 0; ++i) run.Pump(10ms);
+  run.Pump(300ms);  // what the child wrote just before it exited
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(run.lines, "Shift+F6\nCtrl+Insert\nLeftDown+left 249,2\nЖ\nEscape\n");
   EXPECT_LT(escapeAfter, 500ms) << "Escape must not wait for ncurses' default second";
