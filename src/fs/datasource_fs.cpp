@@ -1,0 +1,317 @@
+// Host directory listing, sorting, navigation and file operations.
+#include "fs/datasource_fs.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "helpers/format.hpp"
+#include "helpers/safe_file.hpp"
+#include "zip/zip.hpp"
+
+namespace tolvane {
+
+namespace stdfs = std::filesystem;
+
+std::string AbsolutePath(const std::string& p) {
+  std::error_code ec;
+  stdfs::path abs = stdfs::absolute(p, ec);
+  if (ec) abs = stdfs::path("/") / p;  // no current directory: anchor at the root
+  std::string s = abs.lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+static std::string joinPath(const std::string& dir, const std::string& name) {
+  if (!dir.empty() && dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+std::vector<FileItem> GetFiles(const std::string& path) {
+  std::vector<FileItem> out;
+  DIR* d = ::opendir(path.c_str());
+  if (d == nullptr) return out;
+  int dfd = ::dirfd(d);
+  while (dirent* e = ::readdir(d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    struct stat st {};
+    if (::fstatat(dfd, n, &st, 0) != 0 && ::fstatat(dfd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    out.emplace_back(n, static_cast<std::int64_t>(st.st_size), S_ISDIR(st.st_mode), joinPath(path, n));
+  }
+  ::closedir(d);
+  return out;
+}
+
+FsDataSource::FsDataSource(std::string p, SourcePtr par, std::shared_ptr<ExtensionRegistry> registry)
+    : path(AbsolutePath(p)), parent(std::move(par)), extensions(std::move(registry)) {}
+
+std::shared_ptr<FsDataSource> NewFsDataSource(const std::string& path, SourcePtr parent,
+                                              std::shared_ptr<ExtensionRegistry> registry) {
+  return std::make_shared<FsDataSource>(path, std::move(parent), std::move(registry));
+}
+
+SourcePtr FsDataSource::GetParentSource() {
+  if (parent) return parent;
+  std::string up = stdfs::path(path).parent_path().string();
+  if (up.empty() || up == path) return nullptr;
+  return NewFsDataSource(up, nullptr, extensions);
+}
+
+std::vector<Column> FsDataSource::GetColumns() const {
+  return {{"Name", 0, colors::Yellow}, {"Length", 10, colors::Yellow}};
+}
+
+Result<std::vector<DisplayRow>> FsDataSource::GetDisplayRows() {
+  items = GetFiles(path);
+
+  // Sort through an index with pre-lowered names so comparisons do not allocate.
+  std::vector<std::string> keys(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) keys[i] = ToLowerASCII(items[i].Name);
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const int col = sortColumn;
+  const bool asc = sortAsc;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const FileItem& x = items[a];
+    const FileItem& y = items[b];
+    if (x.IsDir != y.IsDir) return x.IsDir;
+    int c;
+    if (col == 1) {
+      c = x.Size < y.Size ? -1 : (x.Size > y.Size ? 1 : 0);
+    } else {
+      c = keys[a].compare(keys[b]);
+    }
+    return asc ? c < 0 : c > 0;
+  });
+  std::vector<FileItem> sorted;
+  sorted.reserve(items.size());
+  for (auto i : order) sorted.push_back(std::move(items[i]));
+  items = std::move(sorted);
+
+  std::vector<DisplayRow> rows;
+  rows.reserve(items.size());
+  for (const auto& it : items) {
+    DisplayRow r;
+    r.ID = it.FullPath;
+    r.Name = it.Name;
+    r.IsDir = it.IsDir;
+    std::string size = it.IsDir ? "<DIR>"
+                       : it.Size < 1000000000 ? fmt::format("{}", it.Size)
+                                              : FormatSize(it.Size);
+    r.Cells.push_back(CellValue{std::move(size), Align::Right, Color{}});
+    if (!it.IsDir && extensions && extensions->IsContainerName(it.Name)) r.CustomColor = colors::LightGreen;
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+std::string FsDataSource::GetStatusLine(int selectedCount) {
+  int dirs = 0, files = 0;
+  for (const auto& it : items) (it.IsDir ? dirs : files)++;
+  std::string s = fmt::format("Dirs: {} | Files: {}", dirs, files);
+  if (selectedCount > 0) s += fmt::format(" | Selected: {}", selectedCount);
+  return s;
+}
+
+const FileItem* FsDataSource::find(const std::string& id) const {
+  for (const auto& it : items) {
+    if (it.FullPath == id) return &it;
+  }
+  return nullptr;
+}
+
+bool FsDataSource::CanNavigateInto(const std::string& id) {
+  const FileItem* it = find(id);
+  if (it == nullptr) return false;
+  return it->IsDir || (extensions && extensions->IsContainerName(it->Name));
+}
+
+Result<Navigation> FsDataSource::NavigateInto(App*, const std::string& id) {
+  const FileItem* it = find(id);
+  if (it == nullptr) return Fail("item not found");
+  if (it->IsDir) return Navigation{NewFsDataSource(it->FullPath, shared_from_this(), extensions), ""};
+  return Navigation{nullptr, ToLowerASCII(ExtensionOf(it->Name))};
+}
+
+Result<ItemPtr> FsDataSource::GetItem(const std::string& id) {
+  const FileItem* it = find(id);
+  if (it == nullptr) return Errorf("item not found: {}", id);
+  return std::make_shared<FileItem>(*it);
+}
+
+Result<std::vector<ItemPtr>> FsDataSource::GetItems(const std::vector<std::string>& ids) {
+  std::vector<ItemPtr> out;
+  for (const auto& id : ids) {
+    if (const FileItem* it = find(id)) out.push_back(std::make_shared<FileItem>(*it));
+  }
+  return out;
+}
+
+namespace {
+
+Status makeDirs(const std::string& dir, mode_t mode) {
+  std::error_code ec;
+  stdfs::path p(dir);
+  if (stdfs::is_directory(p, ec)) return Ok();
+  if (p.has_parent_path() && p.parent_path() != p) {
+    if (auto st = makeDirs(p.parent_path().string(), 0755); !st) return st;
+  }
+  if (::mkdir(dir.c_str(), mode) != 0 && errno != EEXIST) return Fail(HostError("mkdir", dir, errno));
+  return Ok();
+}
+
+// Copies a host directory tree; the first error ends the copy.
+Status copyHostTree(const std::string& from, const std::string& to) {
+  struct stat st {};
+  if (::stat(from.c_str(), &st) != 0) return Fail(HostError("lstat", from, errno));
+  if (auto s = makeDirs(to, st.st_mode & 07777); !s) return s;
+  std::error_code ec;
+  stdfs::recursive_directory_iterator it(from, stdfs::directory_options::none, ec);
+  if (ec) return Fail(HostError("open", from, ec.value()));
+  for (; it != stdfs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) return Fail(HostError("readdir", from, ec.value()));
+    const auto& entry = *it;
+    std::string rel = entry.path().lexically_relative(from).string();
+    std::string dst = joinPath(to, rel);
+    struct stat est {};
+    if (::stat(entry.path().c_str(), &est) != 0) return Fail(HostError("stat", entry.path().string(), errno));
+    if (S_ISDIR(est.st_mode)) {
+      if (auto s = makeDirs(dst, est.st_mode & 07777); !s) return s;
+      continue;
+    }
+    if (auto s = makeDirs(stdfs::path(dst).parent_path().string(), 0755); !s) return s;
+    FileItem src(entry.path().filename().string(), est.st_size, false, entry.path().string());
+    if (auto s = CopyItemToHostFile(src, dst, est.st_mode & 07777); !s) return s;
+  }
+  if (ec) return Fail(HostError("readdir", from, ec.value()));
+  return Ok();
+}
+
+}  // namespace
+
+Status CopyItemToHostFile(const PanelItem& item, const std::string& target,
+                          std::optional<std::uint32_t> permissions) {
+  auto reader = item.GetReader();
+  if (!reader) return std::unexpected(reader.error());
+  auto slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string tmpl = dir + "/." + base + ".tolvane-XXXXXX";
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return Fail(HostError("open", target, errno));
+  auto fail = [&](Error e) -> Status {
+    ::close(fd);
+    ::unlink(tmpl.c_str());
+    return std::unexpected(std::move(e));
+  };
+  std::uint8_t buf[65536];
+  for (;;) {
+    auto n = (*reader)->Read(buf);
+    if (!n) return fail(n.error());
+    if (*n == 0) break;
+    std::size_t done = 0;
+    while (done < *n) {
+      ssize_t w = ::write(fd, buf + done, *n - done);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return fail(Error{HostError("write", target, errno)});
+      }
+      done += static_cast<std::size_t>(w);
+    }
+  }
+  (*reader)->Close();
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  if (permissions) ::fchmod(fd, *permissions & 07777);  // best effort, as a plain copy would
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmpl.c_str());
+    return Fail(HostError("close", target, err));
+  }
+  if (::rename(tmpl.c_str(), target.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmpl.c_str());
+    return Fail(HostError("open", target, err));
+  }
+  return Ok();
+}
+
+Status FsDataSource::ImportItem(const PanelItem& item) {
+  std::string target = joinPath(path, item.String());
+  ItemMetadata md = item.GetMetadata();
+  if (const auto* zi = dynamic_cast<const ZIPItem*>(&item)) {
+    // An archive entry's name must never lead outside this directory.
+    if (!zi->HasSafeName()) return Errorf("refused entry with unsafe name: {}", zi->FullPath);
+    if (zi->IsDir) return ExtractZIPDirectory(*zi, path);
+  }
+  if (md.FS && md.FS->IsDir) {
+    if (const auto* fi = dynamic_cast<const FileItem*>(&item)) return copyHostTree(fi->FullPath, target);
+    return Errorf("directory import: unsupported item type {}", typeid(item).name());
+  }
+  return CopyItemToHostFile(item, target, md.Permissions);
+}
+
+namespace {
+thread_local std::string* gRemoveError = nullptr;
+
+int removeOne(const char* p, const struct stat*, int flag, struct FTW*) {
+  int rc = (flag == FTW_DP) ? ::rmdir(p) : ::unlink(p);
+  if (rc != 0 && gRemoveError && gRemoveError->empty()) {
+    *gRemoveError = HostError(flag == FTW_DP ? "rmdir" : "unlinkat", p, errno);
+  }
+  return 0;  // keep going; report the first failure
+}
+}  // namespace
+
+Status RemoveTree(const std::string& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return Fail(HostError("lstat", p, errno));
+  if (!S_ISDIR(st.st_mode)) {
+    if (::unlink(p.c_str()) != 0) return Fail(HostError("unlinkat", p, errno));
+    return Ok();
+  }
+  std::string err;
+  gRemoveError = &err;
+  // FTW_PHYS: never follow a symbolic link out of the tree being removed.
+  int rc = ::nftw(p.c_str(), removeOne, 32, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+  gRemoveError = nullptr;
+  if (rc != 0 && err.empty()) err = HostError("open", p, errno);
+  if (!err.empty()) return Fail(err);
+  return Ok();
+}
+
+Status FsDataSource::DeleteItems(App*, const std::vector<std::string>& ids) {
+  std::vector<std::string> lines;
+  for (const auto& id : ids) {
+    if (auto st = RemoveTree(id); !st) {
+      lines.push_back(fmt::format("{}: {}", stdfs::path(id).filename().string(), st.error().message));
+    }
+  }
+  if (lines.empty()) return Ok();
+  return Errorf("errors deleting items:\n{}", fmt::join(lines, "\n"));
+}
+
+Result<Bytes> FsDataSource::ReadFile(const std::string& id) { return ReadWholeFile(id); }
+
+Status FsDataSource::WriteFile(const std::string& id, ByteSpan data) { return WriteFileAtomic(id, data); }
+
+Status FsDataSource::RenameItem(const std::string& id, const std::string& newName) {
+  std::string dir = stdfs::path(id).parent_path().string();
+  std::string to = joinPath(dir, newName);
+  if (to == id) return Ok();
+  if (::rename(id.c_str(), to.c_str()) != 0) return Errorf("rename {} {}: {}", id, to, std::strerror(errno));
+  return Ok();
+}
+
+}  // namespace tolvane

@@ -1,0 +1,71 @@
+// The host file system as a panel source: one directory per source.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fs/file_item.hpp"
+#include "sources/datasource.hpp"
+#include "sources/extension_registry.hpp"
+
+namespace tolvane {
+
+/// Lists a host directory (one readdir pass, one stat per entry); hidden files included,
+/// an unreadable directory lists as empty.
+std::vector<FileItem> GetFiles(const std::string& path);
+
+/// The absolute, lexically normal form of a path (no symbolic links resolved).
+std::string AbsolutePath(const std::string& path);
+
+class FsDataSource : public DataSource, public StringRenamer {
+ public:
+  FsDataSource(std::string path, SourcePtr parent, std::shared_ptr<ExtensionRegistry> registry);
+
+  PanelType GetType() const override { return "filesystem"; }
+  std::string GetPath() const override { return path; }
+  std::string GetVirtualDir() const override { return ""; }
+  SourcePtr GetParentSource() override;
+  std::vector<Column> GetColumns() const override;
+  Result<std::vector<DisplayRow>> GetDisplayRows() override;
+  std::string GetStatusLine(int selectedCount) override;
+  std::map<int, bool> GetSortableColumns() const override { return {{0, true}, {1, true}}; }
+  void Sort(int column, bool asc) override {
+    sortColumn = column;
+    sortAsc = asc;
+  }
+  bool CanNavigateInto(const std::string& id) override;
+  Result<Navigation> NavigateInto(App* app, const std::string& id) override;
+  Result<ItemPtr> GetItem(const std::string& id) override;
+  Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
+  Status ImportItem(const PanelItem& item) override;
+  Status DeleteItems(App* app, const std::vector<std::string>& ids) override;
+  Result<Bytes> ReadFile(const std::string& id) override;
+  Status WriteFile(const std::string& id, ByteSpan data) override;
+  Status RenameItem(const std::string& id, const std::string& newName) override;
+
+  const std::shared_ptr<ExtensionRegistry>& Extensions() const { return extensions; }
+
+ private:
+  const FileItem* find(const std::string& id) const;
+
+  std::string path;
+  SourcePtr parent;
+  std::vector<FileItem> items;
+  int sortColumn = 0;
+  bool sortAsc = true;
+  std::shared_ptr<ExtensionRegistry> extensions;
+};
+
+std::shared_ptr<FsDataSource> NewFsDataSource(const std::string& path, SourcePtr parent,
+                                              std::shared_ptr<ExtensionRegistry> registry);
+
+/// Copies a host file's bytes (or any item's) to `target` through a temporary file in the
+/// target's directory, so an existing file is replaced only once the copy is complete.
+Status CopyItemToHostFile(const PanelItem& item, const std::string& target,
+                          std::optional<std::uint32_t> permissions);
+
+/// Removes a path and everything below it without following symbolic links.
+Status RemoveTree(const std::string& path);
+
+}  // namespace tolvane

@@ -1,0 +1,116 @@
+// Atomic file replacement through a synced temporary file and rename.
+#include "helpers/safe_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <fmt/format.h>
+
+namespace tolvane {
+
+std::string HostError(const std::string& op, const std::string& path, int err) {
+  return fmt::format("{} {}: {}", op, path, std::strerror(err));
+}
+
+namespace {
+
+Status WriteAll(int fd, ByteSpan data, const std::string& path) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(HostError("write", path, errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return Ok();
+}
+
+}  // namespace
+
+Status WriteFileAtomic(const std::string& path, ByteSpan data, unsigned newFileMode) {
+  std::string target = path;
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
+
+  struct stat old {};
+  bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) return Fail(HostError("open", path, EISDIR));
+
+  auto slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string tmpl = dir + "/." + base + ".tolvane-XXXXXX";
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return Fail(HostError("open", path, errno));
+
+  auto fail = [&](std::string msg) -> Status {
+    ::close(fd);
+    ::unlink(tmpl.c_str());
+    return Fail(std::move(msg));
+  };
+  if (auto st = WriteAll(fd, data, path); !st) return fail(st.error().message);
+  if (::fsync(fd) != 0) return fail(HostError("sync", path, errno));
+  if (exists) {
+    if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(HostError("chmod", path, errno));
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Only root may give a file away; keeping the caller as owner is the best we can do.
+    }
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, newFileMode & ~mask & 07777) != 0) return fail(HostError("chmod", path, errno));
+  }
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmpl.c_str());
+    return Fail(HostError("close", path, err));
+  }
+  if (::rename(tmpl.c_str(), target.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmpl.c_str());
+    return Fail(HostError("rename", path, err));
+  }
+  // Make the rename itself durable.
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return Ok();
+}
+
+Result<Bytes> ReadWholeFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(HostError("open", path, errno));
+  Bytes out;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return Fail(HostError("read", path, EISDIR));
+  }
+  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  std::uint8_t buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return Fail(HostError("read", path, err));
+    }
+    if (n == 0) break;
+    out.insert(out.end(), buf, buf + n);
+  }
+  ::close(fd);
+  return out;
+}
+
+}  // namespace tolvane

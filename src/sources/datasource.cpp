@@ -1,0 +1,56 @@
+// Shared pieces of the source contract: readers and name helpers.
+#include "sources/datasource.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tolvane {
+
+Result<Bytes> ByteReader::ReadAll() {
+  Bytes out;
+  std::uint8_t buf[65536];
+  for (;;) {
+    auto n = Read(buf);
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) break;
+    out.insert(out.end(), buf, buf + *n);
+  }
+  return out;
+}
+
+Result<std::size_t> MemoryReader::Read(std::span<std::uint8_t> buf) {
+  std::size_t n = std::min(buf.size(), data_.size() - pos_);
+  if (n > 0) std::memcpy(buf.data(), data_.data() + pos_, n);
+  pos_ += n;
+  return n;
+}
+
+Result<Bytes> MemoryReader::ReadAll() {
+  Bytes out(data_.begin() + static_cast<std::ptrdiff_t>(pos_), data_.end());
+  pos_ = data_.size();
+  return out;
+}
+
+Result<Bytes> ReadItemBytes(const PanelItem& item) {
+  auto reader = item.GetReader();
+  if (!reader) return std::unexpected(reader.error());
+  auto data = (*reader)->ReadAll();
+  (*reader)->Close();
+  return data;
+}
+
+std::string ExtensionOf(const std::string& name) {
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos) return "";
+  if (name.find('/', dot) != std::string::npos) return "";
+  return name.substr(dot);
+}
+
+std::string ToLowerASCII(std::string s) {
+  for (auto& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,191 @@
+// The contract between a panel and whatever it lists: sources, items, metadata, rows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/bytes.hpp"
+#include "core/color.hpp"
+#include "core/error.hpp"
+
+namespace tolvane {
+
+class App;  // the application; sources only pass it through
+
+/// Kind of a source: "filesystem", "zip", "trd", "scl", "tap", "tzx", "sna", "z80", "dsk".
+using PanelType = std::string;
+
+/// Messages shared by every converter that turns a foreign item into an image file.
+inline constexpr const char* kErrUnsupportedItem = "unsupported item format for this destination";
+inline constexpr const char* kErrDirectoryNotAllowed = "cannot copy a directory into this destination";
+inline constexpr const char* kErrTooLarge = "file is too large for the destination format";
+
+/// The entry seen as a host file.
+struct FSMetadata {
+  std::int64_t Size = 0;
+  bool IsDir = false;
+  std::string BaseName;  ///< name without its extension
+  std::string Ext;       ///< extension with its dot, case as stored; "" when none
+};
+
+/// The entry seen as a ZX Spectrum file. Field meanings depend on the format.
+struct ZXMetadata {
+  std::array<std::uint8_t, 10> FileName{};  ///< tape: 10 bytes; TR-DOS: 8 bytes + 2 fillers
+  std::uint8_t FileType = 0;    ///< tape header type; 255 headerless; 3 for memory regions
+  std::uint8_t FileExt = 0;     ///< one-letter TR-DOS type, e.g. 'B', 'C'
+  std::uint16_t Start = 0;
+  std::uint16_t Length = 0;
+  std::uint16_t AutostartLine = 0;  ///< 32768 when the source knows there is none
+  Bytes Data;                       ///< the body, when the source holds it in memory
+};
+
+/// What is known about one entry; every member may be absent.
+struct ItemMetadata {
+  std::optional<FSMetadata> FS;
+  std::shared_ptr<ZXMetadata> ZX;
+  std::optional<std::uint32_t> Permissions;  ///< host permission bits, host files only
+};
+
+/// Alignment of a cell.
+enum class Align : int { Left = 0, Center = 1, Right = 2 };
+
+struct CellValue {
+  std::string Text;
+  tolvane::Align Align = tolvane::Align::Left;
+  tolvane::Color Color;  ///< default: the panel's default cell colour
+};
+
+/// One row prepared by a source for the panel.
+struct DisplayRow {
+  std::string ID;
+  std::string Name;
+  bool IsDir = false;
+  std::vector<CellValue> Cells;  ///< second and further columns
+  Color CustomColor;             ///< when set, the colour of every cell of the row
+};
+
+/// Column header. Width 0: takes the spare width; positive: as wide as its widest text.
+struct Column {
+  std::string Title;
+  int Width = 0;
+  tolvane::Color Color = colors::Yellow;
+};
+
+struct SortSettings {
+  int Column = 0;
+  bool Asc = true;
+};
+
+/// A readable, closable byte stream. Read returns 0 at the end of the data.
+class ByteReader {
+ public:
+  virtual ~ByteReader() = default;
+  virtual Result<std::size_t> Read(std::span<std::uint8_t> buf) = 0;
+  /// Everything from the current position to the end.
+  virtual Result<Bytes> ReadAll();
+  virtual void Close() {}
+};
+
+/// A reader over bytes held in memory.
+class MemoryReader : public ByteReader {
+ public:
+  explicit MemoryReader(Bytes data) : data_(std::move(data)) {}
+  Result<std::size_t> Read(std::span<std::uint8_t> buf) override;
+  Result<Bytes> ReadAll() override;
+
+ private:
+  Bytes data_;
+  std::size_t pos_ = 0;
+};
+
+/// One listed entry. Items are small values; they refer back to their source
+/// only through a write callback or a pointer.
+class PanelItem {
+ public:
+  virtual ~PanelItem() = default;
+  virtual std::string ID() const = 0;
+  /// The entry's name as a file name; copies into a directory use it as the target name.
+  virtual std::string String() const = 0;
+  virtual ItemMetadata GetMetadata() const = 0;
+  virtual Result<std::unique_ptr<ByteReader>> GetReader() const = 0;
+  /// Replaces the entry's content in its container.
+  virtual Status Write(ByteSpan data) = 0;
+};
+
+using ItemPtr = std::shared_ptr<PanelItem>;
+
+class DataSource;
+using SourcePtr = std::shared_ptr<DataSource>;
+
+/// Outcome of NavigateInto: a new source (directories), or an extension to look up
+/// in the extension registry (container files); never both.
+struct Navigation {
+  SourcePtr Source;
+  std::string Ext;
+};
+
+/// What a panel lists. Sources form a chain through their parents that ends in a
+/// filesystem source; nested sources read and write their container through it.
+class DataSource : public std::enable_shared_from_this<DataSource> {
+ public:
+  virtual ~DataSource() = default;
+
+  virtual PanelType GetType() const = 0;
+  virtual std::string GetPath() const = 0;
+  virtual std::string GetVirtualDir() const = 0;
+  /// Where ".." leads; null means no parent row.
+  virtual SourcePtr GetParentSource() = 0;
+  virtual std::vector<Column> GetColumns() const = 0;
+  virtual Result<std::vector<DisplayRow>> GetDisplayRows() = 0;
+  virtual std::string GetStatusLine(int selectedCount) = 0;
+  /// Column index -> sortable; empty means no sorting.
+  virtual std::map<int, bool> GetSortableColumns() const = 0;
+  virtual void Sort(int column, bool asc) = 0;
+  virtual bool CanNavigateInto(const std::string& id) = 0;
+  virtual Result<Navigation> NavigateInto(App* app, const std::string& id) = 0;
+  virtual Result<ItemPtr> GetItem(const std::string& id) = 0;
+  virtual Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) = 0;
+  /// Stores a copy of an item of any source here, named by the item's String().
+  virtual Status ImportItem(const PanelItem& item) = 0;
+  virtual Status DeleteItems(App* app, const std::vector<std::string>& ids) = 0;
+  virtual Result<Bytes> ReadFile(const std::string& id) = 0;
+  virtual Status WriteFile(const std::string& id, ByteSpan data) = 0;
+};
+
+/// Optional capability: rename an entry to a free-form name (host, TAP, ZIP).
+class StringRenamer {
+ public:
+  virtual ~StringRenamer() = default;
+  virtual Status RenameItem(const std::string& id, const std::string& newName) = 0;
+};
+
+/// Optional capability: rename a TR-DOS entry (8-byte name, one-byte type).
+class ZXRenamer {
+ public:
+  virtual ~ZXRenamer() = default;
+  virtual Status RenameZX(const std::string& id, const std::array<std::uint8_t, 8>& name,
+                          std::uint8_t ext) = 0;
+};
+
+/// Optional capability: drop loaded content so the next use reads the container again.
+class Invalidatable {
+ public:
+  virtual ~Invalidatable() = default;
+  virtual void invalidate() = 0;
+};
+
+/// Reads everything an item's reader yields, closing it.
+Result<Bytes> ReadItemBytes(const PanelItem& item);
+
+/// The extension of a name: from the last dot that no slash follows, dot included; "" when none.
+std::string ExtensionOf(const std::string& name);
+
+/// Lower-cases ASCII letters.
+std::string ToLowerASCII(std::string s);
+
+}  // namespace tolvane
