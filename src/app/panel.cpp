@@ -313,7 +313,10 @@ void Panel::updateTitle(int width) {
   std::string text = source->GetPath();
   std::string vdir = source->GetVirtualDir();
   if (!vdir.empty() && vdir != text) text = fmt::format("{}::{}", text, vdir);
-  const std::size_t keep = static_cast<std::size_t>(std::max(0, width - 4));
+  // Room for the text: the border less its corners, the two spaces around the
+  // text, and on each side the three-cell drive marker with a cell of border
+  // before it, so that the centred title never runs under the marker.
+  const std::size_t keep = static_cast<std::size_t>(std::max(0, width - 12));
   const std::size_t count = ui::CodePointCount(text);
   if (count > keep) {
     // Skip the leading code points so that the end of the path stays visible.

@@ -34,7 +34,10 @@ class AppHarness {
   }
 
   /// Handles everything injected or queued so far and redraws.
-  void Pump() { app->Application->RunPending(); }
+  void Pump() {
+    app->Application->RunPending();
+    app->Application->Draw();  // also shows changes made by direct calls
+  }
   void Key(ui::Key k, ui::Mod m = ui::Mod::None) {
     term.InjectKey(k, m);
     Pump();
@@ -77,6 +80,15 @@ class AppHarness {
   int RowOf(std::string_view s) const {
     for (int y = 0; y < term.Height(); ++y) {
       if (term.RowText(y).find(s) != std::string::npos) return y;
+    }
+    return -1;
+  }
+  /// Like RowOf, but looking only at the left panel's half of the screen.
+  int LeftRowOf(std::string_view s) const {
+    for (int y = 0; y < term.Height(); ++y) {
+      std::string row = term.RowText(y);
+      auto split = row.find("││");
+      if (row.substr(0, split).find(s) != std::string::npos) return y;
     }
     return -1;
   }
