@@ -38,6 +38,7 @@ std::unique_ptr<App> NewApp(const std::string& startDir) {
   RegisterDefaultExtensions(*app->Extensions);
   app->Application = std::make_unique<ui::Application>();
   app->Pages = std::make_shared<ui::Pages>();
+  app->Pages->SetBackgroundColor(Color::Default());  // every page paints its own area
   ApplyStyles();
   app->buildLayout(startDir.empty() ? "." : startDir);
   App* a = app.get();
@@ -71,6 +72,7 @@ void App::buildLayout(const std::string& startDir) {
   menuBar->AddItem(filler, 0, 1, false);
 
   auto panels = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
+  panels->SetBackgroundColor(Color::Default());  // the slots cover it
   panels->AddItem(slots[0], 0, 1, true);
   panels->AddItem(slots[1], 0, 1, false);
 
@@ -85,6 +87,7 @@ void App::buildLayout(const std::string& startDir) {
   }
 
   auto root = std::make_shared<ui::Flex>(ui::Direction::Vertical);
+  root->SetBackgroundColor(Color::Default());  // the bars and panels cover it
   root->AddItem(menuBar, 1, 0, false);
   root->AddItem(panels, 0, 1, true);
   root->AddItem(keyBar, 1, 0, false);

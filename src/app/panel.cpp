@@ -25,6 +25,10 @@ Panel::Panel(App* a, SourcePtr src) : ui::Flex(ui::Direction::Vertical), source(
   footer->SetWrap(false);
   footer->SetFocusable(false);
 
+  // Only the bordered box paints the background; the table and the outer layout
+  // draw over it without filling their area again (drawing cost is per cell).
+  SetBackgroundColor(Color::Default());
+  table->SetBackgroundColor(Color::Default());
   innerFlex = std::make_shared<ui::Flex>(ui::Direction::Vertical);
   innerFlex->SetBorder(true);
   innerFlex->AddItem(table, 0, 1, true);

@@ -92,7 +92,8 @@ TEST(BatchTask, ErrorDialogQueuedByTheTaskOutlivesTheBox) {
   });
   ASSERT_TRUE(h.PumpUntil([&] {
     h.Pump();
-    return h.Shows("Copy failed: disk full") && !h.Shows(" Progress ");
+    // The error box covers the progress box, so count pages rather than look.
+    return h.Shows("Copy failed: disk full") && h.PageCount() == 2;
   }));
   EXPECT_EQ(h.PageCount(), 2);
   EXPECT_TRUE(h.Shows("Copy failed: disk full"));
