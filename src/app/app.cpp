@@ -22,13 +22,13 @@ App::~App() {
   // The timer and batch threads queue closures onto the loop; they must be done
   // before the loop they talk to goes away.
   if (Application) Application->Stop();
-  std::vector<std::thread> threads;
+  std::vector<Worker> threads;
   {
     std::lock_guard lock(threadsMu_);
     threads.swap(threads_);
   }
-  for (auto& t : threads) {
-    if (t.joinable()) t.join();
+  for (auto& w : threads) {
+    if (w.thread.joinable()) w.thread.join();
   }
 }
 
@@ -128,7 +128,18 @@ Status App::Attach(ui::Terminal& terminal) {
 
 void App::startThread(std::function<void()> fn) {
   std::lock_guard lock(threadsMu_);
-  threads_.emplace_back(std::move(fn));
+  // Join what has finished so a long session does not pile up thread handles.
+  std::erase_if(threads_, [](Worker& w) {
+    if (!w.done->load()) return false;
+    w.thread.join();
+    return true;
+  });
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  threads_.push_back(Worker{std::thread([fn = std::move(fn), done] {
+                              fn();
+                              done->store(true);
+                            }),
+                            done});
 }
 
 void App::Quit() {

@@ -101,8 +101,12 @@ class App {
   void startThread(std::function<void()> fn);
 
   ui::Terminal* terminal_ = nullptr;
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
   std::mutex threadsMu_;
-  std::vector<std::thread> threads_;  // Quit's timer and batch threads, joined on destruction
+  std::vector<Worker> threads_;  // Quit's timer and batch threads; finished ones are joined as new ones start
 };
 
 /// Builds the application over the directory (the current one when empty):

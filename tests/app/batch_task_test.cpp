@@ -54,7 +54,9 @@ TEST(BatchTask, ProgressIsShownBeforeTheTaskGoesOn) {
     cv.notify_all();
     ASSERT_TRUE(h.PumpUntil([&] { return shownAt.load() == i; }));
     h.Pump();
-    if (i < 3) EXPECT_TRUE(h.Shows(fmt::format("{} of 3", i))) << h.Screen();
+    if (i < 3) {
+      EXPECT_TRUE(h.Shows(fmt::format("{} of 3", i))) << h.Screen();
+    }
   }
   ASSERT_TRUE(h.PumpUntil([&] { return h.PageCount() == 1; }));
 }

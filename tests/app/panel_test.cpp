@@ -1,6 +1,9 @@
 // Panel behaviour on the virtual terminal: marks, refresh, sorting, navigation, deletion, titles, colours.
 #include "app/panel.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -358,6 +361,17 @@ TEST(Panel, DriveMarkerOpensTheDriveMenu) {
   EXPECT_EQ(h.app->driveMenuSlot, nullptr);
   EXPECT_EQ(h.PageCount(), 1);
   EXPECT_EQ(h.term.CellAt(63, 1).ch, U'▼');
+}
+
+TEST(Panel, UnreadableDirectoryListsAsEmpty) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  AppHarness h;
+  h.dir.Write("locked/secret.txt", std::string("x"));
+  ::chmod((h.dir / "locked").c_str(), 0);
+  h.Start(h.dir / "locked");
+  EXPECT_TRUE(h.Shows("Dirs: 0 | Files: 0"));
+  EXPECT_FALSE(h.Shows("secret.txt"));
+  ::chmod((h.dir / "locked").c_str(), 0755);
 }
 
 }  // namespace
