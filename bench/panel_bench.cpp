@@ -1,13 +1,11 @@
 // Panel refresh of host directories of 1k, 10k and 100k files, and the cost of a cursor move.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <map>
 #include <memory>
-
-#include <fmt/format.h>
 
 #include "app/app.hpp"
 #include "app/panel.hpp"

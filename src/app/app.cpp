@@ -57,7 +57,8 @@ void App::buildLayout(const std::string& startDir) {
 
   auto menuBar = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
   menuBar->SetBackgroundColor(palette::Bar);
-  menuBar->AddItem(newMenuButton(" File ", [this](const ui::MouseEvent&) { ShowFileMenu(1, 1); }), 6, 0, false);
+  menuBar->AddItem(newMenuButton(" File ", [this](const ui::MouseEvent&) { ShowFileMenu(1, 1); }), 6, 0,
+                   false);
   auto separator = std::make_shared<ui::TextView>();
   separator->SetText("|");
   separator->SetTextAlign(ui::Align::Center);
@@ -82,8 +83,8 @@ void App::buildLayout(const std::string& startDir) {
   for (const auto& cmd : GlobalCommands()) {
     if (cmd.label == nullptr) continue;
     auto run = cmd.run;
-    keyBar->AddItem(newMenuButton(cmd.label, [this, run](const ui::MouseEvent& ev) { run(*this, ev.mods); }), 0, 1,
-                    false);
+    keyBar->AddItem(newMenuButton(cmd.label, [this, run](const ui::MouseEvent& ev) { run(*this, ev.mods); }),
+                    0, 1, false);
   }
 
   auto root = std::make_shared<ui::Flex>(ui::Direction::Vertical);

@@ -72,7 +72,9 @@ class App {
   /// Gives the keyboard focus to the active panel's table.
   void FocusActivePanel();
   /// How the terminal reports shifted function keys (F16 means Shift+F6 only on some).
-  ui::FunctionKeyStyle KeyStyle() const { return terminal_ ? terminal_->GetFunctionKeyStyle() : ui::FunctionKeyStyle::Modifiers; }
+  ui::FunctionKeyStyle KeyStyle() const {
+    return terminal_ ? terminal_->GetFunctionKeyStyle() : ui::FunctionKeyStyle::Modifiers;
+  }
 
   // --- dialogs (dialogs.cpp) ---
   /// Adds the widget as page "modal_N" on top; the focus target, when given, takes the focus.

@@ -1,7 +1,7 @@
 // Showing and closing dialog pages; error and confirmation dialogs.
-#include <atomic>
-
 #include <fmt/format.h>
+
+#include <atomic>
 
 #include "app/app.hpp"
 #include "app/form_modal.hpp"

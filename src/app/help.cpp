@@ -27,7 +27,8 @@ void App::ShowHelp() {
 
   auto bar = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
   bar->SetBackgroundColor(palette::Bar);
-  bar->AddItem(newMenuButton("F10 Quit", [close](const ui::MouseEvent&) { callDetached(close); }), 0, 1, false);
+  bar->AddItem(newMenuButton("F10 Quit", [close](const ui::MouseEvent&) { callDetached(close); }), 0, 1,
+               false);
   bar->AddItem(nullptr, 0, 4, false);
 
   auto layout = std::make_shared<ui::Flex>(ui::Direction::Vertical);

@@ -51,7 +51,9 @@ Panel::Panel(App* a, SourcePtr src) : ui::Flex(ui::Direction::Vertical), source(
   source->Sort(s.Column, s.Asc);
 }
 
-std::shared_ptr<Panel> NewPanel(App* app, SourcePtr source) { return std::make_shared<Panel>(app, std::move(source)); }
+std::shared_ptr<Panel> NewPanel(App* app, SourcePtr source) {
+  return std::make_shared<Panel>(app, std::move(source));
+}
 
 // --- listing ---
 
@@ -260,14 +262,17 @@ void Panel::Delete(App& a) {
         }
       }
     }
-    question = fmt::format("Delete {}?\n\n[red]Warning: This is an irreversible operation![-]", ui::EscapeTags(name));
+    question = fmt::format("Delete {}?\n\n[red]Warning: This is an irreversible operation![-]",
+                           ui::EscapeTags(name));
   } else {
-    question = fmt::format("Delete {} items?\n\n[red]Warning: This is an irreversible operation![-]", ids.size());
+    question =
+        fmt::format("Delete {} items?\n\n[red]Warning: This is an irreversible operation![-]", ids.size());
   }
   auto self = std::static_pointer_cast<Panel>(Self());
   App* ap = &a;
   a.ShowConfirmModal(question, [self, ap, ids] {
-    if (auto st = self->source->DeleteItems(ap, ids); !st) ap->ShowErrorModal(ui::EscapeTags(st.error().message));
+    if (auto st = self->source->DeleteItems(ap, ids); !st)
+      ap->ShowErrorModal(ui::EscapeTags(st.error().message));
     self->ClearSelection();
     (void)self->Refresh();
     self->syncOtherPanels();
@@ -350,8 +355,9 @@ bool Panel::OnMouse(const ui::MouseEvent& ev, ui::EventContext& ctx) {
   auto keep = Self();
   const ui::Rect box = innerFlex->GetRect();
   const bool onMarker = ev.y == box.y && ev.x >= box.x + 2 && ev.x < box.x + 5;
-  if (onMarker && (ev.action == ui::MouseAction::LeftDown || ev.action == ui::MouseAction::LeftUp ||
-                   ev.action == ui::MouseAction::LeftClick || ev.action == ui::MouseAction::LeftDoubleClick)) {
+  if (onMarker &&
+      (ev.action == ui::MouseAction::LeftDown || ev.action == ui::MouseAction::LeftUp ||
+       ev.action == ui::MouseAction::LeftClick || ev.action == ui::MouseAction::LeftDoubleClick)) {
     if (ev.action == ui::MouseAction::LeftClick || ev.action == ui::MouseAction::LeftDoubleClick) {
       for (const auto& slot : app->slots) {
         if (slot && slot->GetPanel().get() == this) {

@@ -1,13 +1,13 @@
 // Runs the real App over a temporary directory on a virtual terminal, for tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "app/app.hpp"
 #include "app/panel.hpp"
@@ -62,7 +62,8 @@ class AppHarness {
     term.Advance(std::chrono::milliseconds(1000));
   }
   /// Steps the loop until `done` holds or the time runs out (for work on other threads).
-  bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  bool PumpUntil(const std::function<bool()>& done,
+                 std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;

@@ -1,9 +1,9 @@
 // The batch runner: progress box, swallowed input, queued closures first, no page left behind.
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-
-#include <gtest/gtest.h>
 
 #include "app_harness.hpp"
 

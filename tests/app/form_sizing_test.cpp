@@ -15,16 +15,17 @@ TEST(FormSizing, Width) {
     std::string title, message;
     int want;
   } cases[] = {
-      {"", "", 40},                                    // lower bound
-      {"", std::string(20, 'x'), 40},                  // 28 is raised to 40
-      {"", std::string(40, 'x'), 48},                  // longest + 8
-      {std::string(45, 't'), "short", 53},             // the title counts too
-      {"", "short\n" + std::string(50, 'x'), 58},      // the longest line, not the whole text
-      {"", std::string(100, 'x'), 60},                 // upper bound
-      {"", "[red]" + std::string(40, 'x') + "[-]", 56}, // tags count as bytes
-      {"", "\xc3\xa9\xc3\xa9", 40},                    // bytes, not characters
+      {"", "", 40},                                      // lower bound
+      {"", std::string(20, 'x'), 40},                    // 28 is raised to 40
+      {"", std::string(40, 'x'), 48},                    // longest + 8
+      {std::string(45, 't'), "short", 53},               // the title counts too
+      {"", "short\n" + std::string(50, 'x'), 58},        // the longest line, not the whole text
+      {"", std::string(100, 'x'), 60},                   // upper bound
+      {"", "[red]" + std::string(40, 'x') + "[-]", 56},  // tags count as bytes
+      {"", "\xc3\xa9\xc3\xa9", 40},                      // bytes, not characters
   };
-  for (const auto& c : cases) EXPECT_EQ(formModalWidth(c.title, c.message), c.want) << c.title << "|" << c.message;
+  for (const auto& c : cases)
+    EXPECT_EQ(formModalWidth(c.title, c.message), c.want) << c.title << "|" << c.message;
 }
 
 TEST(FormSizing, MessageRows) {
@@ -34,15 +35,16 @@ TEST(FormSizing, MessageRows) {
   } cases[] = {
       {"", 60, 0},
       {std::string(20, 'x'), 40, 1},
-      {std::string(54, 'x'), 60, 1},       // exactly width - 6
+      {std::string(54, 'x'), 60, 1},  // exactly width - 6
       {std::string(55, 'x'), 60, 2},
-      {std::string(100, 'x'), 60, 2},      // 100 / 54 + 1
-      {std::string(108, 'x'), 60, 3},      // 108 / 54 + 1, though two rows would hold it
-      {"a\n\nb", 40, 3},                   // empty lines count
-      {std::string(30, 'x'), 6, 1},        // tiny widths give one row per line
+      {std::string(100, 'x'), 60, 2},  // 100 / 54 + 1
+      {std::string(108, 'x'), 60, 3},  // 108 / 54 + 1, though two rows would hold it
+      {"a\n\nb", 40, 3},               // empty lines count
+      {std::string(30, 'x'), 6, 1},    // tiny widths give one row per line
       {"x\n" + std::string(100, 'y'), 60, 3},
   };
-  for (const auto& c : cases) EXPECT_EQ(formMessageRows(c.message, c.width), c.want) << c.message << " @" << c.width;
+  for (const auto& c : cases)
+    EXPECT_EQ(formMessageRows(c.message, c.width), c.want) << c.message << " @" << c.width;
 }
 
 TEST(FormSizing, Height) {

@@ -1,9 +1,8 @@
 // Help: the Markdown conversion and the help page's keys.
-#include "app/help_text.hpp"
-
 #include <gtest/gtest.h>
 
 #include "app/colors.hpp"
+#include "app/help_text.hpp"
 #include "app_harness.hpp"
 
 namespace tolvane::testing {

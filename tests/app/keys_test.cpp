@@ -1,8 +1,7 @@
 // The global key table: Tab, F-keys with modifiers, the F16 alias rule, the F-key bar, F7.
-#include "app/commands.hpp"
-
 #include <gtest/gtest.h>
 
+#include "app/commands.hpp"
 #include "app_harness.hpp"
 #include "fixtures/tempdir.hpp"
 
@@ -33,7 +32,7 @@ TEST(KeyTable, FunctionKeysAndModifiers) {
       {ui::KeyEvent::Of(FKey(5), Mod::Ctrl), S::Modifiers, "F5 Copy"},
       {ui::KeyEvent::Of(FKey(10), Mod::Alt), S::Modifiers, "F10 Quit"},
       {ui::KeyEvent::Of(FKey(9)), S::Modifiers, "none"},
-      {ui::KeyEvent::Of(FKey(16)), S::Modifiers, "none"},    // F16 is not Shift+F6 on xterm
+      {ui::KeyEvent::Of(FKey(16)), S::Modifiers, "none"},  // F16 is not Shift+F6 on xterm
       {ui::KeyEvent::Of(FKey(16)), S::Continued, "F6 Move/Rename"},
       {ui::KeyEvent::Of(FKey(14)), S::Continued, "F4 Edit"},  // Shift+F4 on rxvt
       {ui::KeyEvent::Ctrl('c'), S::Modifiers, "none"},
@@ -52,8 +51,8 @@ TEST(KeyTable, BarShowsTheLabelledCommandsInOrder) {
   h.Start();
   std::string bar = h.term.RowText(39);
   std::size_t pos = 0;
-  for (const char* l : {"F1 Help", "F3 View", "F4 Edit", "F5 Copy", "F6 Move/Rename", "F7 MkDir", "F8 Delete",
-                        "F10 Quit"}) {
+  for (const char* l :
+       {"F1 Help", "F3 View", "F4 Edit", "F5 Copy", "F6 Move/Rename", "F7 MkDir", "F8 Delete", "F10 Quit"}) {
     auto at = bar.find(l, pos);
     ASSERT_NE(at, std::string::npos) << l << " in " << bar;
     pos = at;
@@ -105,7 +104,7 @@ TEST(MkDir, CreatesTrimsAndRefusesEmpty) {
   ASSERT_TRUE(h.Shows("Directory name: "));
   // Only spaces: refused, the form stays under the error.
   h.Text("   ");
-  h.Key(ui::Key::Tab);    // to "Create"
+  h.Key(ui::Key::Tab);  // to "Create"
   h.Key(ui::Key::Enter);
   EXPECT_TRUE(h.Shows("Directory name cannot be empty"));
   EXPECT_EQ(h.PageCount(), 3);

@@ -1,8 +1,8 @@
 // Entering container files through the extension registry, leaving them, failures, and syncing two panels.
 #include <gtest/gtest.h>
 
-#include "app_harness.hpp"
 #include "app/form_modal.hpp"
+#include "app_harness.hpp"
 #include "fake_source.hpp"
 #include "ui/form.hpp"
 
@@ -12,11 +12,13 @@ namespace {
 // Registers ".img" (a working fake image), ".bad" (a factory that fails) and
 // ".brk" (an image whose listing fails), then relists the left panel.
 void registerFakes(AppHarness& h, std::vector<std::shared_ptr<FakeImageSource>>* made = nullptr) {
-  h.app->Extensions->Register(".img", [made](App*, const std::string& id, SourcePtr parent) -> Result<SourcePtr> {
-    auto s = std::make_shared<FakeImageSource>(parent, id, std::vector<std::string>{"GAME", "[red]LOADER"});
-    if (made) made->push_back(s);
-    return SourcePtr(s);
-  });
+  h.app->Extensions->Register(
+      ".img", [made](App*, const std::string& id, SourcePtr parent) -> Result<SourcePtr> {
+        auto s =
+            std::make_shared<FakeImageSource>(parent, id, std::vector<std::string>{"GAME", "[red]LOADER"});
+        if (made) made->push_back(s);
+        return SourcePtr(s);
+      });
   h.app->Extensions->Register(".bad", [](App*, const std::string&, SourcePtr) -> Result<SourcePtr> {
     return Fail("invalid BAD image: too short");
   });
@@ -52,7 +54,7 @@ TEST(PanelNavigation, EnterImageAndLeaveReselectsIt) {
   EXPECT_TRUE(h.Shows(" GAME"));
   EXPECT_TRUE(h.Shows(" [red]LOADER"));
   EXPECT_NE(h.Left().TitleText().find("::"), std::string::npos);  // path::image
-  h.Key(ui::Key::Enter);  // ".."
+  h.Key(ui::Key::Enter);                                          // ".."
   EXPECT_EQ(h.Left().GetType(), "filesystem");
   EXPECT_EQ(h.Left().GetCurrentRowID(), h.dir / "Disk.IMG");
 }
@@ -66,7 +68,8 @@ TEST(PanelNavigation, FactoryAndListingErrorsKeepTheUserInPlace) {
     cursorTo(h, h.dir / name);
     h.Key(ui::Key::Enter);
     EXPECT_EQ(h.PageCount(), 2) << name;
-    EXPECT_TRUE(h.Shows(std::string(name) == "x.bad" ? "invalid BAD image: too short" : "broken image")) << name;
+    EXPECT_TRUE(h.Shows(std::string(name) == "x.bad" ? "invalid BAD image: too short" : "broken image"))
+        << name;
     EXPECT_EQ(h.Left().GetType(), "filesystem");
     h.Key(ui::Key::Enter);
     EXPECT_EQ(h.PageCount(), 1);

@@ -1,12 +1,11 @@
 // Panel behaviour on the virtual terminal: marks, refresh, sorting, navigation, deletion, titles, colours.
 #include "app/panel.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "app/colors.hpp"
 #include "app_harness.hpp"
@@ -182,7 +181,8 @@ TEST(Panel, HeaderClickSortsAndMovesTheArrow) {
   EXPECT_EQ(h.term.StyleAt(lengthX, header).fg, colors::Yellow);
 
   auto order = [&] {
-    return std::vector<int>{h.LeftRowOf(" zdir"), h.LeftRowOf(" small"), h.LeftRowOf(" mid"), h.LeftRowOf(" big")};
+    return std::vector<int>{h.LeftRowOf(" zdir"), h.LeftRowOf(" small"), h.LeftRowOf(" mid"),
+                            h.LeftRowOf(" big")};
   };
   h.Click(lengthX + 1, header);
   EXPECT_NE(leftHeader().find("Length ▲"), std::string::npos) << leftHeader();
