@@ -77,6 +77,9 @@ class App {
   }
 
   // --- dialogs (dialogs.cpp) ---
+  /// Removes a page. The widgets of the page live on until the current event has
+  /// been handled, since the handler that closes a page usually belongs to it.
+  void RemovePage(const std::string& name);
   /// Adds the widget as page "modal_N" on top; the focus target, when given, takes the focus.
   CloseFunc ShowModal(std::shared_ptr<ui::Widget> widget, std::shared_ptr<ui::Widget> focus);
   CloseFunc ShowFormModal(FormModalConfig config);

@@ -21,7 +21,7 @@ void App::ShowHelp() {
   App* app = this;
   auto close = [app] {
     App* a = app;  // removing the page destroys the widgets holding this closure
-    a->Pages->RemovePage("help");
+    a->RemovePage("help");
     a->FocusActivePanel();
   };
 
