@@ -13,6 +13,7 @@
 #include "fs/default_extensions.hpp"
 #include "ui/flex.hpp"
 #include "ui/text_view.hpp"
+#include "viewers/viewer_registry.hpp"
 
 namespace tolvane {
 
@@ -36,6 +37,8 @@ std::unique_ptr<App> NewApp(const std::string& startDir) {
   auto app = std::make_unique<App>();
   app->Extensions = NewExtensionRegistry();
   RegisterDefaultExtensions(*app->Extensions);
+  app->Viewers = std::make_shared<ViewerRegistry>();
+  RegisterDefaultViewers(*app->Viewers);
   app->Application = std::make_unique<ui::Application>();
   app->Pages = std::make_shared<ui::Pages>();
   app->Pages->SetBackgroundColor(Color::Default());  // every page paints its own area

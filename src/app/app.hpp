@@ -21,6 +21,7 @@ namespace tolvane {
 
 class Panel;
 class PanelSlot;
+class ViewerRegistry;
 struct FormModalConfig;
 
 /// Closes a dialog page; calling it twice is harmless.
@@ -52,6 +53,7 @@ class App {
   PanelSlot* driveMenuSlot = nullptr;
   std::map<PanelType, SortSettings> GlobalSortSettings;
   std::shared_ptr<ExtensionRegistry> Extensions;
+  std::shared_ptr<ViewerRegistry> Viewers;
 
   // --- running ---
   /// Runs the event loop on the terminal until Quit or an unhandled Ctrl+C.

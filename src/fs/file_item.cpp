@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "formats/hobeta.hpp"
 #include "helpers/safe_file.hpp"
 
 namespace tolvane {
@@ -14,13 +15,6 @@ namespace tolvane {
 namespace {
 
 constexpr std::size_t kHobetaHeaderSize = 17;
-
-// Sum of header bytes 0..14, times 257, plus 105, modulo 65536.
-std::uint16_t hobetaChecksum(ByteSpan header) {
-  unsigned sum = 0;
-  for (std::size_t i = 0; i < 15; ++i) sum += header[i];
-  return static_cast<std::uint16_t>((sum * 257 + 105) & 0xFFFF);
-}
 
 }  // namespace
 
@@ -48,7 +42,7 @@ ItemMetadata FileItem::GetMetadata() const {
       ::close(fd);
       ByteSpan hs(h, kHobetaHeaderSize);
       if (n == static_cast<ssize_t>(kHobetaHeaderSize) && Size >= 17 + 256 * static_cast<std::int64_t>(h[14]) &&
-          LE16(hs, 15) == hobetaChecksum(hs)) {
+          hobeta::HeaderChecksumOK(hs)) {
         auto zx = std::make_shared<ZXMetadata>();
         for (int i = 0; i < 8; ++i) zx->FileName[i] = h[i];
         zx->FileName[8] = zx->FileName[9] = ' ';

@@ -1,0 +1,65 @@
+// TAP tape images: validation, parsing into listed files, and rebuilding.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/bytes.hpp"
+#include "core/error.hpp"
+
+namespace tolvane {
+
+/// Tape header types (byte 0 of the 17-byte header); 255 marks a block without header.
+inline constexpr std::uint8_t kTapeProgram = 0;
+inline constexpr std::uint8_t kTapeNumArray = 1;
+inline constexpr std::uint8_t kTapeCharArray = 2;
+inline constexpr std::uint8_t kTapeBytes = 3;
+inline constexpr std::uint8_t kTapeHeaderless = 255;
+
+/// Parameter value meaning "no autostart line" (and the fixed parameter 2 of non-programs).
+inline constexpr std::uint16_t kNoAutostart = 0x8000;
+
+/// The largest data part a tape block's 16-bit length word can carry (flag and checksum take two).
+inline constexpr std::size_t kMaxTapeBlockData = 65533;
+
+/// One listed file of a tape: a standard header with its optional data block, or a
+/// block without header. For a Program, `Start` holds parameter 2 (the program without
+/// its variables) and `AutostartLine` parameter 1; for other types `Start` holds
+/// parameter 1 and `AutostartLine` is 32768.
+struct TAPEntry {
+  std::array<std::uint8_t, 10> FileName{};
+  std::uint8_t FileType = kTapeHeaderless;
+  std::uint16_t Start = 0;
+  std::uint16_t Length = 0;  ///< the header's length field, kept apart from the real data length
+  std::uint16_t AutostartLine = 0;
+  /// The data block's bytes without flag and checksum; absent when a header stands alone.
+  std::optional<Bytes> Data;
+  /// Flag byte of a block without header, kept so that custom loaders' blocks survive a rebuild.
+  std::uint8_t Flag = 0xFF;
+
+  [[nodiscard]] bool IsHeaderless() const { return FileType == kTapeHeaderless; }
+};
+
+/// Checks the block structure of a TAP; returns the first fault found.
+Status ValidateTAP(ByteSpan data);
+
+/// The files of a TAP in tape order; fails with the validation error.
+Result<std::vector<TAPEntry>> ParseTAP(ByteSpan data);
+
+/// Serialises the files in their order. Fails only for a data part longer than a
+/// block can hold (more than 65533 bytes).
+Result<Bytes> BuildTAP(std::span<const TAPEntry> entries);
+
+/// The checksum of a tape block: XOR of the flag and every data byte.
+std::uint8_t TapeChecksum(std::uint8_t flag, ByteSpan data);
+
+/// Appends one TAP block (length word, flag, data, checksum).
+void AppendTAPBlock(Bytes& out, std::uint8_t flag, ByteSpan data);
+
+/// The 17 bytes of a standard tape header describing this entry.
+std::array<std::uint8_t, 17> TapeHeaderBytes(const TAPEntry& entry);
+
+}  // namespace tolvane

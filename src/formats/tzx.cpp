@@ -1,0 +1,145 @@
+// TZX tape images: walks the blocks and takes tape files out of standard and turbo data blocks.
+#include "formats/tzx.hpp"
+
+#include <algorithm>
+
+#include "formats/tzx_parsers.hpp"
+
+namespace tolvane {
+
+namespace {
+
+constexpr char kSignature[] = "ZXTape!\x1A";
+
+// Where a data block keeps its TAP-form tape data (flag, data, checksum).
+struct TapeSpan {
+  std::size_t start;
+  std::size_t length;
+};
+
+// The tape data of a 0x10 or 0x11 block whose ID is at `idOff`, when its length fields lie in the file.
+std::optional<TapeSpan> tapeDataOf(ByteSpan file, std::uint8_t id, std::size_t idOff) {
+  const std::size_t body = idOff + 1;
+  if (id == 0x10) {
+    if (body + 4 > file.size()) return std::nullopt;
+    return TapeSpan{body + 4, LE16(file, body + 2)};
+  }
+  if (id == 0x11) {
+    if (body + 18 > file.size()) return std::nullopt;
+    return TapeSpan{body + 18, LE24(file, body + 15)};
+  }
+  return std::nullopt;
+}
+
+bool inside(ByteSpan file, TapeSpan s) { return s.start <= file.size() && s.length <= file.size() - s.start; }
+
+// The tape file of a data block at `idOff` that ends at `next`, the offset of the following block.
+TAPEntry tapeFileOf(ByteSpan file, std::uint8_t id, std::size_t idOff, std::size_t next) {
+  const TapeSpan span = *tapeDataOf(file, id, idOff);  // the block has passed its bounds check
+  const ByteSpan t = file.subspan(span.start, span.length);
+  TAPEntry e;
+  if (t.size() >= 19 && t[0] == 0x00) {
+    e.FileType = t[1];
+    std::copy_n(t.begin() + 2, 10, e.FileName.begin());
+    e.Length = LE16(t, 12);
+    if (e.FileType == kTapeProgram) {
+      e.AutostartLine = LE16(t, 14);
+      e.Start = LE16(t, 16);
+    } else {
+      e.Start = LE16(t, 14);
+      e.AutostartLine = LE16(t, 16);
+    }
+    if (next < file.size() && file[next] == id) {
+      const auto following = tapeDataOf(file, id, next);
+      if (following && inside(file, *following) && following->length > 2 && file[following->start] == 0xFF) {
+        const ByteSpan d = file.subspan(following->start + 1, following->length - 2);
+        e.Data = Bytes(d.begin(), d.end());
+      }
+    }
+    return e;
+  }
+  const std::string name = fmt::format("{:<10}", fmt::format("BLOCK{}", id));
+  std::copy_n(name.begin(), 10, e.FileName.begin());
+  e.FileType = kTapeHeaderless;
+  const ByteSpan d = t.size() >= 3 ? t.subspan(1, t.size() - 2) : t;
+  e.Data = Bytes(d.begin(), d.end());
+  if (t.size() >= 3) e.Flag = t[0];
+  e.Length = static_cast<std::uint16_t>(d.size());
+  return e;
+}
+
+}  // namespace
+
+Status ValidateTZX(ByteSpan data) {
+  if (data.size() < kTZXHeaderSize) return Fail("file too small");
+  if (!std::equal(data.begin(), data.begin() + 8, kSignature)) return Fail("invalid TZX signature");
+  return Ok();
+}
+
+Result<std::pair<TZXBlock, std::size_t>> parseTZXBlock(ByteSpan data, std::uint8_t id, std::size_t off,
+                                                       int index, std::uint8_t major) {
+  const auto& parsers = tzxParsers();
+  const auto it = parsers.find(id);
+  auto info = it != parsers.end() ? it->second(data, off, major) : parseUnknownBlock(id, data, off, major);
+  if (!info) return std::unexpected(info.error());
+  const std::int64_t length = info->Length;
+  if (length < 0 || off > data.size() || static_cast<std::uint64_t>(length) > data.size() - off) {
+    return Errorf("block {:02X} size {} exceeds file length", id, length);
+  }
+  const std::size_t next = off + static_cast<std::size_t>(length);
+  TZXBlock b;
+  b.Index = index;
+  b.BlockID = id;
+  b.BlockType = std::move(info->Name);
+  b.Size = length + 1;
+  b.DurationMs = info->DurationMs;
+  b.Details = std::move(info->Details);
+  b.BlockOffset = static_cast<std::int64_t>(off - 1);
+  b.FullBlockData.assign(data.begin() + static_cast<std::ptrdiff_t>(off - 1),
+                         data.begin() + static_cast<std::ptrdiff_t>(next));
+  b.RawData = b.FullBlockData;
+  if (id == 0x10 || id == 0x11) b.TapeFile = tapeFileOf(data, id, off - 1, next);
+  return std::pair{std::move(b), next};
+}
+
+Result<std::vector<TZXBlock>> ParseTZX(ByteSpan data) {
+  if (auto ok = ValidateTZX(data); !ok) return std::unexpected(ok.error());
+  const std::uint8_t major = data[8];
+  std::vector<TZXBlock> blocks;
+  std::size_t off = kTZXHeaderSize;
+  int index = 0;
+  while (off < data.size()) {
+    const std::uint8_t id = data[off];
+    auto parsed = parseTZXBlock(data, id, off + 1, index, major);
+    if (!parsed)
+      return Errorf("error reading block {:02X} at index {}: {}", id, index, parsed.error().message);
+    blocks.push_back(std::move(parsed->first));
+    off = parsed->second;
+    ++index;
+  }
+  return blocks;
+}
+
+Bytes TAPBlocksToTZX(ByteSpan tap, std::uint16_t pauseMs) {
+  Bytes out;
+  std::size_t off = 0;
+  while (off + 2 <= tap.size()) {
+    const std::size_t n = std::min<std::size_t>(LE16(tap, off), tap.size() - off - 2);
+    out.push_back(0x10);
+    AppendLE16(out, pauseMs);
+    AppendLE16(out, static_cast<std::uint16_t>(n));
+    out.insert(out.end(), tap.begin() + static_cast<std::ptrdiff_t>(off + 2),
+               tap.begin() + static_cast<std::ptrdiff_t>(off + 2 + n));
+    off += 2 + n;
+  }
+  return out;
+}
+
+Bytes TZXFileHeader(std::uint8_t major, std::uint8_t minor) {
+  Bytes out(kSignature, kSignature + 8);
+  out.push_back(major);
+  out.push_back(minor);
+  return out;
+}
+
+}  // namespace tolvane

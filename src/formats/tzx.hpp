@@ -1,0 +1,52 @@
+// TZX tape images: signature check and the walk of all blocks.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/bytes.hpp"
+#include "core/error.hpp"
+#include "formats/tap.hpp"
+
+namespace tolvane {
+
+/// The 10-byte file header: "ZXTape!", 0x1A, major and minor version.
+inline constexpr std::size_t kTZXHeaderSize = 10;
+
+/// One block of a TZX file.
+struct TZXBlock {
+  int Index = 0;
+  std::uint8_t BlockID = 0;
+  std::string BlockType;
+  std::int64_t Size = 0;  ///< bytes of the block including its ID byte
+  std::int64_t DurationMs = 0;
+  std::string Details;
+  Bytes RawData;  ///< the whole block, ID first: what is shown, exported and edited
+  std::int64_t BlockOffset = 0;
+  Bytes FullBlockData;  ///< the whole block, ID first: what a rewrite of the file writes
+  /// The tape file carried by a standard or turbo data block (IDs 0x10 and 0x11). A header
+  /// takes its data part from the next block when that is a matching data block; a block
+  /// without header is named "BLOCK16" or "BLOCK17".
+  std::optional<TAPEntry> TapeFile;
+};
+
+/// Checks size and signature only; the blocks are not examined.
+Status ValidateTZX(ByteSpan data);
+
+/// All blocks of a TZX in file order.
+Result<std::vector<TZXBlock>> ParseTZX(ByteSpan data);
+
+/// Parses the block whose ID byte precedes `off`; on success also returns the offset of the next block.
+Result<std::pair<TZXBlock, std::size_t>> parseTZXBlock(ByteSpan data, std::uint8_t id, std::size_t off,
+                                                       int index, std::uint8_t major);
+
+/// Wraps a run of TAP blocks as Standard Data blocks (ID 0x10) with the given pause.
+/// The TAP bytes must be well formed.
+Bytes TAPBlocksToTZX(ByteSpan tap, std::uint16_t pauseMs);
+
+/// The bytes of a TZX file header with the given version.
+Bytes TZXFileHeader(std::uint8_t major, std::uint8_t minor);
+
+}  // namespace tolvane

@@ -1,0 +1,52 @@
+// One listed file of a TAP image as a panel item.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "formats/tap.hpp"
+#include "sources/datasource.hpp"
+
+namespace tolvane {
+
+/// A header file (with or without its data block) or a block without header. The
+/// `ZXMetadata` is shared between copies of the same item.
+class TAPItem : public PanelItem {
+ public:
+  /// Called with the item's new data bytes; empty when the item cannot be written.
+  using WriteFunc = std::function<Status(ByteSpan)>;
+
+  TAPItem() = default;
+  /// An item at list position `index` for a parsed tape file.
+  TAPItem(const TAPEntry& entry, int index);
+
+  std::string ID() const override;
+  std::string String() const override;
+  ItemMetadata GetMetadata() const override { return Metadata; }
+  Result<std::unique_ptr<ByteReader>> GetReader() const override;
+  Status Write(ByteSpan data) override;
+
+  /// The 10 name bytes as display text, not trimmed.
+  std::string NameString() const;
+  /// "Program", "Num Array", "Char Array", "Bytes", "Raw Data" or "Unknown".
+  std::string TypeString() const;
+  /// The tape file this item stands for, as the TAP builder takes it.
+  std::optional<TAPEntry> TapeEntry() const;
+
+  int Index = 0;
+  ItemMetadata Metadata;
+  /// False for a header with no data block after it (not the same as an empty data block).
+  bool HasData = false;
+  /// Flag byte of a block without header.
+  std::uint8_t Flag = 0xFF;
+  WriteFunc OnWrite;
+};
+
+/// "Program", "Num Array", "Char Array", "Bytes", "Raw Data" (255) or "Unknown".
+std::string TapeTypeName(std::uint8_t fileType);
+
+/// The text with spaces, tabs and line breaks removed from both ends.
+std::string TrimSpace(const std::string& s);
+
+}  // namespace tolvane

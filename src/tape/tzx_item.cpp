@@ -1,0 +1,51 @@
+// One block of a TZX image as a panel item.
+#include "tape/tzx_item.hpp"
+
+#include <fmt/format.h>
+
+#include "helpers/format.hpp"
+#include "tape/tap_item.hpp"
+
+namespace tolvane {
+
+TZXItem::TZXItem(TZXBlock block) : TZXBlock(std::move(block)) {
+  FSMetadata fs;
+  fs.Size = Size;
+  if (TapeFile) {
+    auto zx = std::make_shared<ZXMetadata>();
+    zx->FileName = TapeFile->FileName;
+    zx->FileType = TapeFile->FileType;
+    zx->Start = TapeFile->Start;
+    zx->Length = TapeFile->Length;
+    zx->AutostartLine = TapeFile->AutostartLine;
+    if (TapeFile->Data) zx->Data = *TapeFile->Data;
+    fs.BaseName = TrimSpace(ZXBytesToString(zx->FileName));
+    if (fs.BaseName.empty()) fs.BaseName = fmt::format("unnamed_{}", BlockID);
+    fs.Ext = ".tap";
+    Metadata.ZX = std::move(zx);
+  } else {
+    fs.BaseName = fmt::format("block_{}", BlockID);
+    fs.Ext = ".bin";
+  }
+  Metadata.FS = fs;
+}
+
+std::string TZXItem::ID() const { return fmt::format("{}_{:02X}", Index, BlockID); }
+
+std::string TZXItem::String() const { return fmt::format("Block {} ({})", BlockID, BlockType); }
+
+Result<std::unique_ptr<ByteReader>> TZXItem::GetReader() const {
+  if (RawData.empty()) return Fail("EOF");
+  return std::unique_ptr<ByteReader>(new MemoryReader(RawData));
+}
+
+Status TZXItem::Write(ByteSpan data) {
+  if (RawData.empty()) return Fail("no editable data in this block");
+  if (data.size() != RawData.size()) {
+    return Errorf("data size mismatch: expected {}, got {}", RawData.size(), data.size());
+  }
+  if (!OnWrite) return Fail("item is read-only");
+  return OnWrite(data);
+}
+
+}  // namespace tolvane

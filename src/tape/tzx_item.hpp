@@ -1,0 +1,36 @@
+// One block of a TZX image as a panel item.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "formats/tzx.hpp"
+#include "sources/datasource.hpp"
+
+namespace tolvane {
+
+/// A parsed block with its metadata: an `FSMetadata` always, a `ZXMetadata` for
+/// standard and turbo data blocks (IDs 0x10 and 0x11).
+class TZXItem : public PanelItem, public TZXBlock {
+ public:
+  /// Called with the block's new bytes (ID byte first, same length as `RawData`).
+  using WriteFunc = std::function<Status(ByteSpan)>;
+
+  TZXItem() = default;
+  explicit TZXItem(TZXBlock block);
+
+  std::string ID() const override;
+  std::string String() const override;
+  ItemMetadata GetMetadata() const override { return Metadata; }
+  Result<std::unique_ptr<ByteReader>> GetReader() const override;
+  Status Write(ByteSpan data) override;
+
+  /// The tape file a data block carries, as the TAP builder takes it.
+  std::optional<TAPEntry> TapeEntry() const { return TapeFile; }
+
+  ItemMetadata Metadata;
+  WriteFunc OnWrite;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,33 @@
+// An SCL archive as a panel source.
+#pragma once
+
+#include "formats/scl.hpp"
+#include "sources/extension_registry.hpp"
+#include "trdos/trdos_image_source.hpp"
+
+namespace tolvane {
+
+/// Lists the files of one SCL archive held by the parent source; every change
+/// rebuilds the whole archive with BuildSCL and writes it through the parent.
+class SCLDataSource : public TRDOSImageSource {
+ public:
+  SCLDataSource(std::string path, SourcePtr parentSource);
+
+  PanelType GetType() const override { return "scl"; }
+  /// "Files: %d" of the last load; does not read the archive.
+  std::string GetStatusLine(int selectedCount) override;
+
+ protected:
+  Result<std::vector<trdos::File>> parseImage(ByteSpan image) override { return ParseSCL(image); }
+  Result<Bytes> buildImage(const std::vector<trdos::File>& files) override { return BuildSCL(files); }
+  Result<std::shared_ptr<TRDOSItem>> convertItem(const PanelItem& item) const override;
+  std::shared_ptr<TRDOSItem> newItem(int index, ItemMetadata md) const override;
+};
+
+std::shared_ptr<SCLDataSource> NewSCLDataSource(const std::string& path, SourcePtr parent);
+
+/// Registry factory for ".scl": reads the entry through the parent, checks it with
+/// ValidateSCL ("invalid SCL image: %v") and opens it.
+Result<SourcePtr> SCLFactory(App* app, const std::string& id, SourcePtr parent);
+
+}  // namespace tolvane

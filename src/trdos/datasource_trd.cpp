@@ -1,0 +1,51 @@
+// TRD source: disk header, status line, BuildTRD/ParseTRD hooks and the registry factory.
+#include "trdos/datasource_trd.hpp"
+
+#include <fmt/format.h>
+
+#include "trdos/trd_converter.hpp"
+
+namespace tolvane {
+
+TRDDataSource::TRDDataSource(std::string path, SourcePtr parentSource)
+    : TRDOSImageSource(std::move(path), std::move(parentSource), "TRD") {}
+
+std::string TRDDataSource::GetStatusLine(int selectedCount) {
+  (void)ensureLoaded();  // on failure the last successful load is shown
+  std::string line = fmt::format("Title: {:<8} | Files: {} | Free: {} | Del: {}", meta.Title, meta.NumFiles,
+                                 meta.FreeSectors, meta.NumDeleted);
+  if (selectedCount > 0) line += fmt::format(" | Selected: {}", selectedCount);
+  return line;
+}
+
+Result<std::vector<trdos::File>> TRDDataSource::parseImage(ByteSpan image) {
+  auto parsed = ParseTRD(image);
+  if (!parsed) return std::unexpected(parsed.error());
+  meta = parsed->Meta;
+  return std::move(parsed->Files);
+}
+
+Result<Bytes> TRDDataSource::buildImage(const std::vector<trdos::File>& files) {
+  return BuildTRD(files, meta);
+}
+
+Result<std::shared_ptr<TRDOSItem>> TRDDataSource::convertItem(const PanelItem& item) const {
+  auto converted = TRDConverter{}.Convert(item);
+  if (!converted) return std::unexpected(converted.error());
+  return std::make_shared<TRDItem>(std::move(*converted));
+}
+
+std::shared_ptr<TRDOSItem> TRDDataSource::newItem(int index, ItemMetadata md) const {
+  return std::make_shared<TRDItem>(index, std::move(md));
+}
+
+std::shared_ptr<TRDDataSource> NewTRDDataSource(const std::string& path, SourcePtr parent) {
+  return std::make_shared<TRDDataSource>(path, std::move(parent));
+}
+
+Result<SourcePtr> TRDFactory(App*, const std::string& id, SourcePtr parent) {
+  return OpenValidatedImage(id, std::move(parent), "invalid TRD image", ValidateTRD,
+                            [](const std::string& path, SourcePtr p) -> SourcePtr { return NewTRDDataSource(path, std::move(p)); });
+}
+
+}  // namespace tolvane

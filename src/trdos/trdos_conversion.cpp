@@ -1,0 +1,151 @@
+// Conversion rules into TR-DOS files, decided from the item's metadata.
+#include "trdos/trdos_conversion.hpp"
+
+#include <algorithm>
+
+#include "dsk/dsk_item.hpp"
+#include "formats/hobeta_parse.hpp"
+#include "formats/trdos_file.hpp"
+#include "fs/file_item.hpp"
+#include "tape/tap_item.hpp"
+#include "tape/tzx_item.hpp"
+#include "trdos/trdos_item.hpp"
+
+namespace tolvane {
+
+namespace {
+
+constexpr std::uint16_t kScreenStart = 16384;
+
+void padToSectors(Bytes& data) {
+  const std::size_t rest = data.size() % trdos::kSectorSize;
+  if (rest != 0) data.resize(data.size() + trdos::kSectorSize - rest, 0);
+}
+
+Result<Bytes> readAll(const PanelItem& item) {
+  auto reader = item.GetReader();
+  if (!reader) return Errorf("failed to read source: {}", reader.error().message);
+  auto data = (*reader)->ReadAll();
+  (*reader)->Close();
+  if (!data) return Errorf("failed to read data: {}", data.error().message);
+  return data;
+}
+
+// Tape type byte to TR-DOS letter: program 'B', arrays 'D', everything else 'C'.
+std::uint8_t letterOfTapeType(std::uint8_t type) {
+  if (type == 0) return 'B';
+  if (type == 1 || type == 2) return 'D';
+  return 'C';
+}
+
+// A tape header (no TR-DOS letter, type Program) keeps program + variables in Length
+// and the program alone in Start; TR-DOS keeps them the other way round.
+// A +3DOS header does the same; a DSK item carrying one belongs here too, though it
+// has a type letter (for Hobeta exports).
+bool holdsTapeStyleProgram(const PanelItem& item, const ZXMetadata& zx) {
+  if (const auto* dsk = dynamic_cast<const DSKItem*>(&item)) return dsk->HasPlus3Header() && zx.FileType == 0;
+  return zx.FileExt == 0 && zx.FileType == 0;
+}
+
+void fillNameFromBase(std::array<std::uint8_t, 10>& name, const std::string& base) {
+  name.fill(' ');
+  std::copy_n(base.begin(), std::min<std::size_t>(base.size(), 8), name.begin());
+}
+
+bool isHobetaHostFile(const ItemMetadata& md) { return md.FS && isHobetaExtension(ToLowerASCII(md.FS->Ext)); }
+
+Result<ItemMetadata> convertHostFile(const PanelItem& item, const FSMetadata& fs, const ItemMetadata& md) {
+  if (fs.IsDir) return Fail(kErrDirectoryNotAllowed);
+  if (fs.Size > static_cast<std::int64_t>(trdos::kMaxFileBytes)) return Fail(kErrTooLarge);
+  auto content = readAll(item);
+  if (!content) return std::unexpected(content.error());
+  // The size in the listing may be older than the file.
+  if (content->size() > trdos::kMaxFileBytes) return Fail(kErrTooLarge);
+  padToSectors(*content);
+
+  auto zx = std::make_shared<ZXMetadata>();
+  zx->FileExt = fs.Ext.size() > 1 ? static_cast<std::uint8_t>(ToLowerASCII(fs.Ext)[1]) : 'C';
+  if (zx->FileExt >= 'a' && zx->FileExt <= 'z')
+    zx->FileExt = static_cast<std::uint8_t>(zx->FileExt - 'a' + 'A');
+  zx->Start = 0;
+  if (ToLowerASCII(fs.Ext) == ".scr") {
+    zx->FileExt = 'C';
+    zx->Start = kScreenStart;
+  }
+  fillNameFromBase(zx->FileName, fs.BaseName);
+  zx->Length = static_cast<std::uint16_t>(content->size());
+  zx->AutostartLine = trdos::kNoAutostart;
+  zx->Data = std::move(*content);
+
+  ItemMetadata out;
+  out.FS = md.FS;
+  out.ZX = std::move(zx);
+  return out;
+}
+
+}  // namespace
+
+Result<ItemMetadata> ConvertToTRDOS(const PanelItem& item) {
+  const ItemMetadata md = item.GetMetadata();
+  if (!md.ZX) {
+    if (md.FS) return convertHostFile(item, *md.FS, md);
+    return Fail(kErrUnsupportedItem);
+  }
+
+  // Never change the item's own (shared) record.
+  auto zx = std::make_shared<ZXMetadata>(*md.ZX);
+
+  // Sources that describe a file without holding its body (a Hobeta host file,
+  // a snapshot region) give it through their stream. Tape items always hold their
+  // body; a TZX block's stream is the whole block, never the file.
+  const bool fromTape =
+      dynamic_cast<const TAPItem*>(&item) != nullptr || dynamic_cast<const TZXItem*>(&item) != nullptr;
+  if (!fromTape && zx->Data.empty() && (md.FS || zx->Length > 0)) {
+    auto content = readAll(item);
+    if (content && isHobetaHostFile(md)) {
+      auto parsed = hobeta::Parse(*content);
+      // A host file with a Hobeta name but no valid Hobeta content is a plain file.
+      if (!parsed) return convertHostFile(item, *md.FS, md);
+      zx->Data = std::move(parsed->data);
+    } else if (content) {
+      zx->Data = std::move(*content);
+    } else if (zx->Length > 0 || isHobetaHostFile(md)) {
+      return std::unexpected(content.error());
+    }
+    // Otherwise an empty file whose source offers no stream for it: it stays empty.
+  }
+
+  // Files of TR-DOS sources keep their catalogue fields as they are.
+  const bool fromTRDOS = dynamic_cast<const TRDOSItem*>(&item) != nullptr;
+  if (!fromTRDOS && holdsTapeStyleProgram(item, *zx)) {
+    const std::uint16_t total = zx->Length;
+    zx->Data.resize(total, 0);
+    if (zx->AutostartLine < trdos::kNoAutostart) {
+      zx->Data.push_back(0x80);
+      zx->Data.push_back(0xAA);
+      AppendLE16(zx->Data, zx->AutostartLine);
+    }
+    zx->Length = zx->Start != 0 ? zx->Start : total;
+    zx->Start = total;
+  }
+  if (!fromTRDOS && zx->FileExt == 0) zx->FileExt = letterOfTapeType(zx->FileType);
+  if (zx->Length == 0 && !zx->Data.empty()) zx->Length = static_cast<std::uint16_t>(zx->Data.size());
+  // A catalogue entry counts at most 255 sectors; cutting the file would lose its end.
+  if (zx->Data.size() > trdos::kMaxFileBytes) return Fail(kErrTooLarge);
+  padToSectors(zx->Data);
+
+  // A first name byte 0x00 would end the TRD catalogue at this file.
+  if (zx->FileName[0] == 0x00) {
+    if (md.FS && !md.FS->BaseName.empty()) {
+      fillNameFromBase(zx->FileName, md.FS->BaseName);
+    } else {
+      std::replace(zx->FileName.begin(), zx->FileName.begin() + 8, std::uint8_t{0}, std::uint8_t{' '});
+    }
+  }
+  ItemMetadata out;
+  out.FS = md.FS;
+  out.ZX = std::move(zx);
+  return out;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,169 @@
+// Loading, listing and the rebuild-and-write-back changes shared by TRD and SCL sources.
+#include "trdos/trdos_image_source.hpp"
+
+#include <fmt/format.h>
+
+#include <set>
+
+namespace tolvane {
+
+TRDOSImageSource::TRDOSImageSource(std::string path, SourcePtr parentSource, std::string formatName)
+    : sourcePath(std::move(path)), parent(std::move(parentSource)), format_(std::move(formatName)) {}
+
+std::string TRDOSImageSource::GetPath() const { return parent ? parent->GetPath() : sourcePath; }
+
+std::vector<Column> TRDOSImageSource::GetColumns() const {
+  return {{"Name", 0, colors::Yellow},  {"Type", 5, colors::Yellow},   {"Sec", 4, colors::Yellow},
+          {"Start", 6, colors::Yellow}, {"Length", 7, colors::Yellow}, {"Line", 6, colors::Yellow}};
+}
+
+Status TRDOSImageSource::ensureLoaded() {
+  if (!parent) return Fail("parent panel is nil");
+  auto image = parent->ReadFile(sourcePath);
+  if (!image) return std::unexpected(image.error());
+  auto files = parseImage(*image);
+  if (!files) return std::unexpected(files.error());
+
+  std::vector<std::shared_ptr<TRDOSItem>> loaded;
+  loaded.reserve(files->size());
+  // The write-back must not keep the source alive: items may outlive it.
+  std::weak_ptr<DataSource> self = weak_from_this();
+  for (std::size_t i = 0; i < files->size(); ++i) {
+    auto item = newItem(static_cast<int>(i), MetadataOfTRDOSFile(std::move((*files)[i])));
+    item->OnWrite = [self, i](ByteSpan data) -> Status {
+      auto src = std::dynamic_pointer_cast<TRDOSImageSource>(self.lock());
+      if (!src) return Fail("item is read-only");
+      return src->writeBack(static_cast<int>(i), data);
+    };
+    loaded.push_back(std::move(item));
+  }
+  items = std::move(loaded);
+  return Ok();
+}
+
+std::vector<trdos::File> TRDOSImageSource::currentFiles() const {
+  std::vector<trdos::File> files;
+  files.reserve(items.size());
+  for (const auto& item : items) files.push_back(TRDOSFileOfItem(*item));
+  return files;
+}
+
+Status TRDOSImageSource::writeBack(int index, ByteSpan data) {
+  if (auto ok = ensureLoaded(); !ok) return ok;
+  if (static_cast<std::size_t>(index) >= items.size()) return Fail("item index out of bounds");
+  std::vector<trdos::File> files = currentFiles();
+  files[static_cast<std::size_t>(index)].Data.assign(data.begin(), data.end());
+  auto image = buildImage(files);
+  if (!image) return Errorf("failed to rebuild {}: {}", format_, image.error().message);
+  if (auto w = parent->WriteFile(sourcePath, *image); !w) {
+    return Errorf("failed to save {}: {}", format_, w.error().message);
+  }
+  invalidate();
+  return Ok();
+}
+
+Result<std::vector<DisplayRow>> TRDOSImageSource::GetDisplayRows() {
+  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
+  std::vector<DisplayRow> rows;
+  rows.reserve(items.size());
+  for (const auto& item : items) {
+    const ZXMetadata& zx = *item->ZX;
+    DisplayRow row;
+    row.ID = item->ID();
+    row.Name = item->NameString();
+    const bool hasLine = zx.FileExt == 'B' && zx.AutostartLine < trdos::kNoAutostart;
+    row.Cells = {
+        {item->TypeString(), Align::Left, {}},
+        {fmt::format("{}", item->Sectors()), Align::Right, {}},
+        {fmt::format("{}", zx.Start), Align::Right, {}},
+        {fmt::format("{}", zx.Length), Align::Right, {}},
+        {hasLine ? fmt::format("{}", zx.AutostartLine) : "-", Align::Right, {}},
+    };
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+Result<ItemPtr> TRDOSImageSource::GetItem(const std::string& id) {
+  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
+  for (const auto& item : items) {
+    if (item->ID() == id) return ItemPtr(item);
+  }
+  return Errorf("item not found: {}", id);
+}
+
+Result<std::vector<ItemPtr>> TRDOSImageSource::GetItems(const std::vector<std::string>& ids) {
+  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
+  const std::set<std::string> wanted(ids.begin(), ids.end());
+  std::vector<ItemPtr> out;
+  for (const auto& item : items) {
+    if (wanted.contains(item->ID())) out.push_back(item);
+  }
+  return out;
+}
+
+Status TRDOSImageSource::ImportItem(const PanelItem& item) {
+  if (!parent) return Fail("parent panel is missing");
+  auto converted = convertItem(item);
+  if (!converted) return std::unexpected(converted.error());
+  if (auto ok = ensureLoaded(); !ok)
+    return Errorf("failed to load {} items: {}", format_, ok.error().message);
+  std::vector<trdos::File> files = currentFiles();
+  files.push_back(TRDOSFileOfItem(**converted));
+  auto image = buildImage(files);
+  if (!image) return Errorf("failed to rebuild {}: {}", format_, image.error().message);
+  if (auto w = parent->WriteFile(sourcePath, *image); !w) {
+    return Errorf("failed to save {}: {}", format_, w.error().message);
+  }
+  invalidate();
+  return Ok();
+}
+
+Status TRDOSImageSource::DeleteItems(App*, const std::vector<std::string>& ids) {
+  if (auto ok = ensureLoaded(); !ok) return Errorf("error loading {}: {}", format_, ok.error().message);
+  const std::set<std::string> doomed(ids.begin(), ids.end());
+  std::vector<trdos::File> kept;
+  for (const auto& item : items) {
+    if (!doomed.contains(item->ID())) kept.push_back(TRDOSFileOfItem(*item));
+  }
+  auto image = buildImage(kept);
+  if (!image) return Errorf("error building {}: {}", format_, image.error().message);
+  if (auto w = parent->WriteFile(sourcePath, *image); !w) {
+    return Errorf("error saving {}: {}", format_, w.error().message);
+  }
+  invalidate();
+  return Ok();
+}
+
+Status TRDOSImageSource::RenameZX(const std::string& id, const std::array<std::uint8_t, 8>& name,
+                                  std::uint8_t ext) {
+  if (auto ok = ensureLoaded(); !ok) return ok;
+  std::size_t at = items.size();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i]->ID() == id) {
+      at = i;
+      break;
+    }
+  }
+  if (at == items.size()) return Errorf("item not found: {}", id);
+  std::vector<trdos::File> files = currentFiles();
+  std::copy(name.begin(), name.end(), files[at].FileName.begin());
+  files[at].FileExt = ext;
+  auto image = buildImage(files);
+  if (!image) return Errorf("failed to rebuild {}: {}", format_, image.error().message);
+  if (auto w = parent->WriteFile(sourcePath, *image); !w) {
+    return Errorf("failed to save {}: {}", format_, w.error().message);
+  }
+  invalidate();
+  return Ok();
+}
+
+Result<Bytes> TRDOSImageSource::ReadFile(const std::string&) {
+  return Errorf("ReadFile not applicable for {} nested", format_);
+}
+
+Status TRDOSImageSource::WriteFile(const std::string&, ByteSpan) {
+  return Errorf("WriteFile not applicable for {} nested", format_);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,75 @@
+// What TRD and SCL sources have in common: a catalogue of TR-DOS files inside one
+// file of the parent source, read afresh for every operation and rebuilt whole on
+// every change.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/trdos_file.hpp"
+#include "sources/datasource.hpp"
+#include "trdos/trdos_item.hpp"
+
+namespace tolvane {
+
+class TRDOSImageSource : public DataSource, public ZXRenamer, public Invalidatable {
+ public:
+  /// The parent's path, or the image's own name when there is no parent.
+  std::string GetPath() const override;
+  std::string GetVirtualDir() const override { return sourcePath; }
+  SourcePtr GetParentSource() override { return parent; }
+  /// Name, Type, Sec, Start, Length, Line.
+  std::vector<Column> GetColumns() const override;
+  Result<std::vector<DisplayRow>> GetDisplayRows() override;
+  std::map<int, bool> GetSortableColumns() const override { return {}; }
+  /// Files always show in catalogue order; the setting is only kept.
+  void Sort(int column, bool asc) override {
+    sortColumn = column;
+    sortAsc = asc;
+  }
+  bool CanNavigateInto(const std::string&) override { return false; }
+  Result<Navigation> NavigateInto(App*, const std::string&) override { return Fail("item not navigable"); }
+  Result<ItemPtr> GetItem(const std::string& id) override;
+  /// The matching files in catalogue order; unknown IDs are skipped.
+  Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
+  /// Appends the converted item to the catalogue and rewrites the image.
+  Status ImportItem(const PanelItem& item) override;
+  /// Drops the files from the catalogue (their sectors are freed) and rewrites the image.
+  Status DeleteItems(App* app, const std::vector<std::string>& ids) override;
+  Result<Bytes> ReadFile(const std::string& id) override;
+  Status WriteFile(const std::string& id, ByteSpan data) override;
+  /// Changes name and type letter of one file and rewrites the image.
+  Status RenameZX(const std::string& id, const std::array<std::uint8_t, 8>& name, std::uint8_t ext) override;
+  void invalidate() override { items.clear(); }
+
+ protected:
+  TRDOSImageSource(std::string path, SourcePtr parentSource, std::string formatName);
+
+  /// The files of an image; a format with a disk header keeps it as the last load's.
+  virtual Result<std::vector<trdos::File>> parseImage(ByteSpan image) = 0;
+  /// A whole image of these files (with the header of the last load, if any).
+  virtual Result<Bytes> buildImage(const std::vector<trdos::File>& files) = 0;
+  /// The format's converter: the item as a new file (index -1).
+  virtual Result<std::shared_ptr<TRDOSItem>> convertItem(const PanelItem& item) const = 0;
+  /// The format's item type around a parsed file.
+  virtual std::shared_ptr<TRDOSItem> newItem(int index, ItemMetadata md) const = 0;
+
+  /// Reads and parses the image afresh; on success `items` holds its files, each
+  /// with a write-back bound to its position.
+  Status ensureLoaded();
+
+  std::string sourcePath;
+  SourcePtr parent;
+  std::vector<std::shared_ptr<TRDOSItem>> items;
+  int sortColumn = 0;
+  bool sortAsc = true;
+
+ private:
+  Status writeBack(int index, ByteSpan data);
+  std::vector<trdos::File> currentFiles() const;
+
+  std::string format_;  // "TRD" or "SCL", as messages name it
+};
+
+}  // namespace tolvane

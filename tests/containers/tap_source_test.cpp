@@ -1,0 +1,246 @@
+// TAP source: listing, items, in-place writes, delete, rename, imports and the ".tap" factory.
+#include <gtest/gtest.h>
+
+#include "fixtures/fixtures.hpp"
+#include "fixtures/mem_source.hpp"
+#include "fixtures/tape_fixtures.hpp"
+#include "fs/default_extensions.hpp"
+#include "tape/datasource_tap.hpp"
+#include "tape_test_items.hpp"
+
+namespace tolvane {
+namespace {
+
+using testitems::hostFile;
+
+using fixtures::Concat;
+using fixtures::Counting;
+using fixtures::MemItem;
+using fixtures::MemSource;
+using fixtures::TapBlock;
+using fixtures::TapBlockWithChecksum;
+using fixtures::TapeHeader;
+using fixtures::TapHeaderBlock;
+using fixtures::TapHeaderFile;
+
+constexpr const char* kTape = "/mem/game.tap";
+
+struct Fixture {
+  std::shared_ptr<MemSource> parent = std::make_shared<MemSource>();
+  std::shared_ptr<TAPDataSource> src;
+  explicit Fixture(Bytes tape) {
+    parent->Files[kTape] = std::move(tape);
+    src = NewTAPDataSource(kTape, parent);
+  }
+  const Bytes& file() { return parent->Files[kTape]; }
+  std::vector<DisplayRow> rows() {
+    auto r = src->GetDisplayRows();
+    EXPECT_TRUE(r) << r.error().message;
+    return r ? *r : std::vector<DisplayRow>{};
+  }
+  std::shared_ptr<TAPItem> item(std::size_t row) {
+    auto r = rows();
+    auto it = src->GetItem(r.at(row).ID);
+    EXPECT_TRUE(it) << it.error().message;
+    return std::dynamic_pointer_cast<TAPItem>(*it);
+  }
+};
+
+std::vector<std::string> cellTexts(const DisplayRow& r) {
+  std::vector<std::string> out{r.Name};
+  for (const auto& c : r.Cells) out.push_back(c.Text);
+  return out;
+}
+
+const Bytes kSample = Concat({
+    TapHeaderFile(kTapeProgram, "hello", 10, 20, Counting(24)),
+    TapHeaderFile(kTapeBytes, "", 16384, 32768, Counting(99)),
+    TapBlock(0xFF, Counting(5)),
+    TapHeaderBlock(kTapeNumArray, "nums", 7, 0xC100, 32768),
+});
+
+TEST(TAPSource, ListsRowsInTapeOrder) {
+  Fixture f(kSample);
+  f.src->Sort(1, false);  // no column sorts
+  const auto rows = f.rows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(cellTexts(rows[0]), (std::vector<std::string>{"hello     ", "Program", "20", "24", "10"}));
+  EXPECT_EQ(cellTexts(rows[1]), (std::vector<std::string>{"          ", "Bytes", "16384", "99", "-"}));
+  EXPECT_EQ(cellTexts(rows[2]), (std::vector<std::string>{"Raw Data  ", "Raw Data", "0", "0", "-"}));
+  EXPECT_EQ(cellTexts(rows[3]), (std::vector<std::string>{"nums      ", "Num Array", "49408", "7", "-"}));
+  EXPECT_EQ(rows[0].ID, "0_hello     _0_20_24");
+  EXPECT_EQ(rows[2].ID, "2_Raw Data  _255_0_0");
+  EXPECT_EQ(rows[0].Cells[0].Align, Align::Left);
+  EXPECT_EQ(rows[0].Cells[3].Align, Align::Right);
+  EXPECT_TRUE(f.src->GetSortableColumns().empty());
+  EXPECT_EQ(f.src->GetStatusLine(0), "Files: 4");
+  EXPECT_EQ(f.src->GetStatusLine(2), "Files: 4 | Selected: 2");
+  f.src->invalidate();
+  EXPECT_EQ(f.src->GetStatusLine(0), "Files: 0");
+}
+
+TEST(TAPSource, ContractConstants) {
+  Fixture f(kSample);
+  EXPECT_EQ(f.src->GetType(), "tap");
+  EXPECT_EQ(f.src->GetPath(), "/mem");
+  EXPECT_EQ(f.src->GetVirtualDir(), kTape);
+  EXPECT_EQ(f.src->GetParentSource(), f.parent);
+  const auto cols = f.src->GetColumns();
+  ASSERT_EQ(cols.size(), 5u);
+  EXPECT_EQ(cols[0].Title, "Name");
+  EXPECT_EQ(cols[0].Width, 0);
+  EXPECT_EQ(cols[4].Title, "Line");
+  EXPECT_EQ(cols[4].Color, colors::Yellow);
+  EXPECT_FALSE(f.src->CanNavigateInto("0_x"));
+  EXPECT_EQ(f.src->NavigateInto(nullptr, "x").error().message, "item not navigable");
+  EXPECT_EQ(f.src->ReadFile("x").error().message, "ReadFile not applicable for TAP nested");
+  EXPECT_EQ(f.src->WriteFile("x", {}).error().message, "WriteFile not applicable for TAP nested");
+  EXPECT_EQ(f.src->GetItem("nope").error().message, "item not found: nope");
+  auto noParent = NewTAPDataSource("x.tap", nullptr);
+  EXPECT_EQ(noParent->GetDisplayRows().error().message, "parent panel is nil");
+  EXPECT_EQ(noParent->GetPath(), "x.tap");
+}
+
+TEST(TAPItem, NamesTypesAndReaders) {
+  Fixture f(kSample);
+  EXPECT_EQ(f.item(0)->String(), "hello.Program");
+  EXPECT_EQ(f.item(1)->String(), "unnamed.Bytes");
+  EXPECT_EQ(f.item(2)->String(), "Raw Data.Raw Data");
+  const auto md = f.item(1)->GetMetadata();
+  ASSERT_TRUE(md.FS);
+  EXPECT_EQ(md.FS->Size, 99);
+  EXPECT_EQ(f.item(2)->GetMetadata().FS->Size, 5);
+  EXPECT_EQ(*ReadItemBytes(*f.item(0)), Counting(24));
+  EXPECT_TRUE(ReadItemBytes(*f.item(3))->empty()) << "a header alone reads as empty";
+
+  TAPItem bare;
+  EXPECT_EQ(bare.TypeString(), "???");
+  EXPECT_EQ(bare.String(), "unnamed.???");
+  EXPECT_EQ(bare.ID(), "0_unnamed.???");
+  EXPECT_EQ(bare.GetReader().error().message, "EOF");
+  EXPECT_EQ(bare.Write(Bytes{}).error().message, "no ZX metadata");
+  TAPEntry odd;
+  odd.FileType = 9;
+  TAPItem unknown(odd, 0);
+  EXPECT_EQ(unknown.TypeString(), "Unknown");
+}
+
+TEST(TAPItem, IdsOfEqualBlocksDiffer) {
+  Fixture f(Concat({TapBlock(0xFF, Counting(3)), TapBlock(0xFF, Counting(3))}));
+  const auto rows = f.rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(rows[0].ID, rows[1].ID);
+}
+
+TEST(TAPItem, WriteReplacesOneBlockWithANewChecksum) {
+  Fixture f(kSample);
+  auto item = f.item(1);
+  const auto bad = item->Write(Counting(100));
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message, "data size mismatch: expected 99, got 100");
+  EXPECT_EQ(f.file(), kSample);
+
+  ASSERT_TRUE(item->Write(Counting(99, 0x80)));
+  EXPECT_EQ(f.src->GetStatusLine(0), "Files: 0") << "a write drops the loaded list";
+  EXPECT_EQ(f.file(),
+            Concat({TapHeaderFile(kTapeProgram, "hello", 10, 20, Counting(24)),
+                    TapHeaderFile(kTapeBytes, "", 16384, 32768, Counting(99, 0x80)),
+                    TapBlock(0xFF, Counting(5)), TapHeaderBlock(kTapeNumArray, "nums", 7, 0xC100, 32768)}));
+
+  TAPItem copy = *f.item(0);
+  copy.OnWrite = nullptr;
+  EXPECT_EQ(copy.Write(Counting(24)).error().message, "item is read-only");
+}
+
+TEST(TAPItem, WriteOfAStaleItemFailsWhenItsPositionIsGone) {
+  Fixture f(kSample);
+  auto last = f.item(3);
+  ASSERT_TRUE(f.src->DeleteItems(nullptr, {f.rows()[0].ID}));
+  EXPECT_EQ(last->Write(Bytes{}).error().message, "item index out of bounds");
+}
+
+TEST(TAPItem, WriteStillWorksAfterTheSourceIsGone) {
+  Fixture f(kSample);
+  auto item = f.item(2);
+  f.src.reset();
+  ASSERT_TRUE(item->Write(Counting(5, 9)));
+  EXPECT_NE(f.file(), kSample);
+}
+
+TEST(TAPSource, WriteFailureLeavesTheFileAndReportsIt) {
+  Fixture f(kSample);
+  auto item = f.item(0);
+  f.parent->FailWrites = true;
+  const auto r = item->Write(Counting(24, 1));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "failed to save TAP: write /mem/game.tap: no space left on device");
+  EXPECT_EQ(f.file(), kSample);
+  EXPECT_EQ(f.src->ImportItem(hostFile("a", ".scr", Counting(3))).error().message,
+            "failed to save TAP: write /mem/game.tap: no space left on device");
+  EXPECT_EQ(f.src->DeleteItems(nullptr, {f.rows()[0].ID}).error().message,
+            "error saving TAP: write /mem/game.tap: no space left on device");
+  EXPECT_EQ(f.src->RenameItem(f.rows()[0].ID, "x").error().message,
+            "failed to save TAP: write /mem/game.tap: no space left on device");
+  EXPECT_EQ(f.file(), kSample);
+}
+
+TEST(TAPSource, RenameRewritesTheHeaderName) {
+  Fixture f(kSample);
+  ASSERT_TRUE(f.src->RenameItem(f.rows()[0].ID, "a"));
+  EXPECT_EQ(f.rows()[0].Name, "a         ");
+  ASSERT_TRUE(f.src->RenameItem(f.rows()[1].ID, "twelve-chars"));
+  EXPECT_EQ(f.rows()[1].Name, "twelve-cha");
+
+  const Bytes before = f.file();
+  ASSERT_TRUE(f.src->RenameItem(f.rows()[2].ID, "named"));
+  EXPECT_EQ(f.file(), before) << "a headerless block has no name on tape";
+  EXPECT_EQ(f.src->RenameItem("9_x", "y").error().message, "item not found: 9_x");
+}
+
+TEST(TAPSource, DeleteKeepsOrderAndAllGivesAnEmptyTape) {
+  Fixture f(kSample);
+  auto rows = f.rows();
+  ASSERT_TRUE(f.src->DeleteItems(nullptr, {rows[1].ID, rows[2].ID, "unknown"}));
+  EXPECT_EQ(f.file(), Concat({TapHeaderFile(kTapeProgram, "hello", 10, 20, Counting(24)),
+                              TapHeaderBlock(kTapeNumArray, "nums", 7, 0xC100, 32768)}));
+  rows = f.rows();
+  ASSERT_TRUE(f.src->DeleteItems(nullptr, {rows[0].ID, rows[1].ID}));
+  EXPECT_TRUE(f.file().empty());
+  EXPECT_TRUE(f.rows().empty());
+}
+
+TEST(TAPSource, BrokenTapeRefusesChanges) {
+  const Bytes broken = {0x05, 0x00, 0xFF};
+  Fixture f(broken);
+  EXPECT_EQ(f.src->GetDisplayRows().error().message,
+            "TAP block exceeds file bounds: expected 5 bytes, got 1");
+  EXPECT_EQ(f.src->ImportItem(hostFile("a", ".scr", Counting(3))).error().message,
+            "failed to load TAP items: TAP block exceeds file bounds: expected 5 bytes, got 1");
+  EXPECT_EQ(f.src->DeleteItems(nullptr, {"0_x"}).error().message,
+            "error loading TAP: TAP block exceeds file bounds: expected 5 bytes, got 1");
+  EXPECT_EQ(f.parent->Writes, 0);
+  EXPECT_EQ(NewTAPDataSource(kTape, nullptr)->ImportItem(hostFile("a", ".scr", Counting(3))).error().message,
+            "parent panel is missing");
+}
+
+TEST(TAPSource, FactoryValidatesBeforeOpening) {
+  auto registry = NewExtensionRegistry();
+  RegisterDefaultExtensions(*registry);
+  const DataSourceFactory* open = registry->Get(".tap");
+  ASSERT_NE(open, nullptr);
+  auto parent = std::make_shared<MemSource>();
+  parent->Files["/mem/bad.tap"] = {0x01};
+  parent->Files["/mem/ok.tap"] = kSample;
+  EXPECT_EQ((*open)(nullptr, "/mem/bad.tap", parent).error().message,
+            "invalid TAP image: unexpected end of TAP file (block length missing)");
+  EXPECT_EQ((*open)(nullptr, "/mem/none.tap", parent).error().message,
+            "open /mem/none.tap: no such file or directory");
+  auto src = (*open)(nullptr, "/mem/ok.tap", parent);
+  ASSERT_TRUE(src);
+  EXPECT_EQ((*src)->GetType(), "tap");
+  EXPECT_EQ((*src)->GetParentSource(), parent);
+  EXPECT_EQ((*src)->GetDisplayRows()->size(), 4u);
+}
+
+}  // namespace
+}  // namespace tolvane
