@@ -1,7 +1,7 @@
 // Entry point: builds the application, runs it on the terminal, and reports a failed start.
-#include <cstdio>
-
 #include <fmt/format.h>
+
+#include <cstdio>
 
 #include "app/app.hpp"
 #include "ui/curses_terminal.hpp"

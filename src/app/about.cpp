@@ -17,7 +17,8 @@ void App::ShowAbout() {
   auto form = std::make_shared<ui::Form>();
   auto close = std::make_shared<CloseFunc>();
   form->AddButton("OK", [close] { callDetached(*close); });
-  std::string message = fmt::format("{} v{}\n\n{}\n\n[blue::u]{}[-:-:-]", kProgramName, kVersion, kMaker, kWebPage);
+  std::string message =
+      fmt::format("{} v{}\n\n{}\n\n[blue::u]{}[-:-:-]", kProgramName, kVersion, kMaker, kWebPage);
   *close = ShowFormModal(FormModalConfig{"", message, form, 0, 0, nullptr});
 }
 

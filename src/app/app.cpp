@@ -23,13 +23,13 @@ App::~App() {
   // The timer and batch threads queue closures onto the loop; they must be done
   // before the loop they talk to goes away.
   if (Application) Application->Stop();
-  std::vector<std::thread> threads;
+  std::vector<Worker> threads;
   {
     std::lock_guard lock(threadsMu_);
     threads.swap(threads_);
   }
-  for (auto& t : threads) {
-    if (t.joinable()) t.join();
+  for (auto& w : threads) {
+    if (w.thread.joinable()) w.thread.join();
   }
 }
 
@@ -41,6 +41,7 @@ std::unique_ptr<App> NewApp(const std::string& startDir) {
   RegisterDefaultViewers(*app->Viewers);
   app->Application = std::make_unique<ui::Application>();
   app->Pages = std::make_shared<ui::Pages>();
+  app->Pages->SetBackgroundColor(Color::Default());  // every page paints its own area
   ApplyStyles();
   app->buildLayout(startDir.empty() ? "." : startDir);
   App* a = app.get();
@@ -59,7 +60,8 @@ void App::buildLayout(const std::string& startDir) {
 
   auto menuBar = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
   menuBar->SetBackgroundColor(palette::Bar);
-  menuBar->AddItem(newMenuButton(" File ", [this](const ui::MouseEvent&) { ShowFileMenu(1, 1); }), 6, 0, false);
+  menuBar->AddItem(newMenuButton(" File ", [this](const ui::MouseEvent&) { ShowFileMenu(1, 1); }), 6, 0,
+                   false);
   auto separator = std::make_shared<ui::TextView>();
   separator->SetText("|");
   separator->SetTextAlign(ui::Align::Center);
@@ -74,6 +76,7 @@ void App::buildLayout(const std::string& startDir) {
   menuBar->AddItem(filler, 0, 1, false);
 
   auto panels = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
+  panels->SetBackgroundColor(Color::Default());  // the slots cover it
   panels->AddItem(slots[0], 0, 1, true);
   panels->AddItem(slots[1], 0, 1, false);
 
@@ -83,11 +86,12 @@ void App::buildLayout(const std::string& startDir) {
   for (const auto& cmd : GlobalCommands()) {
     if (cmd.label == nullptr) continue;
     auto run = cmd.run;
-    keyBar->AddItem(newMenuButton(cmd.label, [this, run](const ui::MouseEvent& ev) { run(*this, ev.mods); }), 0, 1,
-                    false);
+    keyBar->AddItem(newMenuButton(cmd.label, [this, run](const ui::MouseEvent& ev) { run(*this, ev.mods); }),
+                    0, 1, false);
   }
 
   auto root = std::make_shared<ui::Flex>(ui::Direction::Vertical);
+  root->SetBackgroundColor(Color::Default());  // the bars and panels cover it
   root->AddItem(menuBar, 1, 0, false);
   root->AddItem(panels, 0, 1, true);
   root->AddItem(keyBar, 1, 0, false);
@@ -128,7 +132,18 @@ Status App::Attach(ui::Terminal& terminal) {
 
 void App::startThread(std::function<void()> fn) {
   std::lock_guard lock(threadsMu_);
-  threads_.emplace_back(std::move(fn));
+  // Join what has finished so a long session does not pile up thread handles.
+  std::erase_if(threads_, [](Worker& w) {
+    if (!w.done->load()) return false;
+    w.thread.join();
+    return true;
+  });
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  threads_.push_back(Worker{std::thread([fn = std::move(fn), done] {
+                              fn();
+                              done->store(true);
+                            }),
+                            done});
 }
 
 void App::Quit() {

@@ -74,9 +74,14 @@ class App {
   /// Gives the keyboard focus to the active panel's table.
   void FocusActivePanel();
   /// How the terminal reports shifted function keys (F16 means Shift+F6 only on some).
-  ui::FunctionKeyStyle KeyStyle() const { return terminal_ ? terminal_->GetFunctionKeyStyle() : ui::FunctionKeyStyle::Modifiers; }
+  ui::FunctionKeyStyle KeyStyle() const {
+    return terminal_ ? terminal_->GetFunctionKeyStyle() : ui::FunctionKeyStyle::Modifiers;
+  }
 
   // --- dialogs (dialogs.cpp) ---
+  /// Removes a page. The widgets of the page live on until the current event has
+  /// been handled, since the handler that closes a page usually belongs to it.
+  void RemovePage(const std::string& name);
   /// Adds the widget as page "modal_N" on top; the focus target, when given, takes the focus.
   CloseFunc ShowModal(std::shared_ptr<ui::Widget> widget, std::shared_ptr<ui::Widget> focus);
   CloseFunc ShowFormModal(FormModalConfig config);
@@ -103,8 +108,12 @@ class App {
   void startThread(std::function<void()> fn);
 
   ui::Terminal* terminal_ = nullptr;
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
   std::mutex threadsMu_;
-  std::vector<std::thread> threads_;  // Quit's timer and batch threads, joined on destruction
+  std::vector<Worker> threads_;  // Quit's timer and batch threads; finished ones are joined as new ones start
 };
 
 /// Builds the application over the directory (the current one when empty):

@@ -17,7 +17,7 @@ struct GlobalCommand {
   ui::Key key;
   bool anyMods;
   ui::Mod mods;
-  const char* label;                   ///< F-key bar button, nullptr for none
+  const char* label;                    ///< F-key bar button, nullptr for none
   void (*run)(App& app, ui::Mod mods);  ///< mods: held with the key or the click
 };
 

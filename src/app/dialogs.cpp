@@ -1,7 +1,7 @@
 // Showing and closing dialog pages; error and confirmation dialogs.
-#include <atomic>
-
 #include <fmt/format.h>
+
+#include <atomic>
 
 #include "app/app.hpp"
 #include "app/form_modal.hpp"
@@ -21,12 +21,19 @@ CloseFunc App::ShowModal(std::shared_ptr<ui::Widget> widget, std::shared_ptr<ui:
   const std::string name = fmt::format("modal_{}", modalCounter.fetch_add(1) + 1);
   Pages->AddPage(name, std::move(widget), true, true);
   if (focus) Application->SetFocus(std::move(focus));
-  std::weak_ptr<ui::Pages> pages = Pages;
-  return [pages, name] {
-    // Locals: removing the page may destroy the widget that holds this closure.
+  App* app = this;
+  return [app, name] {
+    // A local copy: removing the page may destroy the widget that holds this closure.
     std::string page = name;
-    if (auto p = pages.lock()) p->RemovePage(page);
+    app->RemovePage(page);
   };
+}
+
+void App::RemovePage(const std::string& name) {
+  std::shared_ptr<ui::Widget> page = Pages->GetPage(name);
+  Pages->RemovePage(name);
+  // The queued closure holds the last reference and runs after this event.
+  if (page) Application->QueueUpdate([page] {});
 }
 
 CloseFunc App::ShowFormModal(FormModalConfig config) {

@@ -39,10 +39,9 @@ FormModal NewFormModal(FormModalConfig config) {
 
   const int width = config.Width > 0 ? config.Width : formModalWidth(config.Title, config.Message);
   const int messageRows = formMessageRows(config.Message, width);
-  const int height = config.Height > 0
-                         ? config.Height
-                         : formModalHeight(form->GetFormItemCount(), messageRows, !config.Title.empty(),
-                                           form->GetButtonCount() > 0);
+  const int height = config.Height > 0 ? config.Height
+                                       : formModalHeight(form->GetFormItemCount(), messageRows,
+                                                         !config.Title.empty(), form->GetButtonCount() > 0);
 
   auto inner = std::make_shared<ui::Flex>(ui::Direction::Vertical);
   inner->SetBackgroundColor(palette::Bar);

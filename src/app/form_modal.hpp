@@ -11,12 +11,12 @@
 namespace tolvane {
 
 struct FormModalConfig {
-  std::string Title;                  ///< "" for none
-  std::string Message;                ///< colour tags allowed; "" for none
-  std::shared_ptr<ui::Form> Form;     ///< built by the caller
-  int Width = 0;                      ///< 0: computed from the texts
-  int Height = 0;                     ///< 0: computed from the contents
-  std::function<void()> OnClose;      ///< what Escape does; null: Escape closes the dialog
+  std::string Title;               ///< "" for none
+  std::string Message;             ///< colour tags allowed; "" for none
+  std::shared_ptr<ui::Form> Form;  ///< built by the caller
+  int Width = 0;                   ///< 0: computed from the texts
+  int Height = 0;                  ///< 0: computed from the contents
+  std::function<void()> OnClose;   ///< what Escape does; null: Escape closes the dialog
 };
 
 class FormModal {

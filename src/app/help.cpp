@@ -21,13 +21,14 @@ void App::ShowHelp() {
   App* app = this;
   auto close = [app] {
     App* a = app;  // removing the page destroys the widgets holding this closure
-    a->Pages->RemovePage("help");
+    a->RemovePage("help");
     a->FocusActivePanel();
   };
 
   auto bar = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
   bar->SetBackgroundColor(palette::Bar);
-  bar->AddItem(newMenuButton("F10 Quit", [close](const ui::MouseEvent&) { callDetached(close); }), 0, 1, false);
+  bar->AddItem(newMenuButton("F10 Quit", [close](const ui::MouseEvent&) { callDetached(close); }), 0, 1,
+               false);
   bar->AddItem(nullptr, 0, 4, false);
 
   auto layout = std::make_shared<ui::Flex>(ui::Direction::Vertical);

@@ -1,9 +1,9 @@
 // Help text and the Markdown-to-colour-tags conversion.
 #include "app/help_text.hpp"
 
-#include <regex>
-
 #include <fmt/format.h>
+
+#include <regex>
 
 namespace tolvane {
 

@@ -1,10 +1,9 @@
 // F7: create a directory in a host-directory panel.
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
-
-#include <fmt/format.h>
 
 #include "app/app.hpp"
 #include "app/form_modal.hpp"
@@ -26,7 +25,8 @@ std::string trimSpace(const std::string& s) {
 /// The host's error in the usual "op path: reason" form, reason in lower case.
 std::string hostError(const char* op, const std::string& path, int err) {
   std::string reason = std::strerror(err);
-  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z')
+    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
   return fmt::format("{} {}: {}", op, path, reason);
 }
 
@@ -48,7 +48,8 @@ void App::ActionMkDir(Panel& panel) {
     std::string dir = target->GetPath();
     std::string path = dir.ends_with('/') ? dir + name : dir + "/" + name;
     if (::mkdir(path.c_str(), 0755) != 0) {
-      ShowErrorModal(fmt::format("Failed to create directory: {}", ui::EscapeTags(hostError("mkdir", path, errno))));
+      ShowErrorModal(
+          fmt::format("Failed to create directory: {}", ui::EscapeTags(hostError("mkdir", path, errno))));
       return;
     }
     auto keep = target;  // the form and this closure go away with the dialog

@@ -25,6 +25,10 @@ Panel::Panel(App* a, SourcePtr src) : ui::Flex(ui::Direction::Vertical), source(
   footer->SetWrap(false);
   footer->SetFocusable(false);
 
+  // Only the bordered box paints the background; the table and the outer layout
+  // draw over it without filling their area again (drawing cost is per cell).
+  SetBackgroundColor(Color::Default());
+  table->SetBackgroundColor(Color::Default());
   innerFlex = std::make_shared<ui::Flex>(ui::Direction::Vertical);
   innerFlex->SetBorder(true);
   innerFlex->AddItem(table, 0, 1, true);
@@ -47,7 +51,9 @@ Panel::Panel(App* a, SourcePtr src) : ui::Flex(ui::Direction::Vertical), source(
   source->Sort(s.Column, s.Asc);
 }
 
-std::shared_ptr<Panel> NewPanel(App* app, SourcePtr source) { return std::make_shared<Panel>(app, std::move(source)); }
+std::shared_ptr<Panel> NewPanel(App* app, SourcePtr source) {
+  return std::make_shared<Panel>(app, std::move(source));
+}
 
 // --- listing ---
 
@@ -256,14 +262,17 @@ void Panel::Delete(App& a) {
         }
       }
     }
-    question = fmt::format("Delete {}?\n\n[red]Warning: This is an irreversible operation![-]", ui::EscapeTags(name));
+    question = fmt::format("Delete {}?\n\n[red]Warning: This is an irreversible operation![-]",
+                           ui::EscapeTags(name));
   } else {
-    question = fmt::format("Delete {} items?\n\n[red]Warning: This is an irreversible operation![-]", ids.size());
+    question =
+        fmt::format("Delete {} items?\n\n[red]Warning: This is an irreversible operation![-]", ids.size());
   }
   auto self = std::static_pointer_cast<Panel>(Self());
   App* ap = &a;
   a.ShowConfirmModal(question, [self, ap, ids] {
-    if (auto st = self->source->DeleteItems(ap, ids); !st) ap->ShowErrorModal(ui::EscapeTags(st.error().message));
+    if (auto st = self->source->DeleteItems(ap, ids); !st)
+      ap->ShowErrorModal(ui::EscapeTags(st.error().message));
     self->ClearSelection();
     (void)self->Refresh();
     self->syncOtherPanels();
@@ -313,7 +322,10 @@ void Panel::updateTitle(int width) {
   std::string text = source->GetPath();
   std::string vdir = source->GetVirtualDir();
   if (!vdir.empty() && vdir != text) text = fmt::format("{}::{}", text, vdir);
-  const std::size_t keep = static_cast<std::size_t>(std::max(0, width - 4));
+  // Room for the text: the border less its corners, the two spaces around the
+  // text, and on each side the three-cell drive marker with a cell of border
+  // before it, so that the centred title never runs under the marker.
+  const std::size_t keep = static_cast<std::size_t>(std::max(0, width - 12));
   const std::size_t count = ui::CodePointCount(text);
   if (count > keep) {
     // Skip the leading code points so that the end of the path stays visible.
@@ -343,8 +355,9 @@ bool Panel::OnMouse(const ui::MouseEvent& ev, ui::EventContext& ctx) {
   auto keep = Self();
   const ui::Rect box = innerFlex->GetRect();
   const bool onMarker = ev.y == box.y && ev.x >= box.x + 2 && ev.x < box.x + 5;
-  if (onMarker && (ev.action == ui::MouseAction::LeftDown || ev.action == ui::MouseAction::LeftUp ||
-                   ev.action == ui::MouseAction::LeftClick || ev.action == ui::MouseAction::LeftDoubleClick)) {
+  if (onMarker &&
+      (ev.action == ui::MouseAction::LeftDown || ev.action == ui::MouseAction::LeftUp ||
+       ev.action == ui::MouseAction::LeftClick || ev.action == ui::MouseAction::LeftDoubleClick)) {
     if (ev.action == ui::MouseAction::LeftClick || ev.action == ui::MouseAction::LeftDoubleClick) {
       for (const auto& slot : app->slots) {
         if (slot && slot->GetPanel().get() == this) {

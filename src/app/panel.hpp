@@ -1,4 +1,5 @@
-// Panel: one file list on screen: a framed table over a DataSource, with cursor, marks, sorting and navigation.
+// Panel: one file list on screen: a framed table over a DataSource, with cursor, marks, sorting and
+// navigation.
 #pragma once
 
 #include <functional>
@@ -99,7 +100,7 @@ class Panel : public ui::Flex {
   std::vector<Column> columns_;
   std::map<int, bool> sortable_;
   SortSettings headerSort_;  // the order the header arrow shows, as of the last refresh
-  bool listed_ = false;     // false after a failed refresh: not even a header
+  bool listed_ = false;      // false after a failed refresh: not even a header
   bool hasParent_ = false;
   bool inactiveStyle_ = true;
   std::string titleText_;

@@ -7,6 +7,7 @@
 namespace tolvane {
 
 PanelSlot::PanelSlot(App* a, std::shared_ptr<Panel> panel) : ui::Flex(ui::Direction::Vertical), app(a) {
+  SetBackgroundColor(Color::Default());  // the panel paints its own area
   SetPanel(std::move(panel));
 }
 

@@ -10,7 +10,8 @@ namespace tolvane {
 /// its own rectangle and draws nothing else.
 class Positioned : public ui::Wrapper {
  public:
-  Positioned(std::shared_ptr<ui::Widget> inner, ui::Rect place) : ui::Wrapper(std::move(inner)), place_(place) {}
+  Positioned(std::shared_ptr<ui::Widget> inner, ui::Rect place)
+      : ui::Wrapper(std::move(inner)), place_(place) {}
 
   void SetRect(ui::Rect r) override {
     ui::Widget::SetRect(r);

@@ -1,6 +1,7 @@
 // The colour theme every widget starts from.
-#include "app/app.hpp"
 #include "ui/theme.hpp"
+
+#include "app/app.hpp"
 
 namespace tolvane {
 

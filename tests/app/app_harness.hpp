@@ -1,13 +1,13 @@
 // Runs the real App over a temporary directory on a virtual terminal, for tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "app/app.hpp"
 #include "app/panel.hpp"
@@ -34,7 +34,10 @@ class AppHarness {
   }
 
   /// Handles everything injected or queued so far and redraws.
-  void Pump() { app->Application->RunPending(); }
+  void Pump() {
+    app->Application->RunPending();
+    app->Application->Draw();  // also shows changes made by direct calls
+  }
   void Key(ui::Key k, ui::Mod m = ui::Mod::None) {
     term.InjectKey(k, m);
     Pump();
@@ -59,7 +62,8 @@ class AppHarness {
     term.Advance(std::chrono::milliseconds(1000));
   }
   /// Steps the loop until `done` holds or the time runs out (for work on other threads).
-  bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  bool PumpUntil(const std::function<bool()>& done,
+                 std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
@@ -77,6 +81,15 @@ class AppHarness {
   int RowOf(std::string_view s) const {
     for (int y = 0; y < term.Height(); ++y) {
       if (term.RowText(y).find(s) != std::string::npos) return y;
+    }
+    return -1;
+  }
+  /// Like RowOf, but looking only at the left panel's half of the screen.
+  int LeftRowOf(std::string_view s) const {
+    for (int y = 0; y < term.Height(); ++y) {
+      std::string row = term.RowText(y);
+      auto split = row.find("││");
+      if (row.substr(0, split).find(s) != std::string::npos) return y;
     }
     return -1;
   }
