@@ -51,9 +51,14 @@ std::unique_ptr<App> NewApp(const std::string& startDir) {
 
 void App::buildLayout(const std::string& startDir) {
   const std::string dir = AbsolutePath(startDir);
+  std::shared_ptr<FsDataSource> first;
   for (std::size_t i = 0; i < slots.size(); ++i) {
-    auto panel = NewPanel(this, NewFsDataSource(dir, nullptr, Extensions));
+    auto source = NewFsDataSource(dir, nullptr, Extensions);
+    // Both panels start on the same directory: read it once.
+    if (first) source->ReuseListingOnce(*first);
+    auto panel = NewPanel(this, source);
     (void)panel->Refresh();  // a host directory always lists (unreadable ones as empty)
+    if (!first) first = source;
     slots[i] = NewPanelSlot(this, panel);
   }
   currentSlotIdx = 0;

@@ -36,8 +36,8 @@ static std::string joinPath(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-std::vector<FileItem> GetFiles(const std::string& path) {
-  std::vector<FileItem> out;
+std::vector<FsEntry> ListEntries(const std::string& path) {
+  std::vector<FsEntry> out;
   DIR* d = ::opendir(path.c_str());
   if (d == nullptr) return out;
   int dfd = ::dirfd(d);
@@ -46,9 +46,18 @@ std::vector<FileItem> GetFiles(const std::string& path) {
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
     struct stat st {};
     if (::fstatat(dfd, n, &st, 0) != 0 && ::fstatat(dfd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    out.emplace_back(n, static_cast<std::int64_t>(st.st_size), S_ISDIR(st.st_mode), joinPath(path, n));
+    out.push_back(FsEntry{n, static_cast<std::int64_t>(st.st_size), S_ISDIR(st.st_mode)});
   }
   ::closedir(d);
+  return out;
+}
+
+std::vector<FileItem> GetFiles(const std::string& path) {
+  std::vector<FileItem> out;
+  for (auto& e : ListEntries(path)) {
+    std::string full = joinPath(path, e.Name);
+    out.emplace_back(std::move(e.Name), e.Size, e.IsDir, std::move(full));
+  }
   return out;
 }
 
@@ -71,8 +80,19 @@ std::vector<Column> FsDataSource::GetColumns() const {
   return {{"Name", 0, colors::Yellow}, {"Length", 10, colors::Yellow}};
 }
 
+void FsDataSource::ReuseListingOnce(const FsDataSource& other) {
+  if (other.path != path) return;
+  items = other.items;
+  reuseListing = true;
+}
+
+std::string FsDataSource::fullPath(const FsEntry& e) const { return joinPath(path, e.Name); }
+
+FileItem FsDataSource::toItem(const FsEntry& e) const { return FileItem(e.Name, e.Size, e.IsDir, fullPath(e)); }
+
 Result<std::vector<DisplayRow>> FsDataSource::GetDisplayRows() {
-  items = GetFiles(path);
+  if (!reuseListing) items = ListEntries(path);
+  reuseListing = false;
 
   // Sort through an index with pre-lowered names so comparisons do not allocate.
   std::vector<std::string> keys(items.size());
@@ -82,8 +102,8 @@ Result<std::vector<DisplayRow>> FsDataSource::GetDisplayRows() {
   const int col = sortColumn;
   const bool asc = sortAsc;
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const FileItem& x = items[a];
-    const FileItem& y = items[b];
+    const FsEntry& x = items[a];
+    const FsEntry& y = items[b];
     if (x.IsDir != y.IsDir) return x.IsDir;
     int c;
     if (col == 1) {
@@ -93,7 +113,7 @@ Result<std::vector<DisplayRow>> FsDataSource::GetDisplayRows() {
     }
     return asc ? c < 0 : c > 0;
   });
-  std::vector<FileItem> sorted;
+  std::vector<FsEntry> sorted;
   sorted.reserve(items.size());
   for (auto i : order) sorted.push_back(std::move(items[i]));
   items = std::move(sorted);
@@ -102,7 +122,7 @@ Result<std::vector<DisplayRow>> FsDataSource::GetDisplayRows() {
   rows.reserve(items.size());
   for (const auto& it : items) {
     DisplayRow r;
-    r.ID = it.FullPath;
+    r.ID = fullPath(it);
     r.Name = it.Name;
     r.IsDir = it.IsDir;
     std::string size = it.IsDir ? "<DIR>"
@@ -123,36 +143,40 @@ std::string FsDataSource::GetStatusLine(int selectedCount) {
   return s;
 }
 
-const FileItem* FsDataSource::find(const std::string& id) const {
+const FsEntry* FsDataSource::find(const std::string& id) const {
+  // IDs are this directory joined with a name; compare the name part only.
+  std::string prefix = joinPath(path, "");
+  if (id.size() <= prefix.size() || id.compare(0, prefix.size(), prefix) != 0) return nullptr;
+  std::string_view name(id.data() + prefix.size(), id.size() - prefix.size());
   for (const auto& it : items) {
-    if (it.FullPath == id) return &it;
+    if (it.Name == name) return &it;
   }
   return nullptr;
 }
 
 bool FsDataSource::CanNavigateInto(const std::string& id) {
-  const FileItem* it = find(id);
+  const FsEntry* it = find(id);
   if (it == nullptr) return false;
   return it->IsDir || (extensions && extensions->IsContainerName(it->Name));
 }
 
 Result<Navigation> FsDataSource::NavigateInto(App*, const std::string& id) {
-  const FileItem* it = find(id);
+  const FsEntry* it = find(id);
   if (it == nullptr) return Fail("item not found");
-  if (it->IsDir) return Navigation{NewFsDataSource(it->FullPath, shared_from_this(), extensions), ""};
+  if (it->IsDir) return Navigation{NewFsDataSource(fullPath(*it), shared_from_this(), extensions), ""};
   return Navigation{nullptr, ToLowerASCII(ExtensionOf(it->Name))};
 }
 
 Result<ItemPtr> FsDataSource::GetItem(const std::string& id) {
-  const FileItem* it = find(id);
+  const FsEntry* it = find(id);
   if (it == nullptr) return Errorf("item not found: {}", id);
-  return std::make_shared<FileItem>(*it);
+  return std::make_shared<FileItem>(toItem(*it));
 }
 
 Result<std::vector<ItemPtr>> FsDataSource::GetItems(const std::vector<std::string>& ids) {
   std::vector<ItemPtr> out;
   for (const auto& id : ids) {
-    if (const FileItem* it = find(id)) out.push_back(std::make_shared<FileItem>(*it));
+    if (const FsEntry* it = find(id)) out.push_back(std::make_shared<FileItem>(toItem(*it)));
   }
   return out;
 }

@@ -15,6 +15,17 @@ namespace tolvane {
 /// an unreadable directory lists as empty.
 std::vector<FileItem> GetFiles(const std::string& path);
 
+/// One listed entry as the source keeps it; the full path is derived, not stored, so
+/// a 100,000-entry listing holds one string per entry.
+struct FsEntry {
+  std::string Name;
+  std::int64_t Size = 0;
+  bool IsDir = false;
+};
+
+/// The entries of a host directory, unsorted (what GetFiles returns, without paths).
+std::vector<FsEntry> ListEntries(const std::string& path);
+
 /// The absolute, lexically normal form of a path (no symbolic links resolved).
 std::string AbsolutePath(const std::string& path);
 
@@ -46,12 +57,19 @@ class FsDataSource : public DataSource, public StringRenamer {
 
   const std::shared_ptr<ExtensionRegistry>& Extensions() const { return extensions; }
 
+  /// Lets the next listing reuse another source's fresh listing of the same directory
+  /// instead of reading it again (two panels opened on one directory at start).
+  void ReuseListingOnce(const FsDataSource& other);
+
  private:
-  const FileItem* find(const std::string& id) const;
+  const FsEntry* find(const std::string& id) const;
+  std::string fullPath(const FsEntry& e) const;
+  FileItem toItem(const FsEntry& e) const;
 
   std::string path;
   SourcePtr parent;
-  std::vector<FileItem> items;
+  std::vector<FsEntry> items;  ///< the last listing, sorted
+  bool reuseListing = false;
   int sortColumn = 0;
   bool sortAsc = true;
   std::shared_ptr<ExtensionRegistry> extensions;
