@@ -22,6 +22,8 @@ namespace tolvane {
 class Panel;
 class PanelSlot;
 struct FormModalConfig;
+class CopyRegistry;
+class RenameRegistry;
 
 /// Closes a dialog page; calling it twice is harmless.
 using CloseFunc = std::function<void()>;
@@ -52,6 +54,8 @@ class App {
   PanelSlot* driveMenuSlot = nullptr;
   std::map<PanelType, SortSettings> GlobalSortSettings;
   std::shared_ptr<ExtensionRegistry> Extensions;
+  std::shared_ptr<CopyRegistry> CopyHandlers;
+  std::shared_ptr<RenameRegistry> RenameHandlers;
 
   // --- running ---
   /// Runs the event loop on the terminal until Quit or an unhandled Ctrl+C.
