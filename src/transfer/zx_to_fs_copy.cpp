@@ -157,6 +157,9 @@ void zxToFsCopyHandler(App& app, Panel& srcPanel, Panel& dstPanel, const std::ve
     performZxToFsCopy(*a, *s, *d, list, hobeta, mv);
   });
   form->AddButton("No", [close] { callDetached(*close); });
+  // "Yes" takes the focus, so Enter confirms with Hobeta as in any other question;
+  // Up or Shift+Tab reach the choice.
+  form->SetFocusIndex(form->GetFormItemCount());
   *close = app.ShowFormModal(FormModalConfig{"", CopyQuestion(items, dstPanel, move), form, 0, 0, nullptr});
 }
 
