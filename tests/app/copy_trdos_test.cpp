@@ -1,5 +1,7 @@
 // Copies and moves between host directories and TRD / SCL images: Hobeta unpacking,
 // Hobeta and raw export, moves in descending catalogue order, failures summed up.
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,41 @@ TEST(CopyIntoTRD, SevenFailingItemsShowFiveLinesAndTheCountOfTheRest) {
   // Closing the summary returns to the panels.
   h.Key(ui::Key::Enter);
   EXPECT_EQ(h.PageCount(), 1);
+}
+
+// The loop stays live during a long batch: the count on screen advances item by item.
+TEST(CopyIntoTRD, TheProgressCountAdvancesWhileTheBatchRuns) {
+  AppHarness h;
+  std::vector<std::string> ids;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".bin";
+    h.dir.Write(name, Bytes(100, static_cast<std::uint8_t>(i)));
+    ids.push_back(h.dir / name);
+  }
+  StartWithImage(h, "disk.trd", MakeTRD({}));
+  Mark(h, ids);
+  h.Key(ui::FKey(5));
+  Yes(h);
+  ASSERT_TRUE(h.Shows(" Progress ")) << h.Screen();
+  EXPECT_TRUE(h.Shows("Copying files"));
+  std::vector<int> seen;
+  ASSERT_TRUE(h.PumpUntil(
+      [&] {
+        const int y = h.RowOf(" of 40");
+        if (y >= 0) {
+          const std::string row = h.term.RowText(y);
+          const auto of = row.find(" of 40");
+          const auto start = row.find_last_of(' ', of - 1);
+          const int n = std::stoi(row.substr(start + 1, of - start - 1));
+          if (seen.empty() || seen.back() != n) seen.push_back(n);
+        }
+        return !h.Shows(" Progress ");
+      },
+      std::chrono::seconds(60)));
+  // Counts only go up, and more than a couple of them were on screen on the way.
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_GE(seen.size(), 5u);
+  EXPECT_EQ(FilesOf(h.dir / "disk.trd").size(), 40u);
 }
 
 // 9 × 255 + 241 sectors leave 8 of 2544 free: room for two files of four sectors.
