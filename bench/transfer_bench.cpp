@@ -1,12 +1,11 @@
 // Whole copy operations through the real App and its batch runner: host files into a TRD
 // (a full catalogue, the image rebuilt after every file), into an SCL, and between host directories.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "app/app.hpp"
 #include "app/panel.hpp"
@@ -34,7 +33,8 @@ struct Rig {
   std::vector<ItemPtr> items;
 
   explicit Rig(int n) {
-    for (int i = 0; i < n; ++i) dir.Write(fmt::format("src/f{:03}.bin", i), fixtures::Counting(200, static_cast<std::uint8_t>(i)));
+    for (int i = 0; i < n; ++i)
+      dir.Write(fmt::format("src/f{:03}.bin", i), fixtures::Counting(200, static_cast<std::uint8_t>(i)));
     app = NewApp(dir.Path());
     if (!app->Attach(term)) throw std::runtime_error("cannot attach");
     src = NewPanel(app.get(), NewFsDataSource(dir / "src", nullptr, app->Extensions));
@@ -78,7 +78,8 @@ void BM_CopyHostFilesIntoTRD(benchmark::State& state) {
   }
   auto files = NewTRDDataSource(image, parent)->GetDisplayRows();
   if (!files || static_cast<int>(files->size()) != n) state.SkipWithError("not every file arrived");
-  state.counters["files/s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["files/s"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_CopyHostFilesIntoTRD)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -97,7 +98,8 @@ void BM_ImportHostFilesIntoTRDDirectly(benchmark::State& state) {
       if (!trd->ImportItem(*item)) state.SkipWithError("import failed");
     }
   }
-  state.counters["files/s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["files/s"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ImportHostFilesIntoTRDDirectly)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -115,7 +117,8 @@ void BM_CopyHostFilesIntoSCL(benchmark::State& state) {
   }
   auto files = NewSCLDataSource(archive, parent)->GetDisplayRows();
   if (!files || static_cast<int>(files->size()) != n) state.SkipWithError("not every file arrived");
-  state.counters["files/s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["files/s"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_CopyHostFilesIntoSCL)->Arg(255)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -134,7 +137,8 @@ void BM_CopyBetweenHostDirectories(benchmark::State& state) {
   std::size_t copied = 0;
   for ([[maybe_unused]] const auto& e : stdfs::directory_iterator(out)) ++copied;
   if (static_cast<int>(copied) != n) state.SkipWithError("not every file arrived");
-  state.counters["files/s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["files/s"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_CopyBetweenHostDirectories)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -76,30 +76,31 @@ void performDefaultCopy(App& app, const std::shared_ptr<Panel>& src, const std::
   App* ap = &app;
   TransferLog initial;
   initial.notes = std::move(plan.notes);
-  RunTransfer(app, src, dst, items, move, std::move(initial),
-              [ap, from, to, move, nested, names = std::move(plan.names)](std::size_t i, const ItemPtr& item,
-                                                                         TransferLog& log) {
-                if (nested[i]) {
-                  log.errors.push_back(fmt::format("{}: cannot copy a directory into itself", item->String()));
-                  return;
-                }
-                if (move && IsContainerOf(to, *item)) {
-                  log.errors.push_back(fmt::format("{}: cannot move an image into itself", item->String()));
-                  return;
-                }
-                const std::string& name = names[i];
-                Status st;
-                if (!name.empty() && name != item->String()) {
-                  st = to->ImportItem(RenamedItem(item, name));
-                } else {
-                  st = to->ImportItem(*item);
-                }
-                if (!st) {
-                  log.errors.push_back(fmt::format("{}: {}", item->String(), st.error().message));
-                  return;
-                }
-                if (move) DeleteMovedItem(*ap, *from, *item, log);
-              });
+  RunTransfer(
+      app, src, dst, items, move, std::move(initial),
+      [ap, from, to, move, nested, names = std::move(plan.names)](std::size_t i, const ItemPtr& item,
+                                                                  TransferLog& log) {
+        if (nested[i]) {
+          log.errors.push_back(fmt::format("{}: cannot copy a directory into itself", item->String()));
+          return;
+        }
+        if (move && IsContainerOf(to, *item)) {
+          log.errors.push_back(fmt::format("{}: cannot move an image into itself", item->String()));
+          return;
+        }
+        const std::string& name = names[i];
+        Status st;
+        if (!name.empty() && name != item->String()) {
+          st = to->ImportItem(RenamedItem(item, name));
+        } else {
+          st = to->ImportItem(*item);
+        }
+        if (!st) {
+          log.errors.push_back(fmt::format("{}: {}", item->String(), st.error().message));
+          return;
+        }
+        if (move) DeleteMovedItem(*ap, *from, *item, log);
+      });
 }
 
 }  // namespace
@@ -123,8 +124,9 @@ void defaultCopyHandler(App& app, Panel& srcPanel, Panel& dstPanel, const std::v
       performDefaultCopy(*ap, src, dst, items, move, std::move(*plan));
       return;
     }
-    ap->ShowConfirmModal(OverwriteQuestion(plan->existing),
-                         [ap, src, dst, items, move, p = *plan] { performDefaultCopy(*ap, src, dst, items, move, p); });
+    ap->ShowConfirmModal(OverwriteQuestion(plan->existing), [ap, src, dst, items, move, p = *plan] {
+      performDefaultCopy(*ap, src, dst, items, move, p);
+    });
   });
 }
 

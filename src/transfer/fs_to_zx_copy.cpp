@@ -1,9 +1,9 @@
 // Host to image copy: the question, Hobeta unpacking and the background import.
 #include "transfer/fs_to_zx_copy.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "app/app.hpp"
 #include "app/panel.hpp"
@@ -18,9 +18,7 @@ namespace {
 std::shared_ptr<Panel> selfOf(Panel& p) { return std::static_pointer_cast<Panel>(p.Self()); }
 
 // ".$b", ".$C", ".$#": a dot, a dollar sign and exactly one more character.
-bool hobetaExtension(const std::string& ext) {
-  return ext.size() == 3 && ext[0] == '.' && ext[1] == '$';
-}
+bool hobetaExtension(const std::string& ext) { return ext.size() == 3 && ext[0] == '.' && ext[1] == '$'; }
 
 }  // namespace
 

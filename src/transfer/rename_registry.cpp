@@ -13,7 +13,9 @@
 
 namespace tolvane {
 
-void RenameRegistry::Register(const PanelType& type, RenameHandler handler) { handlers[type] = std::move(handler); }
+void RenameRegistry::Register(const PanelType& type, RenameHandler handler) {
+  handlers[type] = std::move(handler);
+}
 
 RenameHandler RenameRegistry::Get(const PanelType& type) const {
   auto it = handlers.find(type);
@@ -78,7 +80,9 @@ ItemPtr lookUp(App& app, Panel& panel, const std::string& id) {
   return *item;
 }
 
-void showRenameError(App& app, const Error& e) { app.ShowErrorModal("Error renaming: " + ui::EscapeTags(e.message)); }
+void showRenameError(App& app, const Error& e) {
+  app.ShowErrorModal("Error renaming: " + ui::EscapeTags(e.message));
+}
 
 // Closes the form and relists the panel, keeping the cursor where it was (or on the
 // renamed entry when its new ID is known).
@@ -168,26 +172,27 @@ void zxRenameHandler(App& app, Panel& panel, const std::string& id) {
   auto typeField = form->AddInputField("Ext: ", type, 3, 1);
   auto target = selfOf(panel);
   App* ap = &app;
-  showRenameForm(app, form, 40, [ap, target, id, nameField, typeField](const std::shared_ptr<CloseFunc>& close) {
-    std::array<std::uint8_t, 8> newName{};
-    newName.fill(' ');
-    const std::string bytes = ZXTextToBytes(nameField->GetText());
-    for (std::size_t i = 0; i < newName.size() && i < bytes.size(); ++i) {
-      newName[i] = static_cast<std::uint8_t>(bytes[i]);
-    }
-    const std::string typeBytes = ZXTextToBytes(typeField->GetText());
-    const std::uint8_t letter = typeBytes.empty() ? 0x20 : static_cast<std::uint8_t>(typeBytes[0]);
-    auto* renamer = dynamic_cast<ZXRenamer*>(target->GetSource().get());
-    if (renamer == nullptr) {
-      ap->ShowErrorModal("Renaming not supported");
-      return;
-    }
-    if (auto st = renamer->RenameZX(id, newName, letter); !st) {
-      showRenameError(*ap, st.error());
-      return;
-    }
-    finishRename(target, close, "");
-  });
+  showRenameForm(
+      app, form, 40, [ap, target, id, nameField, typeField](const std::shared_ptr<CloseFunc>& close) {
+        std::array<std::uint8_t, 8> newName{};
+        newName.fill(' ');
+        const std::string bytes = ZXTextToBytes(nameField->GetText());
+        for (std::size_t i = 0; i < newName.size() && i < bytes.size(); ++i) {
+          newName[i] = static_cast<std::uint8_t>(bytes[i]);
+        }
+        const std::string typeBytes = ZXTextToBytes(typeField->GetText());
+        const std::uint8_t letter = typeBytes.empty() ? 0x20 : static_cast<std::uint8_t>(typeBytes[0]);
+        auto* renamer = dynamic_cast<ZXRenamer*>(target->GetSource().get());
+        if (renamer == nullptr) {
+          ap->ShowErrorModal("Renaming not supported");
+          return;
+        }
+        if (auto st = renamer->RenameZX(id, newName, letter); !st) {
+          showRenameError(*ap, st.error());
+          return;
+        }
+        finishRename(target, close, "");
+      });
 }
 
 void tapRenameHandler(App& app, Panel& panel, const std::string& id) {

@@ -1,11 +1,10 @@
 // Questions, host target names, the batch run and the completion step shared by the copy handlers.
 #include "transfer/transfer_common.hpp"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <set>
-
-#include <fmt/format.h>
 
 #include "app/app.hpp"
 #include "app/panel.hpp"
@@ -168,8 +167,9 @@ void RunTransfer(App& app, const std::shared_ptr<Panel>& src, const std::shared_
                      }
                      // Panels and dialogs belong to the UI thread; the runner closes the
                      // progress box only after this has run.
-                     loop->QueueUpdateDraw(
-                         [ap, src, dst, move, log = std::move(log)] { CompleteTransfer(*ap, *src, *dst, move, log); });
+                     loop->QueueUpdateDraw([ap, src, dst, move, log = std::move(log)] {
+                       CompleteTransfer(*ap, *src, *dst, move, log);
+                     });
                    });
 }
 
@@ -189,7 +189,8 @@ void CompleteTransfer(App& app, Panel& src, Panel& dst, bool move, const Transfe
   dst.syncOtherPanels();
 
   if (!log.notes.empty()) {
-    app.ShowErrorModal(ui::EscapeTags("Saved under other names:\n" + cappedLines(log.notes, "renamed items")));
+    app.ShowErrorModal(
+        ui::EscapeTags("Saved under other names:\n" + cappedLines(log.notes, "renamed items")));
   }
   if (!log.errors.empty()) app.ShowErrorModal(ui::EscapeTags(ErrorSummary(log.errors, move)));
 }

@@ -1,9 +1,9 @@
 // Image to host copy: the Hobeta / raw choice, target names, and writing the host files.
 #include "transfer/zx_to_fs_copy.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "app/app.hpp"
 #include "app/form_modal.hpp"
@@ -95,8 +95,8 @@ void runZxToFs(App& app, const std::shared_ptr<Panel>& src, const std::shared_pt
   TransferLog initial;
   initial.notes = std::move(plan.notes);
   RunTransfer(app, src, dst, items, move, std::move(initial),
-              [ap, from, to, dir, own, move, names = std::move(plan.names)](std::size_t i, const ItemPtr& item,
-                                                                           TransferLog& log) {
+              [ap, from, to, dir, own, move, names = std::move(plan.names)](
+                  std::size_t i, const ItemPtr& item, TransferLog& log) {
                 ItemMetadata md = item->GetMetadata();
                 if (!md.ZX) {
                   log.errors.push_back(fmt::format("{}: not a ZX Spectrum file", item->String()));

@@ -1,9 +1,8 @@
 // Copies and moves between two host directories: questions, overwrite check, refusals, cursor kept.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "app/panel.hpp"
 #include "transfer_test_helpers.hpp"

@@ -1,9 +1,9 @@
 // Tape images to host directories and host files into tapes: raw blocks only, duplicate
 // names of one batch numbered instead of overwriting each other.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/panel.hpp"
 #include "fixtures/fixtures.hpp"

@@ -1,11 +1,11 @@
 // Copies and moves between host directories and TRD / SCL images: Hobeta unpacking,
 // Hobeta and raw export, moves in descending catalogue order, failures summed up.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/panel.hpp"
 #include "app/panel_slot.hpp"
@@ -158,7 +158,8 @@ TEST(CopyIntoTRD, SevenFailingItemsShowFiveLinesAndTheCountOfTheRest) {
   ASSERT_TRUE(h.Shows("Errors copying items:")) << h.Screen();
   int lines = 0;
   for (int y = 0; y < h.term.Height(); ++y) {
-    if (h.term.RowText(y).find(": file is too large for the destination format") != std::string::npos) ++lines;
+    if (h.term.RowText(y).find(": file is too large for the destination format") != std::string::npos)
+      ++lines;
   }
   EXPECT_EQ(lines, 5) << h.Screen();
   EXPECT_TRUE(h.Shows("... and 2 more errors"));
@@ -238,8 +239,8 @@ TEST(MoveIntoTRD, DiskFullKeepsTheHostFileThatDidNotFitAndSaysWhy) {
   ASSERT_TRUE(item);
   auto st = importFsItemToZx(*h.Right().GetSource(), **item);
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().message, "failed to rebuild TRD: disk is full: cannot fit file '" + left[0] +
-                                    ".B' (4 sectors needed)");
+  EXPECT_EQ(st.error().message,
+            "failed to rebuild TRD: disk is full: cannot fit file '" + left[0] + ".B' (4 sectors needed)");
 }
 
 // A BASIC program of 40 bytes with 10 bytes of variables and autostart line 10.
@@ -377,7 +378,8 @@ TEST(ExportFromTRD, ANameWithASlashStaysOneEntryOfTheDirectory) {
 // Catalogue positions 0..9; the files at 1, 3 and 7 are moved out.
 Bytes TenFiles() {
   std::vector<fixtures::TRDOSFileSpec> files;
-  for (int i = 0; i < 10; ++i) files.push_back(CodeFile("F" + std::to_string(i), i + 1, static_cast<std::uint8_t>(i)));
+  for (int i = 0; i < 10; ++i)
+    files.push_back(CodeFile("F" + std::to_string(i), i + 1, static_cast<std::uint8_t>(i)));
   return MakeTRD(files);
 }
 

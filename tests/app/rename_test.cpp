@@ -1,7 +1,7 @@
 // Shift+F6 in each kind of panel: the form, its limits, what reaches the source, errors keep the form open.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "app/panel.hpp"
 #include "fixtures/fixtures.hpp"
@@ -158,7 +158,9 @@ TEST_P(RenameTRDOS, ShortNamesArePaddedAndSpectrumCharactersSurviveUnchanged) {
   const ImageKind k = GetParam();
   AppHarness h;
   // 0x60 shows as "£"; changing only the type must keep that byte.
-  h.dir.Write(k.file, k.make({FileSpec("A\x60" "B", 'C', 0, 256, fixtures::Counting(256))}));
+  h.dir.Write(k.file, k.make({FileSpec("A\x60"
+                                       "B",
+                                       'C', 0, 256, fixtures::Counting(256))}));
   h.Start();
   Enter(h, 0, h.dir / k.file);
   ASSERT_TRUE(h.Left().SelectByID(FirstID(h.Left())));
@@ -173,7 +175,9 @@ TEST_P(RenameTRDOS, ShortNamesArePaddedAndSpectrumCharactersSurviveUnchanged) {
   auto files = k.parse(ReadFileBytes(h.dir / k.file));
   ASSERT_TRUE(files);
   const trdos::File& f = (*files)[0];
-  EXPECT_EQ(std::string(f.FileName.begin(), f.FileName.begin() + 8), "A\x60" "B     ");
+  EXPECT_EQ(std::string(f.FileName.begin(), f.FileName.begin() + 8),
+            "A\x60"
+            "B     ");
   EXPECT_EQ(f.FileExt, 'd');
 }
 
@@ -222,7 +226,9 @@ TEST(RenameTAP, NameOfAtMostTenCharacters) {
 
 TEST(RenameUnsupported, TZXPanelsSayRenamingIsNotSupported) {
   AppHarness h;
-  h.dir.Write("game.tzx", fixtures::TzxFile(1, 20, {fixtures::TzxStandardData(1000, fixtures::TapeData(0xFF, fixtures::Counting(5)))}));
+  h.dir.Write("game.tzx",
+              fixtures::TzxFile(
+                  1, 20, {fixtures::TzxStandardData(1000, fixtures::TapeData(0xFF, fixtures::Counting(5)))}));
   h.Start();
   Enter(h, 0, h.dir / "game.tzx");
   ASSERT_EQ(h.Left().GetType(), "tzx");

@@ -14,7 +14,9 @@ inline void Activate(AppHarness& h, int slot) {
   if (h.app->currentSlotIdx != slot) h.Key(ui::Key::Tab);
 }
 
-inline Panel& SlotPanel(AppHarness& h, int slot) { return *h.app->slots[static_cast<std::size_t>(slot)]->GetPanel(); }
+inline Panel& SlotPanel(AppHarness& h, int slot) {
+  return *h.app->slots[static_cast<std::size_t>(slot)]->GetPanel();
+}
 
 /// Enters the directory or image with this ID in the slot's panel with Enter.
 inline void Enter(AppHarness& h, int slot, const std::string& id) {

@@ -1,8 +1,9 @@
-// The transfer building blocks on their own: list positions, host names, summaries, registries, export content.
+// The transfer building blocks on their own: list positions, host names, summaries, registries, export
+// content.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fixtures/fixtures.hpp"
 #include "fixtures/mem_source.hpp"
@@ -46,9 +47,16 @@ TEST(GetItemIndex, ReadsTheListPositionBeforeTheFirstUnderscore) {
 
 TEST(HostNames, SafeNamesAreAlwaysOneEntryOfTheDirectory) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"GAME.B", "GAME.B"},  {"A/B.C", "A_B.C"},   {"../../etc", ".._.._etc"}, {"", "_"},
-      {".", "_"},            {"..", "__"},         {"...", "..."},             {std::string("a\0b", 3), "a_b"},
-      {"/", "_"},            {"Raw Data.Raw Data", "Raw Data.Raw Data"},
+      {"GAME.B", "GAME.B"},
+      {"A/B.C", "A_B.C"},
+      {"../../etc", ".._.._etc"},
+      {"", "_"},
+      {".", "_"},
+      {"..", "__"},
+      {"...", "..."},
+      {std::string("a\0b", 3), "a_b"},
+      {"/", "_"},
+      {"Raw Data.Raw Data", "Raw Data.Raw Data"},
   };
   for (const auto& [in, want] : cases) {
     const std::string got = SafeHostName(in);
@@ -99,7 +107,9 @@ TEST(CopyRegistry, RoutesInOrderAndTheDefaultForEverythingElse) {
   };
   EXPECT_EQ(r.Routes(), want);
 
-  auto target = [](const CopyHandler& h) { return h.target<void (*)(App&, Panel&, Panel&, const std::vector<ItemPtr>&, bool)>(); };
+  auto target = [](const CopyHandler& h) {
+    return h.target<void (*)(App&, Panel&, Panel&, const std::vector<ItemPtr>&, bool)>();
+  };
   using Fn = void (*)(App&, Panel&, Panel&, const std::vector<ItemPtr>&, bool);
   auto is = [&](const PanelType& s, const PanelType& d, Fn fn) {
     auto* got = target(r.Get(s, d));
@@ -109,9 +119,13 @@ TEST(CopyRegistry, RoutesInOrderAndTheDefaultForEverythingElse) {
   EXPECT_TRUE(is("trd", "filesystem", zxToFsCopyHandler));
   EXPECT_TRUE(is("dsk", "filesystem", zxToFsCopyHandler));
   EXPECT_TRUE(is("sna", "filesystem", defaultCopyHandler));
-  for (const auto& [s, d] : std::vector<std::pair<PanelType, PanelType>>{
-           {"filesystem", "filesystem"}, {"trd", "scl"}, {"trd", "trd"}, {"zip", "filesystem"}, {"filesystem", "zip"},
-           {"tap", "trd"}, {"filesystem", "dsk"}}) {
+  for (const auto& [s, d] : std::vector<std::pair<PanelType, PanelType>>{{"filesystem", "filesystem"},
+                                                                         {"trd", "scl"},
+                                                                         {"trd", "trd"},
+                                                                         {"zip", "filesystem"},
+                                                                         {"filesystem", "zip"},
+                                                                         {"tap", "trd"},
+                                                                         {"filesystem", "dsk"}}) {
     EXPECT_TRUE(is(s, d, defaultCopyHandler)) << s << " -> " << d;
   }
 
@@ -197,7 +211,8 @@ TEST(ZxToFsNames, NoItemIsADSKFileUntilThatSourceExists) {
 
 TEST(ZXTextToBytes, DisplayCharactersGoBackToTheirBytes) {
   EXPECT_EQ(ZXTextToBytes("GAME"), "GAME");
-  EXPECT_EQ(ZXTextToBytes("\u00A31"), std::string("\x60" "1"));
+  EXPECT_EQ(ZXTextToBytes("\u00A31"), std::string("\x60"
+                                                  "1"));
   EXPECT_EQ(ZXTextToBytes("\u00A7X\u00A9"), std::string("\x01X\x7F"));
   EXPECT_EQ(ZXTextToBytes("\u00E9t\u00E9"), "?t?");
 }
