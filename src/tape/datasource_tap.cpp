@@ -5,6 +5,7 @@
 #include <set>
 
 #include "tape/tap_converter.hpp"
+#include "sources/extension_registry.hpp"
 
 namespace tolvane {
 
@@ -51,10 +52,8 @@ std::shared_ptr<TAPDataSource> NewTAPDataSource(const std::string& path, SourceP
 }
 
 Result<SourcePtr> OpenTAP(App*, const std::string& id, SourcePtr parent) {
-  auto bytes = parent->ReadFile(id);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (auto ok = ValidateTAP(*bytes); !ok) return Errorf("invalid TAP image: {}", ok.error().message);
-  return NewTAPDataSource(id, std::move(parent));
+  return OpenValidatedImage(id, std::move(parent), "invalid TAP image", ValidateTAP,
+                            [](const std::string& path, SourcePtr p) -> SourcePtr { return NewTAPDataSource(path, std::move(p)); });
 }
 
 std::string TAPDataSource::GetPath() const { return parent ? parent->GetPath() : sourcePath; }
@@ -80,7 +79,8 @@ Status TAPDataSource::ensureLoaded() {
     item.OnWrite = [self, p = parent, path = sourcePath,
                     index = static_cast<int>(i)](ByteSpan data) -> Status {
       if (auto ok = writeItemData(*p, path, index, data); !ok) return ok;
-      if (auto src = self.lock()) dynamic_cast<Invalidatable&>(*src).invalidate();
+      const auto src = self.lock();
+      if (auto* inv = dynamic_cast<Invalidatable*>(src.get())) inv->invalidate();
       return Ok();
     };
     list.push_back(std::move(item));

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "tape/tzx_converter.hpp"
+#include "sources/extension_registry.hpp"
 
 namespace tolvane {
 
@@ -35,10 +36,8 @@ std::shared_ptr<TZXDataSource> NewTZXDataSource(const std::string& path, SourceP
 }
 
 Result<SourcePtr> OpenTZX(App*, const std::string& id, SourcePtr parent) {
-  auto bytes = parent->ReadFile(id);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (auto ok = ValidateTZX(*bytes); !ok) return Errorf("invalid TZX image: {}", ok.error().message);
-  return NewTZXDataSource(id, std::move(parent));
+  return OpenValidatedImage(id, std::move(parent), "invalid TZX image", ValidateTZX,
+                            [](const std::string& path, SourcePtr p) -> SourcePtr { return NewTZXDataSource(path, std::move(p)); });
 }
 
 std::string TZXDataSource::GetPath() const { return parent ? parent->GetPath() : sourcePath; }
@@ -62,7 +61,8 @@ Status TZXDataSource::ensureLoaded() {
     // The item may outlive this source (an open hex editor): it keeps the parent, not us.
     item.OnWrite = [self, p = parent, path = sourcePath, offset = item.BlockOffset](ByteSpan data) -> Status {
       if (auto ok = writeBlock(*p, path, offset, data); !ok) return ok;
-      if (auto src = self.lock()) dynamic_cast<Invalidatable&>(*src).invalidate();
+      const auto src = self.lock();
+      if (auto* inv = dynamic_cast<Invalidatable*>(src.get())) inv->invalidate();
       return Ok();
     };
     list.push_back(std::move(item));

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 
+#include "dsk/dsk_item.hpp"
 #include "formats/hobeta_parse.hpp"
 #include "formats/trdos_file.hpp"
 #include "fs/file_item.hpp"
+#include "tape/tap_item.hpp"
+#include "tape/tzx_item.hpp"
 #include "trdos/trdos_item.hpp"
 
 namespace tolvane {
@@ -37,8 +40,12 @@ std::uint8_t letterOfTapeType(std::uint8_t type) {
 
 // A tape header (no TR-DOS letter, type Program) keeps program + variables in Length
 // and the program alone in Start; TR-DOS keeps them the other way round.
-// A +3DOS header does the same; a DSK item carrying one belongs here too.
-bool holdsTapeStyleProgram(const ZXMetadata& zx) { return zx.FileExt == 0 && zx.FileType == 0; }
+// A +3DOS header does the same; a DSK item carrying one belongs here too, though it
+// has a type letter (for Hobeta exports).
+bool holdsTapeStyleProgram(const PanelItem& item, const ZXMetadata& zx) {
+  if (const auto* dsk = dynamic_cast<const DSKItem*>(&item)) return dsk->HasPlus3Header() && zx.FileType == 0;
+  return zx.FileExt == 0 && zx.FileType == 0;
+}
 
 void fillNameFromBase(std::array<std::uint8_t, 10>& name, const std::string& base) {
   name.fill(' ');
@@ -89,8 +96,11 @@ Result<ItemMetadata> ConvertToTRDOS(const PanelItem& item) {
   auto zx = std::make_shared<ZXMetadata>(*md.ZX);
 
   // Sources that describe a file without holding its body (a Hobeta host file,
-  // a snapshot region) give it through their stream.
-  if (zx->Data.empty() && (md.FS || zx->Length > 0)) {
+  // a snapshot region) give it through their stream. Tape items always hold their
+  // body; a TZX block's stream is the whole block, never the file.
+  const bool fromTape =
+      dynamic_cast<const TAPItem*>(&item) != nullptr || dynamic_cast<const TZXItem*>(&item) != nullptr;
+  if (!fromTape && zx->Data.empty() && (md.FS || zx->Length > 0)) {
     auto content = readAll(item);
     if (content && isHobetaHostFile(md)) {
       auto parsed = hobeta::Parse(*content);
@@ -107,7 +117,7 @@ Result<ItemMetadata> ConvertToTRDOS(const PanelItem& item) {
 
   // Files of TR-DOS sources keep their catalogue fields as they are.
   const bool fromTRDOS = dynamic_cast<const TRDOSItem*>(&item) != nullptr;
-  if (!fromTRDOS && holdsTapeStyleProgram(*zx)) {
+  if (!fromTRDOS && holdsTapeStyleProgram(item, *zx)) {
     const std::uint16_t total = zx->Length;
     zx->Data.resize(total, 0);
     if (zx->AutostartLine < trdos::kNoAutostart) {
