@@ -5,6 +5,7 @@
 
 #include "app/panel.hpp"
 #include "fixtures/fixtures.hpp"
+#include "fixtures/snapdsk_fixtures.hpp"
 #include "fixtures/tape_fixtures.hpp"
 #include "fixtures/trdos_fixtures.hpp"
 #include "formats/scl.hpp"
@@ -224,18 +225,27 @@ TEST(RenameTAP, NameOfAtMostTenCharacters) {
   EXPECT_FALSE(h.Shows("LONGERNAME1"));
 }
 
-TEST(RenameUnsupported, TZXPanelsSayRenamingIsNotSupported) {
-  AppHarness h;
-  h.dir.Write("game.tzx",
-              fixtures::TzxFile(
-                  1, 20, {fixtures::TzxStandardData(1000, fixtures::TapeData(0xFF, fixtures::Counting(5)))}));
-  h.Start();
-  Enter(h, 0, h.dir / "game.tzx");
-  ASSERT_EQ(h.Left().GetType(), "tzx");
-  ASSERT_TRUE(h.Left().SelectByID(FirstID(h.Left())));
-  ShiftF6(h);
-  EXPECT_TRUE(h.Shows("Renaming not supported")) << h.Screen();
-  EXPECT_EQ(h.PageCount(), 2);
+TEST(RenameUnsupported, TapeBlocksSnapshotsAndDisksSayRenamingIsNotSupported) {
+  const std::vector<std::pair<std::string, Bytes>> images = {
+      {"game.tzx",
+       fixtures::TzxFile(1, 20,
+                         {fixtures::TzxStandardData(1000, fixtures::TapeData(0xFF, fixtures::Counting(5)))})},
+      {"game.sna", fixtures::SNA48()},
+      {"game.z80", fixtures::Z80V1(fixtures::Counting(49152), false)},
+      {"disk.dsk", fixtures::Plus3SampleDisk()},
+  };
+  for (const auto& [name, bytes] : images) {
+    SCOPED_TRACE(name);
+    AppHarness h;
+    h.dir.Write(name, bytes);
+    h.Start();
+    Enter(h, 0, h.dir / name);
+    ASSERT_EQ(h.Left().GetType(), name.substr(name.size() - 3));
+    ASSERT_TRUE(h.Left().SelectByID(FirstID(h.Left())));
+    ShiftF6(h);
+    EXPECT_TRUE(h.Shows("Renaming not supported")) << h.Screen();
+    EXPECT_EQ(h.PageCount(), 2);
+  }
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ TEST(ZxToFsContent, HobetaAndRawForms) {
   EXPECT_EQ(ZxToFsContent(*md.ZX, false), padded);
 }
 
-TEST(ZxToFsNames, NoItemIsADSKFileUntilThatSourceExists) {
+TEST(ZxToFsNames, OnlyDSKItemsAnswerTheHeaderQuestion) {
   MemItem game("GAME.B", {}, ZXFile("GAME", 'B', 10, 20, {}));
   EXPECT_FALSE(Plus3HeaderOf(game).has_value());
   EXPECT_TRUE(ItemHobetaFlag(game, true));
