@@ -46,14 +46,28 @@ namespace {
 
 std::shared_ptr<Panel> selfOf(Panel& p) { return std::static_pointer_cast<Panel>(p.Self()); }
 
-// A host directory copied into itself or below itself would walk into its own copy.
+std::string withoutTrailingSlash(std::string s) {
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// A directory copied into itself or below itself would walk into its own copy, and a
+// move would then delete the copy with its source. Host directories are compared by
+// path; directories inside one archive by their place in it.
 bool intoItself(const Panel& src, const Panel& dst, const PanelItem& item) {
-  if (src.GetType() != "filesystem") return false;
   ItemMetadata md = item.GetMetadata();
   if (!md.FS || !md.FS->IsDir) return false;
-  const std::string dir = item.ID();
-  const std::string where = dst.GetPath();
-  return where == dir || where.starts_with(dir.ends_with('/') ? dir : dir + "/");
+  std::string where;
+  if (src.GetType() == "filesystem") {
+    where = dst.GetPath();
+  } else if (src.GetType() == dst.GetType() && src.GetPath() == dst.GetPath()) {
+    where = dst.GetSource()->GetVirtualDir();
+  } else {
+    return false;
+  }
+  const std::string dir = withoutTrailingSlash(item.ID());
+  where = withoutTrailingSlash(where);
+  return where == dir || where.starts_with(dir == "/" ? dir : dir + "/");
 }
 
 std::vector<TargetCandidate> ownNames(const std::vector<ItemPtr>& items) {

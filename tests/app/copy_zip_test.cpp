@@ -48,6 +48,36 @@ TEST(CopyIntoZIP, ExistingEntriesAreAskedAboutWhateverTheirCase) {
   EXPECT_NE(std::find(names.begin(), names.end(), "other.bin"), names.end());
 }
 
+// Moving a directory of an archive into its own subdirectory would delete the copy with the source.
+TEST(MoveInsideZIP, ADirectoryIsNeverMovedIntoItself) {
+  AppHarness h;
+  ziptest::BuildZip(h.dir / "arch.zip",
+                    {{"A/"}, {"A/f.txt", ziptest::B("f")}, {"A/sub/"}, {"A/sub/g.txt", ziptest::B("g")}});
+  h.Start();
+  Enter(h, 0, h.dir / "arch.zip");
+  Enter(h, 1, h.dir / "arch.zip");
+  auto rows = h.Right().GetSource()->GetDisplayRows();
+  ASSERT_TRUE(rows && !rows->empty());
+  Enter(h, 1, rows->front().ID);  // A
+  rows = h.Right().GetSource()->GetDisplayRows();
+  std::string sub;
+  for (const auto& r : *rows) {
+    if (r.IsDir) sub = r.ID;
+  }
+  ASSERT_FALSE(sub.empty());
+  Enter(h, 1, sub);  // A/sub
+  Activate(h, 0);
+  rows = h.Left().GetSource()->GetDisplayRows();
+  ASSERT_TRUE(h.Left().SelectByID(rows->front().ID));
+  h.Key(ui::FKey(6));
+  Yes(h);
+  ASSERT_TRUE(WaitBatch(h));
+  EXPECT_TRUE(h.Shows("cannot copy a directory into itself")) << h.Screen();
+  auto names = EntryNames(h.dir / "arch.zip");
+  EXPECT_NE(std::find(names.begin(), names.end(), "A/f.txt"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "A/sub/g.txt"), names.end());
+}
+
 TEST(RenameZIP, OneFieldPrefilledWithTheEntryName) {
   AppHarness h;
   ziptest::BuildZip(h.dir / "arch.zip", {{"data.bin", ziptest::B("x")}});
