@@ -86,19 +86,23 @@ void performDefaultCopy(App& app, const std::shared_ptr<Panel>& src, const std::
   SourcePtr to = dst->GetSource();
   // Decided here on the UI thread; the batch thread only reads them.
   std::vector<bool> nested(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) nested[i] = intoItself(*src, *dst, *items[i]);
+  std::vector<bool> container(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    nested[i] = intoItself(*src, *dst, *items[i]);
+    container[i] = move && IsContainerOf(to, *items[i]);
+  }
   App* ap = &app;
   TransferLog initial;
   initial.notes = std::move(plan.notes);
   RunTransfer(
       app, src, dst, items, move, std::move(initial),
-      [ap, from, to, move, nested, names = std::move(plan.names)](std::size_t i, const ItemPtr& item,
-                                                                  TransferLog& log) {
+      [ap, from, to, move, nested, container, names = std::move(plan.names)](
+          std::size_t i, const ItemPtr& item, TransferLog& log) {
         if (nested[i]) {
           log.errors.push_back(fmt::format("{}: cannot copy a directory into itself", item->String()));
           return;
         }
-        if (move && IsContainerOf(to, *item)) {
+        if (container[i]) {
           log.errors.push_back(fmt::format("{}: cannot move an image into itself", item->String()));
           return;
         }

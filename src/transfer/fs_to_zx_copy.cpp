@@ -59,11 +59,13 @@ void performFsToZxCopy(App& app, Panel& srcPanel, Panel& dstPanel, const std::ve
   auto dst = selfOf(dstPanel);
   SourcePtr from = src->GetSource();
   SourcePtr to = dst->GetSource();
+  // Moving the very image file the destination lives in would delete what was just written.
+  std::vector<bool> container(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) container[i] = move && IsContainerOf(to, *items[i]);
   App* ap = &app;
   RunTransfer(app, src, dst, items, move, {},
-              [ap, from, to, move](std::size_t, const ItemPtr& item, TransferLog& log) {
-                // Moving the very image file the destination lives in would delete what was just written.
-                if (move && IsContainerOf(to, *item)) {
+              [ap, from, to, move, container](std::size_t i, const ItemPtr& item, TransferLog& log) {
+                if (container[i]) {
                   log.errors.push_back(fmt::format("{}: cannot move an image into itself", item->String()));
                   return;
                 }
