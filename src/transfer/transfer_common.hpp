@@ -17,7 +17,7 @@ class Panel;
 /// At most this many per-item errors are listed in the summary.
 inline constexpr std::size_t kMaxListedErrors = 5;
 
-/// "Copy" or "Move", and the lower-case forms the messages use.
+/// "Copy" or "Move".
 std::string TransferVerb(bool move);
 
 /// "%s %s to %s?" for one item, "%s %d items to %s?" for several; the text is

@@ -113,6 +113,22 @@ TEST(CopyHost, F5OnTheParentRowDoesNothing) {
   EXPECT_EQ(h.PageCount(), 1);
 }
 
+// Names from files are shown as they are, never read as colour tags.
+TEST(CopyHost, NamesInTheQuestionsAreShownLiterally) {
+  AppHarness h;
+  h.dir.Write("[red]odd.txt", "x");
+  const std::string dst = h.dir.MkDir("dst");
+  h.dir.Write("dst/[red]odd.txt", "y");
+  h.Start();
+  Enter(h, 1, dst);
+  Activate(h, 0);
+  ASSERT_TRUE(h.Left().SelectByID(h.dir / "[red]odd.txt"));
+  h.Key(ui::FKey(5));
+  EXPECT_TRUE(h.Shows("Copy [red]odd.txt to")) << h.Screen();
+  Yes(h);
+  EXPECT_TRUE(h.Shows("File [red]odd.txt already exists")) << h.Screen();
+}
+
 TEST(CopyHost, MoveDeletesEachSourceAfterItArrived) {
   HostPair p;
   p.Start();
