@@ -15,6 +15,7 @@
 #include "transfer/rename_registry.hpp"
 #include "ui/flex.hpp"
 #include "ui/text_view.hpp"
+#include "viewers/viewer_registry.hpp"
 
 namespace tolvane {
 
@@ -42,6 +43,8 @@ std::unique_ptr<App> NewApp(const std::string& startDir) {
   RegisterDefaultCopyHandlers(*app->CopyHandlers);
   app->RenameHandlers = NewRenameRegistry();
   RegisterDefaultRenameHandlers(*app->RenameHandlers);
+  app->Viewers = std::make_shared<ViewerRegistry>();
+  RegisterDefaultViewers(*app->Viewers);
   app->Application = std::make_unique<ui::Application>();
   app->Pages = std::make_shared<ui::Pages>();
   ApplyStyles();

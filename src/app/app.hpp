@@ -21,6 +21,7 @@ namespace tolvane {
 
 class Panel;
 class PanelSlot;
+class ViewerRegistry;
 struct FormModalConfig;
 class CopyRegistry;
 class RenameRegistry;
@@ -56,6 +57,7 @@ class App {
   std::shared_ptr<ExtensionRegistry> Extensions;
   std::shared_ptr<CopyRegistry> CopyHandlers;
   std::shared_ptr<RenameRegistry> RenameHandlers;
+  std::shared_ptr<ViewerRegistry> Viewers;
 
   // --- running ---
   /// Runs the event loop on the terminal until Quit or an unhandled Ctrl+C.

@@ -248,7 +248,8 @@ Status CopyItemToHostFile(const PanelItem& item, const std::string& target,
 }
 
 Status FsDataSource::ImportItem(const PanelItem& item) {
-  std::string target = joinPath(path, item.String());
+  // Names come from image data too: the target is always one entry of this directory.
+  std::string target = joinPath(path, SafeEntryName(item.String()));
   ItemMetadata md = item.GetMetadata();
   if (const auto* zi = dynamic_cast<const ZIPItem*>(&item)) {
     // An archive entry's name must never lead outside this directory.
@@ -257,7 +258,7 @@ Status FsDataSource::ImportItem(const PanelItem& item) {
   }
   if (md.FS && md.FS->IsDir) {
     if (const auto* fi = dynamic_cast<const FileItem*>(&item)) return copyHostTree(fi->FullPath, target);
-    return Errorf("directory import: unsupported item type {}", typeid(item).name());
+    return Errorf("directory import: unsupported item type {}", TypeName(typeid(item)));
   }
   return CopyItemToHostFile(item, target, md.Permissions);
 }

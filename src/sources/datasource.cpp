@@ -2,7 +2,10 @@
 #include "sources/datasource.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+
+#include <cxxabi.h>
 
 namespace tolvane {
 
@@ -44,6 +47,22 @@ std::string ExtensionOf(const std::string& name) {
   if (dot == std::string::npos) return "";
   if (name.find('/', dot) != std::string::npos) return "";
   return name.substr(dot);
+}
+
+std::string SafeEntryName(std::string name) {
+  for (auto& c : name) {
+    if (c == '/' || c == '\0') c = '_';
+  }
+  if (name.empty() || name == "." || name == "..") name.insert(name.begin(), '_');
+  return name;
+}
+
+std::string TypeName(const std::type_info& type) {
+  int status = 0;
+  char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string out = (status == 0 && readable != nullptr) ? readable : type.name();
+  std::free(readable);
+  return out;
 }
 
 std::string ToLowerASCII(std::string s) {

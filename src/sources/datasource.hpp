@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "core/bytes.hpp"
@@ -184,6 +185,13 @@ Result<Bytes> ReadItemBytes(const PanelItem& item);
 
 /// The extension of a name: from the last dot that no slash follows, dot included; "" when none.
 std::string ExtensionOf(const std::string& name);
+
+/// A name made safe to use as one entry of a host directory: '/' and NUL become '_',
+/// and "", "." and ".." get a leading '_', so joining it to a directory never leaves it.
+std::string SafeEntryName(std::string name);
+
+/// The readable name of an object's dynamic type, for messages.
+std::string TypeName(const std::type_info& type);
 
 /// Lower-cases ASCII letters.
 std::string ToLowerASCII(std::string s);

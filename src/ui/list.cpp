@@ -50,7 +50,9 @@ void List::SetCurrent(int index) {
 void List::Activate(int index) {
   if (index < 0 || index >= GetItemCount()) return;
   current_ = index;
-  // Copy: a callback may clear or rebuild the list.
+  // A callback may close the page that holds this list: keep it alive until
+  // both callbacks are done. Copy: a callback may clear or rebuild the list.
+  const auto keep = Self();
   const Item it = items_[index];
   if (it.selected) it.selected();
   if (onSelected_) onSelected_(index, it.main, it.secondary, it.shortcut);

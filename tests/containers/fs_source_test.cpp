@@ -178,7 +178,23 @@ TEST(FsSource, ImportCopiesFilesAndTrees) {
   fixtures::MemItem fakeDir("d", {}, dirMd);
   auto st = dest->ImportItem(fakeDir);
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().message.rfind("directory import: unsupported item type ", 0), 0u);
+  EXPECT_EQ(st.error().message, "directory import: unsupported item type tolvane::fixtures::MemItem");
+}
+
+TEST(FsSource, ImportedNamesNeverLeaveTheDirectory) {
+  TempDir root;
+  std::string inside = root.MkDir("dest");
+  auto dest = NewFsDataSource(inside, nullptr, nullptr);
+  const std::pair<const char*, const char*> cases[] = {
+      {"../evil", ".._evil"}, {"..", "_.."}, {".", "_."}, {"", "_"}, {"a/b.C", "a_b.C"}, {"/etc/x", "_etc_x"},
+  };
+  for (auto [name, stored] : cases) {
+    fixtures::MemItem item(name, Bytes{1});
+    ASSERT_TRUE(dest->ImportItem(item)) << name;
+    EXPECT_EQ(fixtures::ReadFileBytes(inside + "/" + stored), Bytes{1}) << name;
+  }
+  EXPECT_FALSE(fixtures::PathExists(root / "evil"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.Path()), {}), 1);
 }
 
 // A reader that fails half way must not destroy the file it was to replace.

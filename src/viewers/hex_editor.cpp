@@ -1,0 +1,125 @@
+// The hex editor page and opening it from F4: reading, saving through the item, leaving.
+#include "viewers/hex_editor.hpp"
+
+#include <fmt/format.h>
+
+#include "app/app.hpp"
+#include "app/clickable_text_view.hpp"
+#include "app/colors.hpp"
+#include "app/dynamic_border_wrapper.hpp"
+#include "app/mouse_blocker.hpp"
+#include "app/panel.hpp"
+#include "ui/tags.hpp"
+#include "viewers/item_reading.hpp"
+#include "viewers/viewers.hpp"
+
+namespace tolvane {
+
+HexEditor::HexEditor(std::string name) : ui::Flex(ui::Direction::Vertical), name_(std::move(name)) {}
+
+void HexEditor::Draw(ui::Canvas& canvas) {
+  // The title sits in this frame, drawn before the view: bring it up to date first.
+  view->NotifyUpdate();
+  ui::Flex::Draw(canvas);
+}
+
+std::shared_ptr<HexEditor> NewHexEditor(const std::string& title, Bytes bytes) {
+  auto editor = std::make_shared<HexEditor>(title);
+  editor->SetBorder(true);
+  editor->SetTitleAlign(ui::Align::Center);
+  editor->SetBackgroundColor(palette::Background);
+
+  editor->view = std::make_shared<hexView>(std::move(bytes));
+  editor->view->SetBackgroundColor(palette::Background);
+
+  editor->status = std::make_shared<ui::TextView>();
+  editor->status->SetTextAlign(ui::Align::Right);
+  editor->status->SetDynamicColors(true);
+  editor->status->SetTextStyle(ui::Style(palette::Text, palette::Bar));
+  editor->status->SetBackgroundColor(palette::Bar);
+  editor->status->SetWrap(false);
+  editor->status->SetFocusable(false);
+
+  HexEditor* e = editor.get();  // the view and the buttons live inside the editor
+  const std::string escapedTitle = ui::EscapeTags(title);
+  editor->view->onUpdate = [e, escapedTitle](std::size_t cursor, std::size_t length, bool dirty) {
+    e->status->SetText(fmt::format("Offset: {:08X} | Size: {} bytes ", cursor, length));
+    e->SetTitle(fmt::format(" Hex Editor: {} [#{:06x}]●[-] ", escapedTitle, dirty ? 0xFF0000 : 0x00FF00));
+  };
+  editor->view->NotifyUpdate();
+
+  auto footer = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
+  footer->SetBackgroundColor(palette::Bar);
+  footer->AddItem(newMenuButton("F2 Save", [e](const ui::MouseEvent&) { (void)e->view->Save(); }), 0, 1,
+                  false);
+  footer->AddItem(newMenuButton("F10 Quit",
+                                [e](const ui::MouseEvent&) {
+                                  if (auto fn = e->view->onClose) fn();
+                                }),
+                  0, 1, false);
+  auto gap = std::make_shared<ui::Widget>();
+  gap->SetBackgroundColor(palette::Bar);
+  gap->SetFocusable(false);
+  footer->AddItem(gap, 1, 0, false);
+  footer->AddItem(editor->status, 0, 4, false);
+
+  editor->AddItem(editor->view, 0, 1, true);
+  editor->AddItem(footer, 1, 0, false);
+  return editor;
+}
+
+void ShowHexEditor(App& app, ItemPtr item) {
+  if (!item) return;
+  const ItemMetadata md = item->GetMetadata();
+  const std::string tooLarge =
+      fmt::format("File too large to edit.\nMaximum allowed size: {} bytes", kMaxViewSize);
+  if (md.FS && md.FS->Size > static_cast<std::int64_t>(kMaxViewSize)) {
+    app.ShowErrorModal(tooLarge);
+    return;
+  }
+  ItemBytes read = ReadItemUpTo(*item, kMaxViewSize);
+  switch (read.step) {
+    case ReadStep::Open:
+      app.ShowErrorModal(fmt::format("Failed to open item: {}", ui::EscapeTags(read.error)));
+      return;
+    case ReadStep::Read:
+      app.ShowErrorModal(fmt::format("Failed to read data: {}", ui::EscapeTags(read.error)));
+      return;
+    case ReadStep::TooLarge:
+      app.ShowErrorModal(tooLarge);
+      return;
+    case ReadStep::Done:
+      break;
+  }
+
+  auto editor = NewHexEditor(item->String(), std::move(read.data));
+  App* a = &app;
+  editor->SetOnSave([a, item](ByteSpan bytes) -> Status {
+    if (auto st = item->Write(bytes); !st) {
+      a->ShowErrorModal(fmt::format("Failed to save: {}", ui::EscapeTags(st.error().message)));
+      return st;
+    }
+    (void)a->ActivePanel()->Refresh();
+    return Ok();
+  });
+
+  auto bordered = std::make_shared<dynamicBorderWrapper>(editor, editor);
+  auto blocker = std::make_shared<mouseBlocker>(bordered, nullptr);
+  CloseFunc closePage = app.ShowModal(blocker, editor->view);
+  std::weak_ptr<HexEditor> weak = editor;
+  editor->SetOnClose([a, closePage, weak] {
+    auto leave = [a, closePage] {
+      App* application = a;  // locals: closing the page destroys these closures
+      callDetached(closePage);
+      application->FocusActivePanel();
+    };
+    auto e = weak.lock();
+    if (e && e->IsDirty()) {
+      a->ShowConfirmModal("You have unsaved changes. Exit anyway?", leave);
+    } else {
+      leave();
+    }
+  });
+}
+
+}  // namespace tolvane

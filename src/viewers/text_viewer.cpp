@@ -1,0 +1,291 @@
+// The text viewer: modes, encodings, footer, menus, keys, clipboard, and opening it from F3.
+#include "viewers/text_viewer.hpp"
+
+#include <fmt/format.h>
+
+#include "app/app.hpp"
+#include "app/clickable_text_view.hpp"
+#include "app/colors.hpp"
+#include "app/dynamic_border_wrapper.hpp"
+#include "app/menu_list.hpp"
+#include "app/mouse_blocker.hpp"
+#include "formats/hobeta.hpp"
+#include "formats/hobeta_parse.hpp"
+#include "helpers/clipboard.hpp"
+#include "helpers/disasm.hpp"
+#include "helpers/encoding.hpp"
+#include "ui/tags.hpp"
+#include "viewers/item_reading.hpp"
+#include "viewers/viewer_registry.hpp"
+#include "viewers/viewers.hpp"
+
+namespace tolvane {
+
+std::string ViewModeString(ViewMode mode) {
+  switch (mode) {
+    case ViewMode::Text:
+      return "Text";
+    case ViewMode::Basic:
+      return "Basic";
+    case ViewMode::Disassembly:
+      return "Disassembly";
+  }
+  return "Unknown";
+}
+
+TextViewer::TextViewer(App* application, ItemPtr shown, Bytes data)
+    : ui::Flex(ui::Direction::Vertical), app(application), item(std::move(shown)), rawData(std::move(data)) {
+  title = item->String();
+  encodingIndex = detectEncoding(rawData);
+  mode = basicListing() ? ViewMode::Basic : ViewMode::Text;
+
+  SetBorder(true);
+  SetTitle(fmt::format(" Viewer: {} ", ui::EscapeTags(title)));
+  SetTitleAlign(ui::Align::Center);
+  SetBackgroundColor(palette::Background);
+
+  textView = std::make_shared<ListingView>();
+  textView->SetTextStyle(ui::Style(palette::Text, palette::Background));
+  textView->SetSelectedStyle(ui::Style(palette::PureBlack, palette::Accent));
+  textView->SetBackgroundColor(palette::Background);
+
+  status = std::make_shared<ui::TextView>();
+  status->SetTextAlign(ui::Align::Right);
+  status->SetTextStyle(ui::Style(palette::Text, palette::Bar));
+  status->SetBackgroundColor(palette::Bar);
+  status->SetWrap(false);
+  status->SetFocusable(false);
+
+  footer = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
+  footer->SetBackgroundColor(palette::Bar);
+
+  AddItem(textView, 0, 1, true);
+  AddItem(footer, 1, 0, false);
+  rebuildFooter();
+  updateContent();
+  textView->SetInputCapture([this](const ui::KeyEvent& ev) { return handleKey(ev); });
+}
+
+const std::optional<std::string>& TextViewer::basicListing() {
+  if (!basicConverted_) {
+    basicConverted_ = true;
+    if (app != nullptr && app->Viewers) basic_ = app->Viewers->Convert(*item, rawData);
+  }
+  return basic_;
+}
+
+void TextViewer::updateContent() {
+  switch (mode) {
+    case ViewMode::Text: {
+      textView->SetText(DecodeText(rawData, encodingIndex));
+      const auto idx = static_cast<std::size_t>(encodingIndex);
+      const std::string_view name = idx < kEncodingNames.size() ? kEncodingNames[idx] : kEncodingNames[0];
+      status->SetText(fmt::format("Encoding: {} | Size: {} bytes ", name, rawData.size()));
+      break;
+    }
+    case ViewMode::Basic: {
+      const auto& listing = basicListing();
+      textView->SetText(listing ? *listing : std::string(kBasicErrorText));
+      status->SetText("Format: ZX Basic ");
+      break;
+    }
+    case ViewMode::Disassembly: {
+      ByteSpan code = rawData;
+      std::uint16_t origin = 0;
+      std::optional<hobeta::Parsed> parsed;
+      if (hobeta::IsHobeta(rawData)) {
+        if (auto p = hobeta::Parse(rawData)) parsed = std::move(*p);
+      }
+      if (parsed) {
+        code = parsed->data;
+        origin = parsed->header.Start;
+      } else {
+        const ItemMetadata md = item->GetMetadata();
+        if (md.ZX && !IsBasicProgram(*md.ZX)) origin = md.ZX->Start;
+      }
+      DisasmListing listing = DisassembleListing(code, origin, true);
+      textView->SetText(std::move(listing.text), std::move(listing.lineStarts));
+      status->SetText("Format: Disassembly ");
+      break;
+    }
+  }
+}
+
+void TextViewer::rebuildFooter() {
+  footer->Clear();
+  footer->AddItem(newMenuButton("F2 View Mode", [this](const ui::MouseEvent&) { showViewModeMenu(); }), 0, 1,
+                  false);
+  if (mode == ViewMode::Text) {
+    footer->AddItem(newMenuButton("F3 Encoding", [this](const ui::MouseEvent&) { showEncodingMenu(); }), 0, 1,
+                    false);
+  }
+  footer->AddItem(newMenuButton("F10 Quit", [this](const ui::MouseEvent&) { close(); }), 0, 1, false);
+  auto gap = std::make_shared<ui::Widget>();
+  gap->SetBackgroundColor(palette::Bar);
+  gap->SetFocusable(false);
+  footer->AddItem(gap, 1, 0, false);
+  footer->AddItem(status, 0, 4, false);
+}
+
+void TextViewer::SetMode(ViewMode m) {
+  mode = m;
+  updateContent();
+  rebuildFooter();
+}
+
+void TextViewer::SetEncoding(int index) {
+  encodingIndex = index;
+  updateContent();
+}
+
+void TextViewer::close() {
+  // Closing removes the page that owns this viewer: keep it alive until done.
+  auto keep = Self();
+  auto fn = onClose;
+  if (fn) fn();
+}
+
+void TextViewer::showMenu(const std::string& menuTitle, const std::vector<std::string>& entries, int current,
+                          int width, std::function<void(int)> chosen) {
+  auto list = newMenuList();
+  list->SetBorder(true);
+  list->SetTitle(menuTitle);
+  auto closeMenu = std::make_shared<CloseFunc>();
+  App* a = app;
+  std::weak_ptr<ListingView> text = textView;
+  auto finish = [a, closeMenu, text] {
+    auto t = text.lock();  // locals: closing destroys the menu and this closure
+    App* application = a;
+    callDetached(*closeMenu);
+    if (t) application->Application->SetFocus(t);
+  };
+  for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+    list->AddItem(entries[static_cast<std::size_t>(i)], "", 0, [i, chosen, finish] {
+      auto done = finish;
+      chosen(i);
+      done();
+    });
+  }
+  list->SetCurrentItem(current);
+  list->SetDoneFunc(finish);
+
+  const int height = static_cast<int>(entries.size()) + 2;
+  auto bordered = std::make_shared<dynamicBorderWrapper>(list, list);
+  auto column = std::make_shared<ui::Flex>(ui::Direction::Vertical);
+  column->AddItem(nullptr, 0, 1, false);
+  column->AddItem(bordered, height, 0, true);
+  column->AddItem(nullptr, 0, 1, false);
+  auto row = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
+  row->AddItem(nullptr, 0, 1, false);
+  row->AddItem(column, width, 0, true);
+  row->AddItem(nullptr, 0, 1, false);
+  auto blocker = std::make_shared<mouseBlocker>(row, finish);
+  *closeMenu = app->ShowModal(blocker, list);
+}
+
+void TextViewer::showViewModeMenu() {
+  showMenu(" View Mode ", {"Text", "Basic", "Disassembly"}, static_cast<int>(mode), 30,
+           [this](int i) { SetMode(static_cast<ViewMode>(i)); });
+}
+
+void TextViewer::showEncodingMenu() {
+  std::vector<std::string> names(kEncodingNames.begin(), kEncodingNames.end());
+  showMenu(" Encodings ", names, encodingIndex, 35, [this](int i) { SetEncoding(i); });
+}
+
+std::optional<ui::KeyEvent> TextViewer::handleKey(const ui::KeyEvent& ev) {
+  using ui::Key;
+  using ui::Mod;
+  if (ev.key == Key::Escape || ev.key == ui::FKey(10)) {
+    close();
+    return std::nullopt;
+  }
+  if (ev.key == ui::FKey(2)) {
+    showViewModeMenu();
+    return std::nullopt;
+  }
+  if (ev.key == ui::FKey(3)) {
+    if (mode == ViewMode::Text) showEncodingMenu();
+    return std::nullopt;
+  }
+  if (ev.IsCtrl('c') || ev.Is(Key::Insert, Mod::Ctrl)) {
+    const std::string selected = textView->GetSelectedText();
+    if (!selected.empty()) (void)WriteToClipboard(selected);  // failures are silent
+    return std::nullopt;
+  }
+  if (ev.key == Key::Rune && !ev.HasMod(Mod::Ctrl) && !ev.HasMod(Mod::Alt)) {
+    switch (ev.rune) {
+      case U'q':
+      case U'Q':
+        close();
+        break;
+      case U'm':
+      case U'M':
+        showViewModeMenu();
+        break;
+      case U'e':
+      case U'E':
+        if (mode == ViewMode::Text) showEncodingMenu();
+        break;
+      default:
+        break;
+    }
+    return std::nullopt;
+  }
+  switch (ev.key) {
+    case Key::Up:
+    case Key::Down:
+    case Key::Left:
+    case Key::Right:
+    case Key::PgUp:
+    case Key::PgDn:
+    case Key::Home:
+    case Key::End:
+      return ev;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::shared_ptr<TextViewer> NewTextViewer(App& app, ItemPtr item, Bytes data) {
+  return std::make_shared<TextViewer>(&app, std::move(item), std::move(data));
+}
+
+void ShowTextViewer(App& app, ItemPtr item) {
+  if (!item) return;
+  const ItemMetadata md = item->GetMetadata();
+  if (md.FS && md.FS->IsDir) return;
+  const std::string tooLarge =
+      fmt::format("File too large to view.\nMaximum allowed size: {} bytes", kMaxViewSize);
+  if (MetadataSize(md) > static_cast<std::int64_t>(kMaxViewSize)) {
+    app.ShowErrorModal(tooLarge);
+    return;
+  }
+  ItemBytes read = ReadItemUpTo(*item, kMaxViewSize);
+  switch (read.step) {
+    case ReadStep::Open:
+      app.ShowErrorModal(fmt::format("Failed to open item: {}", ui::EscapeTags(read.error)));
+      return;
+    case ReadStep::Read:
+      app.ShowErrorModal(fmt::format("Failed to read data: {}", ui::EscapeTags(read.error)));
+      return;
+    case ReadStep::TooLarge:
+      app.ShowErrorModal(tooLarge);
+      return;
+    case ReadStep::Done:
+      break;
+  }
+
+  auto viewer = NewTextViewer(app, item, std::move(read.data));
+  auto bordered = std::make_shared<dynamicBorderWrapper>(viewer, viewer);
+  auto blocker = std::make_shared<mouseBlocker>(bordered, nullptr);
+  CloseFunc closePage = app.ShowModal(blocker, viewer->textView);
+  App* a = &app;
+  viewer->SetOnClose([a, closePage] {
+    App* application = a;  // locals: closing the page destroys this closure
+    callDetached(closePage);
+    application->FocusActivePanel();
+  });
+}
+
+}  // namespace tolvane
