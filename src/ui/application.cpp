@@ -118,7 +118,8 @@ Status Application::Attach(Terminal& terminal) {
   if (auto st = terminal.Start(); !st) return st;
   terminal_ = &terminal;
   attached_ = true;
-  stopped_ = false;
+  // stopped_ is not reset: a Stop from another thread that races with the
+  // start of Run must still end it.
   {
     std::lock_guard lock(queueMu_);
     finished_ = false;
@@ -188,6 +189,7 @@ bool Application::StepOnce(int timeoutMs) {
     HandleEvent(ev);
     did = true;
   }
+  if (terminal_ && terminal_->Closed()) Stop();
   did = RunQueued() || did;
   if (did && terminal_) Draw();
   return did;

@@ -59,7 +59,8 @@ class Application : public EventContext {
 
   /// Runs until Stop: Start, loop, Finish. An error comes from starting the terminal.
   Status Run(Terminal& terminal);
-  /// Asks the loop to end; any thread.
+  /// Asks the loop to end; any thread. Sticky: a Stop that comes before or
+  /// while Run starts still ends it, and an application runs only once.
   void Stop();
   [[nodiscard]] bool Stopped() const { return stopped_.load(); }
 

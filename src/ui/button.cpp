@@ -31,13 +31,20 @@ bool Button::OnKey(const KeyEvent& ev, EventContext&) {
     return true;
   }
   switch (ev.key) {
-    case Key::Tab: case Key::Backtab: case Key::Escape: case Key::Left: case Key::Right: case Key::Up: case Key::Down:
+    case Key::Tab:
+    case Key::Backtab:
+    case Key::Escape:
+    case Key::Left:
+    case Key::Right:
+    case Key::Up:
+    case Key::Down:
       if (onExit_) {
         onExit_(ev.key);
         return true;
       }
       return false;
-    default: return false;
+    default:
+      return false;
   }
 }
 

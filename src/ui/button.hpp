@@ -13,12 +13,21 @@ class Button : public Widget {
  public:
   explicit Button(std::string label = "");
 
-  Button& SetLabel(std::string label) { label_ = std::move(label); return *this; }
+  Button& SetLabel(std::string label) {
+    label_ = std::move(label);
+    return *this;
+  }
   [[nodiscard]] const std::string& GetLabel() const { return label_; }
   /// Label colours when not focused.
-  Button& SetStyle(Style s) { style_ = s; return *this; }
+  Button& SetStyle(Style s) {
+    style_ = s;
+    return *this;
+  }
   /// Label colours when focused.
-  Button& SetActivatedStyle(Style s) { activated_ = s; return *this; }
+  Button& SetActivatedStyle(Style s) {
+    activated_ = s;
+    return *this;
+  }
   void SetSelectedFunc(std::function<void()> f) { onSelected_ = std::move(f); }
   /// Called with Tab, Backtab, Escape or arrow keys so a Form can move on.
   void SetExitFunc(std::function<void(Key)> f) { onExit_ = std::move(f); }

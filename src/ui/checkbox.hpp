@@ -15,12 +15,27 @@ class Checkbox : public FormItem {
   Checkbox();
 
   /// Sets the state without calling the changed callback.
-  Checkbox& SetChecked(bool on) { checked_ = on; return *this; }
+  Checkbox& SetChecked(bool on) {
+    checked_ = on;
+    return *this;
+  }
   [[nodiscard]] bool IsChecked() const { return checked_; }
-  Checkbox& SetCheckedString(std::string s) { checkedText_ = std::move(s); return *this; }
-  Checkbox& SetUncheckedString(std::string s) { uncheckedText_ = std::move(s); return *this; }
-  Checkbox& SetFieldTextColor(Color c) { fieldText_ = c; return *this; }
-  Checkbox& SetFieldBackgroundColor(Color c) { fieldBackground_ = c; return *this; }
+  Checkbox& SetCheckedString(std::string s) {
+    checkedText_ = std::move(s);
+    return *this;
+  }
+  Checkbox& SetUncheckedString(std::string s) {
+    uncheckedText_ = std::move(s);
+    return *this;
+  }
+  Checkbox& SetFieldTextColor(Color c) {
+    fieldText_ = c;
+    return *this;
+  }
+  Checkbox& SetFieldBackgroundColor(Color c) {
+    fieldBackground_ = c;
+    return *this;
+  }
   /// Called when the user toggles the box, with the new state.
   void SetChangedFunc(std::function<void(bool)> f) { onChanged_ = std::move(f); }
   [[nodiscard]] const std::function<void(bool)>& GetChangedFunc() const { return onChanged_; }

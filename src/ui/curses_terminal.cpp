@@ -1,13 +1,17 @@
-// CursesTerminal: ncursesw start-up, byte input through InputDecoder, SGR mouse modes, colour pairs, dirty-row flush.
+// CursesTerminal: ncursesw start-up, byte input through InputDecoder, SGR mouse modes, colour pairs,
+// dirty-row flush.
 #include "ui/curses_terminal.hpp"
 
+#include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -15,9 +19,6 @@
 #include <cwchar>
 #include <string>
 #include <vector>
-
-#include <curses.h>
-#include <term.h>
 
 #include "ui/input_decoder.hpp"
 #include "ui/palette.hpp"
@@ -92,6 +93,7 @@ struct CursesTerminal::State {
   int winchWrite = -1;
   Canvas shown;  // what the terminal shows, for dirty-row detection
   bool repaint = true;
+  bool closed = false;
   int width = 0;
   int height = 0;
 };
@@ -140,9 +142,9 @@ Status CursesTerminal::Start() {
   }
   // The terminfo entry may know sequences our grammar does not.
   static const std::pair<const char*, Key> kCaps[] = {
-      {"kcuu1", Key::Up},     {"kcud1", Key::Down},  {"kcub1", Key::Left}, {"kcuf1", Key::Right},
-      {"khome", Key::Home},   {"kend", Key::End},    {"kich1", Key::Insert}, {"kdch1", Key::Delete},
-      {"kpp", Key::PgUp},     {"knp", Key::PgDn},    {"kcbt", Key::Backtab}, {"kent", Key::Enter},
+      {"kcuu1", Key::Up},   {"kcud1", Key::Down}, {"kcub1", Key::Left},   {"kcuf1", Key::Right},
+      {"khome", Key::Home}, {"kend", Key::End},   {"kich1", Key::Insert}, {"kdch1", Key::Delete},
+      {"kpp", Key::PgUp},   {"knp", Key::PgDn},   {"kcbt", Key::Backtab}, {"kent", Key::Enter},
   };
   for (const auto& [cap, key] : kCaps) {
     const std::string seq = Cap(cap);
@@ -203,7 +205,8 @@ std::vector<int> CursesTerminal::WaitFds() const {
 
 int CursesTerminal::PendingTimeoutMs() const {
   if (!s_->decoder.HasPending()) return -1;
-  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s_->lastInput).count();
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s_->lastInput).count();
   return static_cast<int>(std::max<long long>(0, s_->escDelayMs - waited));
 }
 
@@ -227,10 +230,15 @@ std::vector<Event> CursesTerminal::ReadEvents() {
   // Read whatever is there without blocking: poll before every read.
   std::string bytes;
   pollfd p{STDIN_FILENO, POLLIN, 0};
-  while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+  while (::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
     char buf[4096];
     const auto n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) break;
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+      // The terminal went away; polling it again would spin.
+      s_->closed = true;
+      break;
+    }
+    if (n < 0) break;
     bytes.append(buf, static_cast<std::size_t>(n));
     if (bytes.size() > (1 << 16)) break;
   }
@@ -238,8 +246,7 @@ std::vector<Event> CursesTerminal::ReadEvents() {
   if (!bytes.empty()) {
     s_->lastInput = now;
     for (auto& e : s_->decoder.Feed(bytes, now)) out.push_back(std::move(e));
-  } else if (s_->decoder.HasPending() &&
-             now - s_->lastInput >= std::chrono::milliseconds(s_->escDelayMs)) {
+  } else if (s_->decoder.HasPending() && now - s_->lastInput >= std::chrono::milliseconds(s_->escDelayMs)) {
     for (auto& e : s_->decoder.Flush(now)) out.push_back(std::move(e));
   }
   return out;
@@ -334,6 +341,8 @@ void CursesTerminal::EnableMouse(bool on) {
   WriteRaw(on ? "\x1b[?1002h\x1b[?1006h" : "\x1b[?1006l\x1b[?1002l");
   s_->mouse = on;
 }
+
+bool CursesTerminal::Closed() const { return s_->closed; }
 
 FunctionKeyStyle CursesTerminal::GetFunctionKeyStyle() const { return s_->keyStyle; }
 

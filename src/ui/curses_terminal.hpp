@@ -27,6 +27,7 @@ class CursesTerminal : public Terminal {
   [[nodiscard]] std::vector<int> WaitFds() const override;
   [[nodiscard]] int PendingTimeoutMs() const override;
   std::vector<Event> ReadEvents() override;
+  [[nodiscard]] bool Closed() const override;
   void Flush(const Canvas& canvas) override;
   void Invalidate() override;
   void EnableMouse(bool on) override;

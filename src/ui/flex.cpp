@@ -72,7 +72,8 @@ void Flex::Layout() {
     }
     size = std::max(0, std::min(size, end - pos));
     if (i.widget) {
-      i.widget->SetRect(horizontal ? Rect{pos, inner.y, size, inner.height} : Rect{inner.x, pos, inner.width, size});
+      i.widget->SetRect(horizontal ? Rect{pos, inner.y, size, inner.height}
+                                   : Rect{inner.x, pos, inner.width, size});
     }
     pos += size;
   }
@@ -114,7 +115,8 @@ void Flex::Focus(EventContext& ctx) {
 
 bool Flex::HasFocus() const {
   if (Widget::HasFocus()) return true;
-  return std::any_of(items_.begin(), items_.end(), [](const Item& i) { return i.widget && i.widget->HasFocus(); });
+  return std::any_of(items_.begin(), items_.end(),
+                     [](const Item& i) { return i.widget && i.widget->HasFocus(); });
 }
 
 }  // namespace tolvane::ui

@@ -19,7 +19,10 @@ class Flex : public Widget {
  public:
   explicit Flex(Direction d = Direction::Vertical) : direction_(d) {}
 
-  Flex& SetDirection(Direction d) { direction_ = d; return *this; }
+  Flex& SetDirection(Direction d) {
+    direction_ = d;
+    return *this;
+  }
   [[nodiscard]] Direction GetDirection() const { return direction_; }
   /// Appends an item (nullptr for empty space).
   Flex& AddItem(std::shared_ptr<Widget> item, int fixedSize, int proportion, bool focus);

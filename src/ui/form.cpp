@@ -25,8 +25,9 @@ Form& Form::AddFormItem(std::shared_ptr<FormItem> item) {
   return *this;
 }
 
-std::shared_ptr<InputField> Form::AddInputField(const std::string& label, const std::string& value, int fieldWidth,
-                                                int maxLength, std::function<void(const std::string&)> changed) {
+std::shared_ptr<InputField> Form::AddInputField(const std::string& label, const std::string& value,
+                                                int fieldWidth, int maxLength,
+                                                std::function<void(const std::string&)> changed) {
   auto f = std::make_shared<InputField>();
   f->SetLabel(label);
   f->SetFieldWidth(fieldWidth).SetMaxLength(maxLength);
@@ -36,7 +37,8 @@ std::shared_ptr<InputField> Form::AddInputField(const std::string& label, const 
   return f;
 }
 
-std::shared_ptr<Checkbox> Form::AddCheckbox(const std::string& label, bool checked, std::function<void(bool)> changed) {
+std::shared_ptr<Checkbox> Form::AddCheckbox(const std::string& label, bool checked,
+                                            std::function<void(bool)> changed) {
   auto c = std::make_shared<Checkbox>();
   c->SetLabel(label);
   c->SetChecked(checked);

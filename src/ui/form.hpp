@@ -45,13 +45,34 @@ class Form : public Widget {
   /// Which element takes the focus when the form is focused (same numbering).
   Form& SetFocusIndex(int index);
 
-  Form& SetItemPadding(int rows) { itemPadding_ = rows; return *this; }
-  Form& SetButtonsAlign(Align a) { buttonsAlign_ = a; return *this; }
-  Form& SetLabelColor(Color c) { labelColor_ = c; return *this; }
-  Form& SetFieldTextColor(Color c) { fieldText_ = c; return *this; }
-  Form& SetFieldBackgroundColor(Color c) { fieldBackground_ = c; return *this; }
-  Form& SetButtonStyle(Style s) { buttonStyle_ = s; return *this; }
-  Form& SetButtonActivatedStyle(Style s) { buttonActivated_ = s; return *this; }
+  Form& SetItemPadding(int rows) {
+    itemPadding_ = rows;
+    return *this;
+  }
+  Form& SetButtonsAlign(Align a) {
+    buttonsAlign_ = a;
+    return *this;
+  }
+  Form& SetLabelColor(Color c) {
+    labelColor_ = c;
+    return *this;
+  }
+  Form& SetFieldTextColor(Color c) {
+    fieldText_ = c;
+    return *this;
+  }
+  Form& SetFieldBackgroundColor(Color c) {
+    fieldBackground_ = c;
+    return *this;
+  }
+  Form& SetButtonStyle(Style s) {
+    buttonStyle_ = s;
+    return *this;
+  }
+  Form& SetButtonActivatedStyle(Style s) {
+    buttonActivated_ = s;
+    return *this;
+  }
   /// Escape anywhere in the form.
   void SetCancelFunc(std::function<void()> f) { onCancel_ = std::move(f); }
 

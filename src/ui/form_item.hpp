@@ -13,11 +13,20 @@ namespace tolvane::ui {
 /// that fields line up, and passes its colours with SetFormAttributes.
 class FormItem : public Widget {
  public:
-  FormItem& SetLabel(std::string label) { label_ = std::move(label); return *this; }
+  FormItem& SetLabel(std::string label) {
+    label_ = std::move(label);
+    return *this;
+  }
   [[nodiscard]] const std::string& GetLabel() const { return label_; }
-  FormItem& SetLabelColor(Color c) { labelColor_ = c; return *this; }
+  FormItem& SetLabelColor(Color c) {
+    labelColor_ = c;
+    return *this;
+  }
   /// Cells reserved for the label (0: its own length).
-  FormItem& SetLabelWidth(int w) { labelWidth_ = w; return *this; }
+  FormItem& SetLabelWidth(int w) {
+    labelWidth_ = w;
+    return *this;
+  }
   /// Width of the field part in cells (0: as wide as the item allows).
   [[nodiscard]] virtual int GetFieldWidth() const = 0;
   /// Colours a form hands to its items.

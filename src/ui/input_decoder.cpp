@@ -37,50 +37,90 @@ Mod ModFromParam(int p) {
 // The key of "\e[N~" (vt220 numbering, rxvt's Home/End too).
 std::optional<Key> TildeKey(int n) {
   switch (n) {
-    case 1: case 7: return Key::Home;
-    case 2: return Key::Insert;
-    case 3: return Key::Delete;
-    case 4: case 8: return Key::End;
-    case 5: return Key::PgUp;
-    case 6: return Key::PgDn;
-    case 11: return Key::F1;
-    case 12: return FKey(2);
-    case 13: return FKey(3);
-    case 14: return FKey(4);
-    case 15: return FKey(5);
-    case 17: return FKey(6);
-    case 18: return FKey(7);
-    case 19: return FKey(8);
-    case 20: return FKey(9);
-    case 21: return FKey(10);
-    case 23: return FKey(11);
-    case 24: return FKey(12);
-    case 25: return FKey(13);
-    case 26: return FKey(14);
-    case 28: return FKey(15);
-    case 29: return FKey(16);
-    case 31: return FKey(17);
-    case 32: return FKey(18);
-    case 33: return FKey(19);
-    case 34: return FKey(20);
-    default: return std::nullopt;
+    case 1:
+    case 7:
+      return Key::Home;
+    case 2:
+      return Key::Insert;
+    case 3:
+      return Key::Delete;
+    case 4:
+    case 8:
+      return Key::End;
+    case 5:
+      return Key::PgUp;
+    case 6:
+      return Key::PgDn;
+    case 11:
+      return Key::F1;
+    case 12:
+      return FKey(2);
+    case 13:
+      return FKey(3);
+    case 14:
+      return FKey(4);
+    case 15:
+      return FKey(5);
+    case 17:
+      return FKey(6);
+    case 18:
+      return FKey(7);
+    case 19:
+      return FKey(8);
+    case 20:
+      return FKey(9);
+    case 21:
+      return FKey(10);
+    case 23:
+      return FKey(11);
+    case 24:
+      return FKey(12);
+    case 25:
+      return FKey(13);
+    case 26:
+      return FKey(14);
+    case 28:
+      return FKey(15);
+    case 29:
+      return FKey(16);
+    case 31:
+      return FKey(17);
+    case 32:
+      return FKey(18);
+    case 33:
+      return FKey(19);
+    case 34:
+      return FKey(20);
+    default:
+      return std::nullopt;
   }
 }
 
 // The key of a letter final byte, shared by CSI and SS3 forms.
 std::optional<Key> LetterKey(char c) {
   switch (c) {
-    case 'A': return Key::Up;
-    case 'B': return Key::Down;
-    case 'C': return Key::Right;
-    case 'D': return Key::Left;
-    case 'H': return Key::Home;
-    case 'F': return Key::End;
-    case 'P': return Key::F1;
-    case 'Q': return FKey(2);
-    case 'R': return FKey(3);
-    case 'S': return FKey(4);
-    default: return std::nullopt;
+    case 'A':
+      return Key::Up;
+    case 'B':
+      return Key::Down;
+    case 'C':
+      return Key::Right;
+    case 'D':
+      return Key::Left;
+    case 'H':
+      return Key::Home;
+    case 'F':
+      return Key::End;
+    case 'P':
+      return Key::F1;
+    case 'Q':
+      return FKey(2);
+    case 'R':
+      return FKey(3);
+    case 'S':
+      return FKey(4);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -88,12 +128,19 @@ std::optional<Key> LetterKey(char c) {
 Parsed DecodeChar(std::string_view s, std::size_t i, bool flush) {
   const auto b = static_cast<unsigned char>(s[i]);
   switch (b) {
-    case 0x00: return Emit(1, KeyEvent::Char(U' ', Mod::Ctrl));
-    case 0x08: case 0x7F: return Emit(1, KeyEvent::Of(Key::Backspace));
-    case 0x09: return Emit(1, KeyEvent::Of(Key::Tab));
-    case 0x0D: return Emit(1, KeyEvent::Of(Key::Enter));
-    case 0x1B: return Emit(1, KeyEvent::Of(Key::Escape));
-    default: break;
+    case 0x00:
+      return Emit(1, KeyEvent::Char(U' ', Mod::Ctrl));
+    case 0x08:
+    case 0x7F:
+      return Emit(1, KeyEvent::Of(Key::Backspace));
+    case 0x09:
+      return Emit(1, KeyEvent::Of(Key::Tab));
+    case 0x0D:
+      return Emit(1, KeyEvent::Of(Key::Enter));
+    case 0x1B:
+      return Emit(1, KeyEvent::Of(Key::Escape));
+    default:
+      break;
   }
   if (b < 0x1B) return Emit(1, KeyEvent::Ctrl(static_cast<char>('a' + b - 1)));
   if (b < 0x20) return Emit(1, KeyEvent::Char(static_cast<char32_t>(b + 0x40), Mod::Ctrl));  // \ ] ^ _
@@ -102,7 +149,8 @@ Parsed DecodeChar(std::string_view s, std::size_t i, bool flush) {
   const int need = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
   if (i + need > s.size() && !flush) {
     bool prefixOk = true;
-    for (std::size_t k = i + 1; k < s.size(); ++k) prefixOk &= (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
+    for (std::size_t k = i + 1; k < s.size(); ++k)
+      prefixOk &= (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
     if (prefixOk) return Incomplete();
   }
   std::size_t pos = i;
@@ -135,8 +183,8 @@ Parsed SgrMouse(std::string_view params, char final, std::size_t len, Clock::tim
   const int low = b & 3;
   if (b & 64) {
     if (final == 'm') return Ignore(len);
-    static constexpr MouseAction kWheel[] = {MouseAction::WheelUp, MouseAction::WheelDown, MouseAction::WheelLeft,
-                                             MouseAction::WheelRight};
+    static constexpr MouseAction kWheel[] = {MouseAction::WheelUp, MouseAction::WheelDown,
+                                             MouseAction::WheelLeft, MouseAction::WheelRight};
     m.action = kWheel[low];
   } else if (b & 32) {
     m.action = MouseAction::Move;
@@ -145,7 +193,8 @@ Parsed SgrMouse(std::string_view params, char final, std::size_t len, Clock::tim
     m.button = kHeld[low];
   } else {
     if (low == 3) return Ignore(len);
-    static constexpr MouseAction kDown[] = {MouseAction::LeftDown, MouseAction::MiddleDown, MouseAction::RightDown};
+    static constexpr MouseAction kDown[] = {MouseAction::LeftDown, MouseAction::MiddleDown,
+                                            MouseAction::RightDown};
     static constexpr MouseAction kUp[] = {MouseAction::LeftUp, MouseAction::MiddleUp, MouseAction::RightUp};
     m.action = final == 'M' ? kDown[low] : kUp[low];
     m.button = static_cast<MouseButton>(low + 1);
@@ -195,10 +244,12 @@ struct Grammar {
       return X10Mouse(s, i);
     }
     std::size_t j = start;
-    while (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x30 && static_cast<unsigned char>(s[j]) <= 0x3F) ++j;
+    while (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x30 &&
+           static_cast<unsigned char>(s[j]) <= 0x3F)
+      ++j;
     // rxvt marks Shift with '$', which is an intermediate byte; take it as a final.
-    while (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x20 && static_cast<unsigned char>(s[j]) <= 0x2F &&
-           s[j] != '$')
+    while (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x20 &&
+           static_cast<unsigned char>(s[j]) <= 0x2F && s[j] != '$')
       ++j;
     if (j >= s.size()) return flush ? Ignore(s.size() - i) : Incomplete();
     const auto fb = static_cast<unsigned char>(s[j]);
@@ -223,7 +274,10 @@ struct Grammar {
     }
     const Mod mods = ModFromParam(p[1]);
     switch (final) {
-      case '~': case '^': case '$': case '@': {
+      case '~':
+      case '^':
+      case '$':
+      case '@': {
         if (p[0] == 200 || p[0] == 201) return Ignore(len);  // bracketed paste markers
         const auto k = TildeKey(p[0]);
         if (!k) return ExtraOr(s, i, len);
@@ -233,13 +287,21 @@ struct Grammar {
         if (final == '@') m = m | Mod::Ctrl | Mod::Shift;
         return Emit(len, KeyEvent::Of(*k, m));
       }
-      case 'Z': return Emit(len, KeyEvent::Of(Key::Backtab, mods & ~Mod::Shift));
-      case 'a': return Emit(len, KeyEvent::Of(Key::Up, Mod::Shift));  // rxvt shifted arrows
-      case 'b': return Emit(len, KeyEvent::Of(Key::Down, Mod::Shift));
-      case 'c': return Emit(len, KeyEvent::Of(Key::Right, Mod::Shift));
-      case 'd': return Emit(len, KeyEvent::Of(Key::Left, Mod::Shift));
-      case 'I': case 'O': return Ignore(len);  // focus in / out
-      default: break;
+      case 'Z':
+        return Emit(len, KeyEvent::Of(Key::Backtab, mods & ~Mod::Shift));
+      case 'a':
+        return Emit(len, KeyEvent::Of(Key::Up, Mod::Shift));  // rxvt shifted arrows
+      case 'b':
+        return Emit(len, KeyEvent::Of(Key::Down, Mod::Shift));
+      case 'c':
+        return Emit(len, KeyEvent::Of(Key::Right, Mod::Shift));
+      case 'd':
+        return Emit(len, KeyEvent::Of(Key::Left, Mod::Shift));
+      case 'I':
+      case 'O':
+        return Ignore(len);  // focus in / out
+      default:
+        break;
     }
     if (const auto k = LetterKey(final)) return Emit(len, KeyEvent::Of(*k, mods));
     return ExtraOr(s, i, len);
@@ -262,11 +324,16 @@ struct Grammar {
     const Mod mods = ModFromParam(mod);
     if (final == 'M') return Emit(len, KeyEvent::Of(Key::Enter, mods));
     switch (final) {  // rxvt: Ctrl+arrows
-      case 'a': return Emit(len, KeyEvent::Of(Key::Up, Mod::Ctrl));
-      case 'b': return Emit(len, KeyEvent::Of(Key::Down, Mod::Ctrl));
-      case 'c': return Emit(len, KeyEvent::Of(Key::Right, Mod::Ctrl));
-      case 'd': return Emit(len, KeyEvent::Of(Key::Left, Mod::Ctrl));
-      default: break;
+      case 'a':
+        return Emit(len, KeyEvent::Of(Key::Up, Mod::Ctrl));
+      case 'b':
+        return Emit(len, KeyEvent::Of(Key::Down, Mod::Ctrl));
+      case 'c':
+        return Emit(len, KeyEvent::Of(Key::Right, Mod::Ctrl));
+      case 'd':
+        return Emit(len, KeyEvent::Of(Key::Left, Mod::Ctrl));
+      default:
+        break;
     }
     if (const auto k = LetterKey(final)) return Emit(len, KeyEvent::Of(*k, mods));
     return ExtraOr(s, i, len);
@@ -294,7 +361,8 @@ struct Grammar {
       m.button = x10Held;
       x10Held = MouseButton::None;
     } else {
-      static constexpr MouseAction kDown[] = {MouseAction::LeftDown, MouseAction::MiddleDown, MouseAction::RightDown};
+      static constexpr MouseAction kDown[] = {MouseAction::LeftDown, MouseAction::MiddleDown,
+                                              MouseAction::RightDown};
       m.action = kDown[low];
       m.button = static_cast<MouseButton>(low + 1);
       x10Held = m.button;

@@ -81,10 +81,18 @@ bool InputField::OnKey(const KeyEvent& ev, EventContext&) {
       if (onDone_) onDone_(ev.key);
       Finished(ev.key);
       return true;
-    case Key::Left: cursor_ = std::max(0, cursor_ - 1); return true;
-    case Key::Right: cursor_ = std::min(len, cursor_ + 1); return true;
-    case Key::Home: cursor_ = 0; return true;
-    case Key::End: cursor_ = len; return true;
+    case Key::Left:
+      cursor_ = std::max(0, cursor_ - 1);
+      return true;
+    case Key::Right:
+      cursor_ = std::min(len, cursor_ + 1);
+      return true;
+    case Key::Home:
+      cursor_ = 0;
+      return true;
+    case Key::End:
+      cursor_ = len;
+      return true;
     case Key::Backspace:
       if (cursor_ > 0) {
         const std::size_t a = ByteOffset(text_, cursor_ - 1);
@@ -102,8 +110,10 @@ bool InputField::OnKey(const KeyEvent& ev, EventContext&) {
         Changed();
       }
       return true;
-    case Key::Rune: break;
-    default: return false;
+    case Key::Rune:
+      break;
+    default:
+      return false;
   }
   if (ev.IsCtrl('a')) {
     cursor_ = 0;

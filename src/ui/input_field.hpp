@@ -19,13 +19,28 @@ class InputField : public FormItem {
   InputField& SetText(std::string text);
   [[nodiscard]] const std::string& GetText() const { return text_; }
   /// Field width in cells; 0 fills the rest of the row.
-  InputField& SetFieldWidth(int w) { fieldWidth_ = w; return *this; }
+  InputField& SetFieldWidth(int w) {
+    fieldWidth_ = w;
+    return *this;
+  }
   [[nodiscard]] int GetFieldWidth() const override { return fieldWidth_; }
   /// Longest text in characters (code points); 0 for no limit.
-  InputField& SetMaxLength(int n) { maxLength_ = n; return *this; }
-  InputField& SetFieldTextColor(Color c) { fieldText_ = c; return *this; }
-  InputField& SetFieldBackgroundColor(Color c) { fieldBackground_ = c; return *this; }
-  InputField& SetPlaceholder(std::string p) { placeholder_ = std::move(p); return *this; }
+  InputField& SetMaxLength(int n) {
+    maxLength_ = n;
+    return *this;
+  }
+  InputField& SetFieldTextColor(Color c) {
+    fieldText_ = c;
+    return *this;
+  }
+  InputField& SetFieldBackgroundColor(Color c) {
+    fieldBackground_ = c;
+    return *this;
+  }
+  InputField& SetPlaceholder(std::string p) {
+    placeholder_ = std::move(p);
+    return *this;
+  }
   /// Decides whether a new text (after a typed character) is accepted.
   void SetAcceptanceFunc(std::function<bool(const std::string& text, char32_t last)> f) {
     accept_ = std::move(f);

@@ -14,7 +14,8 @@ List::List() {
   selected_ = Style(t.primitiveBackground, t.primaryText);
 }
 
-List& List::AddItem(std::string main, std::string secondary, char32_t shortcut, std::function<void()> selected) {
+List& List::AddItem(std::string main, std::string secondary, char32_t shortcut,
+                    std::function<void()> selected) {
   items_.push_back({std::move(main), std::move(secondary), shortcut, std::move(selected)});
   return *this;
 }
@@ -81,7 +82,8 @@ void List::Draw(Canvas& canvas) {
     canvas.PrintRuns(in.x, y, runs, in.width);
     ++y;
     if (showSecondary_ && y < in.y + in.height) {
-      canvas.PrintRuns(in.x, y, ParseTags(it.secondary, Style(secondaryText_, GetBackgroundColor())), in.width);
+      canvas.PrintRuns(in.x, y, ParseTags(it.secondary, Style(secondaryText_, GetBackgroundColor())),
+                       in.width);
       ++y;
     }
   }

@@ -27,12 +27,27 @@ class List : public Widget {
   [[nodiscard]] std::string GetItemText(int index) const;
   List& SetCurrentItem(int index);
   [[nodiscard]] int GetCurrentItem() const { return current_; }
-  List& ShowSecondaryText(bool on) { showSecondary_ = on; return *this; }
+  List& ShowSecondaryText(bool on) {
+    showSecondary_ = on;
+    return *this;
+  }
   /// Highlight the whole row of the current item, not just its text.
-  List& SetHighlightFullLine(bool on) { fullLine_ = on; return *this; }
-  List& SetMainTextColor(Color c) { mainText_ = c; return *this; }
-  List& SetSecondaryTextColor(Color c) { secondaryText_ = c; return *this; }
-  List& SetSelectedStyle(Style s) { selected_ = s; return *this; }
+  List& SetHighlightFullLine(bool on) {
+    fullLine_ = on;
+    return *this;
+  }
+  List& SetMainTextColor(Color c) {
+    mainText_ = c;
+    return *this;
+  }
+  List& SetSecondaryTextColor(Color c) {
+    secondaryText_ = c;
+    return *this;
+  }
+  List& SetSelectedStyle(Style s) {
+    selected_ = s;
+    return *this;
+  }
   /// Called for any item selected (after the item's own callback).
   void SetSelectedFunc(SelectedFunc f) { onSelected_ = std::move(f); }
   void SetChangedFunc(SelectedFunc f) { onChanged_ = std::move(f); }

@@ -6,6 +6,7 @@
 namespace tolvane::ui {
 
 Pages& Pages::AddPage(const std::string& name, std::shared_ptr<Widget> item, bool resize, bool visible) {
+  if (!item) return *this;
   const bool hadFocus = HasFocus();
   std::erase_if(pages_, [&](const Page& p) { return p.name == name; });
   pages_.push_back({name, std::move(item), resize, visible});

@@ -22,7 +22,8 @@ class Pages : public Widget {
  public:
   Pages() = default;
 
-  /// Adds a page on top (replacing a page of the same name). When Pages has
+  /// Adds a page on top (replacing a page of the same name; a null item is
+  /// ignored). When Pages has
   /// the focus and the page is visible, the new page takes the focus.
   Pages& AddPage(const std::string& name, std::shared_ptr<Widget> item, bool resize, bool visible);
   /// Removes a page; nothing happens when there is none of that name.

@@ -65,7 +65,8 @@ int Nearest256(std::uint32_t rgb) {
 
 int TerminalColorNumber(Color c, bool directColor) {
   switch (c.kind) {
-    case Color::Kind::Default: return -1;
+    case Color::Kind::Default:
+      return -1;
     case Color::Kind::Standard:
       // Direct-colour entries read numbers from 8 up as RGB values, so
       // palette colours past the first eight travel as their RGB value.

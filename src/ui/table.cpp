@@ -26,7 +26,9 @@ Table& Table::SetCell(int row, int column, TableCell cell) {
   return *this;
 }
 
-TableCell* Table::GetCell(int row, int column) { return contents_ ? contents_->GetCell(row, column) : nullptr; }
+TableCell* Table::GetCell(int row, int column) {
+  return contents_ ? contents_->GetCell(row, column) : nullptr;
+}
 
 Table& Table::Clear() {
   if (contents_) contents_->Clear();
@@ -115,7 +117,8 @@ void Table::Draw(Canvas& canvas) {
   auto clip = canvas.PushClip(in);
   const int rows = model_->RowCount();
   const int cols = model_->ColumnCount();
-  if (cursor_ < FirstSelectable() || cursor_ > LastSelectable()) cursor_ = std::clamp(cursor_, FirstSelectable(), LastSelectable());
+  if (cursor_ < FirstSelectable() || cursor_ > LastSelectable())
+    cursor_ = std::clamp(cursor_, FirstSelectable(), LastSelectable());
   const int fixedShown = std::min({fixedRows_, rows, in.height});
   const int v = in.height - fixedShown;
   if (followCursor_ && v > 0) {
@@ -177,8 +180,9 @@ void Table::Draw(Canvas& canvas) {
     const int y = in.y + static_cast<int>(i);
     const bool isCursor = row == cursor_ && row >= fixedRows_;
     if (isCursor) {
-      const Style fill = cols > 0 && cells[i][columnOffset_].selectedStyle ? *cells[i][columnOffset_].selectedStyle
-                                                                            : selectedStyle_;
+      const Style fill = cols > 0 && cells[i][columnOffset_].selectedStyle
+                             ? *cells[i][columnOffset_].selectedStyle
+                             : selectedStyle_;
       canvas.Fill({in.x, y, in.width, 1}, U' ', fill);
     }
     int x = in.x;

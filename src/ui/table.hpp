@@ -40,7 +40,10 @@ class Table : public Widget {
   [[nodiscard]] int GetColumnCount() const;
 
   // --- cursor and scrolling ---
-  Table& SetFixedRows(int rows) { fixedRows_ = rows; return *this; }
+  Table& SetFixedRows(int rows) {
+    fixedRows_ = rows;
+    return *this;
+  }
   [[nodiscard]] int GetFixedRows() const { return fixedRows_; }
   /// Moves the cursor to `row` (clamped to the selectable rows) and scrolls so
   /// that it shows on the next draw. Calls the selection-changed callback.
@@ -58,10 +61,16 @@ class Table : public Widget {
 
   // --- looks ---
   /// Style of the cursor row while the table has the focus, and by default also without it.
-  Table& SetSelectedStyle(Style s) { selectedStyle_ = s; return *this; }
+  Table& SetSelectedStyle(Style s) {
+    selectedStyle_ = s;
+    return *this;
+  }
   [[nodiscard]] Style GetSelectedStyle() const { return selectedStyle_; }
   /// Colour of cell text whose own colour is Default.
-  Table& SetTextColor(Color c) { textColor_ = c; return *this; }
+  Table& SetTextColor(Color c) {
+    textColor_ = c;
+    return *this;
+  }
 
   // --- callbacks ---
   /// Enter on a row.

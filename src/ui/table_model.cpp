@@ -20,7 +20,8 @@ void TableContents::SetCell(int row, int column, TableCell cell) {
 }
 
 TableCell* TableContents::GetCell(int row, int column) {
-  if (row < 0 || column < 0 || row >= RowCount() || column >= static_cast<int>(rows_[row].size())) return nullptr;
+  if (row < 0 || column < 0 || row >= RowCount() || column >= static_cast<int>(rows_[row].size()))
+    return nullptr;
   return &rows_[row][column];
 }
 

@@ -32,16 +32,46 @@ struct TableCell {
 
   TableCell() = default;
   explicit TableCell(std::string t) : text(std::move(t)) {}
-  TableCell& SetText(std::string t) { text = std::move(t); return *this; }
-  TableCell& SetColor(Color c) { color = c; return *this; }
-  TableCell& SetBackground(Color c) { background = c; return *this; }
-  TableCell& SetAttrs(Attr a) { attrs = a; return *this; }
-  TableCell& SetAlign(Align a) { align = a; return *this; }
-  TableCell& SetExpansion(int e) { expansion = e; return *this; }
-  TableCell& SetMaxWidth(int w) { maxWidth = w; return *this; }
-  TableCell& SetSelectable(bool s) { selectable = s; return *this; }
-  TableCell& SetReference(std::any r) { reference = std::move(r); return *this; }
-  TableCell& SetSelectedStyle(std::optional<Style> s) { selectedStyle = s; return *this; }
+  TableCell& SetText(std::string t) {
+    text = std::move(t);
+    return *this;
+  }
+  TableCell& SetColor(Color c) {
+    color = c;
+    return *this;
+  }
+  TableCell& SetBackground(Color c) {
+    background = c;
+    return *this;
+  }
+  TableCell& SetAttrs(Attr a) {
+    attrs = a;
+    return *this;
+  }
+  TableCell& SetAlign(Align a) {
+    align = a;
+    return *this;
+  }
+  TableCell& SetExpansion(int e) {
+    expansion = e;
+    return *this;
+  }
+  TableCell& SetMaxWidth(int w) {
+    maxWidth = w;
+    return *this;
+  }
+  TableCell& SetSelectable(bool s) {
+    selectable = s;
+    return *this;
+  }
+  TableCell& SetReference(std::any r) {
+    reference = std::move(r);
+    return *this;
+  }
+  TableCell& SetSelectedStyle(std::optional<Style> s) {
+    selectedStyle = s;
+    return *this;
+  }
 };
 
 /// The rows a Table shows. Cell() is called only for rows being drawn (and

@@ -67,13 +67,26 @@ bool ParseAttrField(std::string_view f, Attr current, Attr base, Attr& out) {
   Attr a = Attr::None;
   for (char c : f) {
     switch (c) {
-      case 'b': a = a | Attr::Bold; break;
-      case 'u': a = a | Attr::Underline; break;
-      case 'r': a = a | Attr::Reverse; break;
-      case 'd': a = a | Attr::Dim; break;
-      case 'i': a = a | Attr::Italic; break;
-      case 'l': a = a | Attr::Blink; break;
-      default: return false;
+      case 'b':
+        a = a | Attr::Bold;
+        break;
+      case 'u':
+        a = a | Attr::Underline;
+        break;
+      case 'r':
+        a = a | Attr::Reverse;
+        break;
+      case 'd':
+        a = a | Attr::Dim;
+        break;
+      case 'i':
+        a = a | Attr::Italic;
+        break;
+      case 'l':
+        a = a | Attr::Blink;
+        break;
+      default:
+        return false;
     }
   }
   out = a;

@@ -41,6 +41,8 @@ class Terminal {
   [[nodiscard]] virtual int PendingTimeoutMs() const { return -1; }
   /// Returns the events available now without blocking.
   virtual std::vector<Event> ReadEvents() = 0;
+  /// True once the input has ended (the terminal hung up); the loop then stops.
+  [[nodiscard]] virtual bool Closed() const { return false; }
 
   /// Shows the canvas (the canvas has the terminal's size).
   virtual void Flush(const Canvas& canvas) = 0;

@@ -219,8 +219,12 @@ bool TextArea::OnKey(const KeyEvent& ev, EventContext&) {
     MoveTo(OffsetAt(target, desiredColumn_), extend);
   };
   switch (ev.key) {
-    case Key::Up: vertical(-1); return true;
-    case Key::Down: vertical(1); return true;
+    case Key::Up:
+      vertical(-1);
+      return true;
+    case Key::Down:
+      vertical(1);
+      return true;
     case Key::PgUp:
       vertical(-page);
       top_ = std::max(0, top_ - page);
@@ -229,7 +233,8 @@ bool TextArea::OnKey(const KeyEvent& ev, EventContext&) {
       vertical(page);
       top_ += page;
       return true;
-    default: break;
+    default:
+      break;
   }
   desiredColumn_ = -1;
   switch (ev.key) {
@@ -248,9 +253,14 @@ bool TextArea::OnKey(const KeyEvent& ev, EventContext&) {
       MoveTo(p, extend);
       return true;
     }
-    case Key::Home: MoveTo(ctrl ? 0 : rowStarts_[row], extend); return true;
-    case Key::End: MoveTo(ctrl ? text_.size() : RowEnd(row), extend); return true;
-    default: return false;
+    case Key::Home:
+      MoveTo(ctrl ? 0 : rowStarts_[row], extend);
+      return true;
+    case Key::End:
+      MoveTo(ctrl ? text_.size() : RowEnd(row), extend);
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -34,8 +34,14 @@ class TextArea : public Widget {
   /// Byte offset of the cursor.
   [[nodiscard]] std::size_t GetCursor() const { return cursor_; }
   TextArea& SetWrap(bool on);
-  TextArea& SetTextStyle(Style s) { textStyle_ = s; return *this; }
-  TextArea& SetSelectedStyle(Style s) { selectedStyle_ = s; return *this; }
+  TextArea& SetTextStyle(Style s) {
+    textStyle_ = s;
+    return *this;
+  }
+  TextArea& SetSelectedStyle(Style s) {
+    selectedStyle_ = s;
+    return *this;
+  }
   /// Index of the first screen row shown.
   [[nodiscard]] int GetRowOffset() const { return top_; }
   /// Number of screen rows the text takes at the current width.

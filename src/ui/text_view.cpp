@@ -90,7 +90,8 @@ void TextView::Reflow(int width) {
   cachedWidth_ = width;
   rows_.clear();
   const Style base(textColor_, GetBackgroundColor(), textAttrs_);
-  const std::vector<StyledRun> runs = dynamicColors_ ? ParseTags(text_, base) : std::vector<StyledRun>{{text_, base}};
+  const std::vector<StyledRun> runs =
+      dynamicColors_ ? ParseTags(text_, base) : std::vector<StyledRun>{{text_, base}};
   std::vector<Glyph> line;
   auto emitLine = [&] {
     if (!wrap_ || width <= 0 || static_cast<int>(line.size()) <= width) {

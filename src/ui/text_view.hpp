@@ -23,7 +23,10 @@ class TextView : public Widget {
   TextView& SetDynamicColors(bool on);
   TextView& SetWrap(bool on);
   TextView& SetWordWrap(bool on);
-  TextView& SetTextAlign(Align a) { align_ = a; return *this; }
+  TextView& SetTextAlign(Align a) {
+    align_ = a;
+    return *this;
+  }
   TextView& SetTextColor(Color c);
   [[nodiscard]] Color GetTextColor() const { return textColor_; }
   TextView& SetTextStyle(Style s);

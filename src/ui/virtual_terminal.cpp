@@ -58,6 +58,19 @@ std::vector<Event> VirtualTerminal::ReadEvents() {
   return out;
 }
 
+bool VirtualTerminal::Closed() const {
+  std::lock_guard lock(mu_);
+  return closed_;
+}
+
+void VirtualTerminal::Hangup() {
+  {
+    std::lock_guard lock(mu_);
+    closed_ = true;
+  }
+  Wake();
+}
+
 void VirtualTerminal::Flush(const Canvas& canvas) {
   std::lock_guard lock(mu_);
   int dirty = 0;

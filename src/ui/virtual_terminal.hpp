@@ -28,6 +28,7 @@ class VirtualTerminal : public Terminal {
   [[nodiscard]] std::vector<int> WaitFds() const override;
   [[nodiscard]] int PendingTimeoutMs() const override;
   std::vector<Event> ReadEvents() override;
+  [[nodiscard]] bool Closed() const override;
   void Flush(const Canvas& canvas) override;
   void EnableMouse(bool on) override;
   [[nodiscard]] FunctionKeyStyle GetFunctionKeyStyle() const override { return keyStyle_; }
@@ -46,6 +47,8 @@ class VirtualTerminal : public Terminal {
   void InjectClick(int x, int y, Mod m = Mod::None);
   /// Two clicks 50 ms apart (virtual time).
   void InjectDoubleClick(int x, int y, Mod m = Mod::None);
+  /// Ends the input as a terminal that hung up.
+  void Hangup();
   /// Changes the size and queues a ResizeEvent.
   void Resize(int width, int height);
 
@@ -87,6 +90,7 @@ class VirtualTerminal : public Terminal {
   int dirtyRows_ = 0;
   bool mouse_ = false;
   bool started_ = false;
+  bool closed_ = false;
   Clock::time_point now_;
   FunctionKeyStyle keyStyle_ = FunctionKeyStyle::Modifiers;
   int wakeRead_ = -1;

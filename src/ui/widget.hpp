@@ -51,20 +51,41 @@ class Widget : public std::enable_shared_from_this<Widget> {
   [[nodiscard]] bool InRect(int x, int y) const { return rect_.Contains(x, y); }
 
   // --- frame ---
-  Widget& SetBorder(bool on) { border_ = on; return *this; }
+  Widget& SetBorder(bool on) {
+    border_ = on;
+    return *this;
+  }
   [[nodiscard]] bool HasBorder() const { return border_; }
-  Widget& SetBorderColor(Color c) { borderStyle_.fg = c; return *this; }
+  Widget& SetBorderColor(Color c) {
+    borderStyle_.fg = c;
+    return *this;
+  }
   [[nodiscard]] Color GetBorderColor() const { return borderStyle_.fg; }
-  Widget& SetBorderAttrs(Attr a) { borderStyle_.attrs = a; return *this; }
+  Widget& SetBorderAttrs(Attr a) {
+    borderStyle_.attrs = a;
+    return *this;
+  }
   /// Title in the top border; colour tags allowed, drawn in the title colour.
-  Widget& SetTitle(std::string title) { title_ = std::move(title); return *this; }
+  Widget& SetTitle(std::string title) {
+    title_ = std::move(title);
+    return *this;
+  }
   [[nodiscard]] const std::string& GetTitle() const { return title_; }
-  Widget& SetTitleColor(Color c) { titleColor_ = c; return *this; }
+  Widget& SetTitleColor(Color c) {
+    titleColor_ = c;
+    return *this;
+  }
   [[nodiscard]] Color GetTitleColor() const { return titleColor_; }
-  Widget& SetTitleAlign(Align a) { titleAlign_ = a; return *this; }
+  Widget& SetTitleAlign(Align a) {
+    titleAlign_ = a;
+    return *this;
+  }
   /// Background filled before drawing; Color::Default leaves cells as they are
   /// (the widget below shows through).
-  Widget& SetBackgroundColor(Color c) { background_ = c; return *this; }
+  Widget& SetBackgroundColor(Color c) {
+    background_ = c;
+    return *this;
+  }
   [[nodiscard]] Color GetBackgroundColor() const { return background_; }
   Widget& SetPadding(int top, int bottom, int left, int right);
 
@@ -93,7 +114,10 @@ class Widget : public std::enable_shared_from_this<Widget> {
   [[nodiscard]] virtual bool HasFocus() const { return focused_; }
   /// Whether clicks may focus it. True by default; Box spacers say false.
   [[nodiscard]] virtual bool Focusable() const { return focusable_; }
-  Widget& SetFocusable(bool on) { focusable_ = on; return *this; }
+  Widget& SetFocusable(bool on) {
+    focusable_ = on;
+    return *this;
+  }
   /// Callbacks run after the widget took or lost the focus.
   void SetFocusFunc(std::function<void()> f) { onFocus_ = std::move(f); }
   void SetBlurFunc(std::function<void()> f) { onBlur_ = std::move(f); }
