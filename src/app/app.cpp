@@ -11,6 +11,8 @@
 #include "app/panel_slot.hpp"
 #include "fs/datasource_fs.hpp"
 #include "fs/default_extensions.hpp"
+#include "transfer/copy_registry.hpp"
+#include "transfer/rename_registry.hpp"
 #include "ui/flex.hpp"
 #include "ui/text_view.hpp"
 #include "viewers/viewer_registry.hpp"
@@ -37,6 +39,10 @@ std::unique_ptr<App> NewApp(const std::string& startDir) {
   auto app = std::make_unique<App>();
   app->Extensions = NewExtensionRegistry();
   RegisterDefaultExtensions(*app->Extensions);
+  app->CopyHandlers = NewCopyRegistry();
+  RegisterDefaultCopyHandlers(*app->CopyHandlers);
+  app->RenameHandlers = NewRenameRegistry();
+  RegisterDefaultRenameHandlers(*app->RenameHandlers);
   app->Viewers = std::make_shared<ViewerRegistry>();
   RegisterDefaultViewers(*app->Viewers);
   app->Application = std::make_unique<ui::Application>();

@@ -23,6 +23,8 @@ class Panel;
 class PanelSlot;
 class ViewerRegistry;
 struct FormModalConfig;
+class CopyRegistry;
+class RenameRegistry;
 
 /// Closes a dialog page; calling it twice is harmless.
 using CloseFunc = std::function<void()>;
@@ -53,6 +55,8 @@ class App {
   PanelSlot* driveMenuSlot = nullptr;
   std::map<PanelType, SortSettings> GlobalSortSettings;
   std::shared_ptr<ExtensionRegistry> Extensions;
+  std::shared_ptr<CopyRegistry> CopyHandlers;
+  std::shared_ptr<RenameRegistry> RenameHandlers;
   std::shared_ptr<ViewerRegistry> Viewers;
 
   // --- running ---

@@ -14,10 +14,15 @@ class Panel;
 /// through the copy handler registered for the pair of panel types.
 void ActionCopy(App& app, Panel& src, Panel& dst, const std::vector<ItemPtr>& items, bool move);
 
-/// Moves the selected items of `src` into `dst`.
+/// Moves the selected items of `src` into `dst`: refused at once when both panels show
+/// the same place; items that carry a list position go from the highest down, so that
+/// deleting one never renumbers another still waiting.
 void ActionMove(App& app, Panel& src, Panel& dst);
 
-/// Renames the item under the cursor of `panel`.
+/// Renames the item under the cursor of `panel` with the dialog for its kind.
 void ActionRename(App& app, Panel& panel);
+
+/// The list position at the start of an item's ID ("12_..." gives 12); -1 when there is none.
+int getItemIndex(const PanelItem& item);
 
 }  // namespace tolvane

@@ -1,0 +1,42 @@
+// Host files into TRD, SCL, TAP and TZX images, with Hobeta host files unpacked on the way.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sources/datasource.hpp"
+
+namespace tolvane {
+
+class App;
+class Panel;
+
+/// Carries an unpacked Hobeta file to the destination: the host file's name and
+/// host metadata beside the TR-DOS file its header describes.
+class hobetaPanelItem : public PanelItem {
+ public:
+  hobetaPanelItem(std::string itemName, ItemMetadata itemMetadata)
+      : name(std::move(itemName)), metadata(std::move(itemMetadata)) {}
+  std::string ID() const override { return name; }
+  std::string String() const override { return name; }
+  ItemMetadata GetMetadata() const override { return metadata; }
+  /// The data travels in the ZX metadata.
+  Result<std::unique_ptr<ByteReader>> GetReader() const override { return Fail("use ZX metadata"); }
+  Status Write(ByteSpan) override { return Fail("read-only"); }
+
+ private:
+  std::string name;
+  ItemMetadata metadata;
+};
+
+/// Asks the copy question and runs performFsToZxCopy after "Yes".
+void fsToZxCopyHandler(App& app, Panel& src, Panel& dst, const std::vector<ItemPtr>& items, bool move);
+
+/// The background run: imports every item, deleting each host file after its import on a move.
+void performFsToZxCopy(App& app, Panel& src, Panel& dst, const std::vector<ItemPtr>& items, bool move);
+
+/// Imports one item into the destination source: a valid Hobeta host file (.$X) as the
+/// TR-DOS file inside it, any other file as it is; a host directory is refused.
+Status importFsItemToZx(DataSource& dst, const PanelItem& item);
+
+}  // namespace tolvane

@@ -1,0 +1,226 @@
+// Rename dialogs for host directories, ZIP archives, TR-DOS images and tapes.
+#include "transfer/rename_registry.hpp"
+
+#include <fmt/format.h>
+
+#include "app/app.hpp"
+#include "app/form_modal.hpp"
+#include "app/panel.hpp"
+#include "helpers/format.hpp"
+#include "ui/form.hpp"
+#include "ui/tags.hpp"
+#include "ui/utf8.hpp"
+
+namespace tolvane {
+
+void RenameRegistry::Register(const PanelType& type, RenameHandler handler) {
+  handlers[type] = std::move(handler);
+}
+
+RenameHandler RenameRegistry::Get(const PanelType& type) const {
+  auto it = handlers.find(type);
+  return it == handlers.end() ? RenameHandler{} : it->second;
+}
+
+std::shared_ptr<RenameRegistry> NewRenameRegistry() { return std::make_shared<RenameRegistry>(); }
+
+void RegisterDefaultRenameHandlers(RenameRegistry& r) {
+  r.Register("filesystem", singleFieldRenameHandler);
+  r.Register("zip", singleFieldRenameHandler);
+  r.Register("trd", zxRenameHandler);
+  r.Register("scl", zxRenameHandler);
+  r.Register("tap", tapRenameHandler);
+}
+
+std::string ZXTextToBytes(const std::string& text) {
+  std::string out;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t cp = ui::DecodeUtf8(text, pos);
+    switch (cp) {
+      case U'\u00A7':
+        out += '\x01';
+        break;
+      case U'\u00A3':
+        out += '\x60';
+        break;
+      case U'\u00A9':
+        out += '\x7F';
+        break;
+      default:
+        out += cp < 0x80 ? static_cast<char>(cp) : '?';
+    }
+  }
+  return out;
+}
+
+namespace {
+
+const char* kSpace = " \t\n\r\f\v";
+
+std::string trimSpace(const std::string& s) {
+  auto b = s.find_first_not_of(kSpace);
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(kSpace) - b + 1);
+}
+
+std::string trimRight(const std::string& s) {
+  auto e = s.find_last_not_of(' ');
+  return e == std::string::npos ? "" : s.substr(0, e + 1);
+}
+
+std::shared_ptr<Panel> selfOf(Panel& p) { return std::static_pointer_cast<Panel>(p.Self()); }
+
+// The item, or an error dialog and nothing.
+ItemPtr lookUp(App& app, Panel& panel, const std::string& id) {
+  auto item = panel.GetSource()->GetItem(id);
+  if (!item) {
+    app.ShowErrorModal("Error getting item: " + ui::EscapeTags(item.error().message));
+    return nullptr;
+  }
+  return *item;
+}
+
+void showRenameError(App& app, const Error& e) {
+  app.ShowErrorModal("Error renaming: " + ui::EscapeTags(e.message));
+}
+
+// Closes the form and relists the panel, keeping the cursor where it was (or on the
+// renamed entry when its new ID is known).
+void finishRename(std::shared_ptr<Panel> panel, const std::shared_ptr<CloseFunc>& close, std::string newID) {
+  callDetached(*close);
+  ui::Table& table = *panel->GetTable();
+  const int row = table.GetSelectedRow();
+  const int offset = table.GetOffset();
+  (void)panel->Refresh();
+  table.Select(row);
+  table.SetOffset(offset);
+  if (!newID.empty()) panel->SelectByID(newID);
+}
+
+// Shows the form with its "Rename" and "Cancel" buttons; `rename` returns true when done.
+void showRenameForm(App& app, const std::shared_ptr<ui::Form>& form, int width,
+                    std::function<void(const std::shared_ptr<CloseFunc>&)> rename) {
+  auto close = std::make_shared<CloseFunc>();
+  form->AddButton("Rename", [rename, close] {
+    auto run = rename;  // the button goes away with the dialog on success
+    auto c = close;
+    run(c);
+  });
+  form->AddButton("Cancel", [close] { callDetached(*close); });
+  *close = app.ShowFormModal(FormModalConfig{"Rename File", "", form, width, 0, nullptr});
+}
+
+}  // namespace
+
+void singleFieldRenameHandler(App& app, Panel& panel, const std::string& id) {
+  ItemPtr item = lookUp(app, panel, id);
+  if (!item) return;
+  ItemMetadata md = item->GetMetadata();
+  std::string prefill;
+  if (md.FS) {
+    prefill = md.FS->BaseName + md.FS->Ext;
+  } else if (md.ZX) {
+    prefill = trimSpace(ZXBytesToString(md.ZX->FileName));
+    if (md.ZX->FileExt != 0 && md.ZX->FileExt != 0x20) prefill += "." + ZXCharToString(md.ZX->FileExt);
+  } else {
+    prefill = item->String();
+  }
+
+  auto form = std::make_shared<ui::Form>();
+  auto field = form->AddInputField("New name: ", prefill, 0);
+  auto target = selfOf(panel);
+  App* ap = &app;
+  showRenameForm(app, form, 50, [ap, target, id, field](const std::shared_ptr<CloseFunc>& close) {
+    const std::string name = trimSpace(field->GetText());
+    if (name.empty()) {
+      ap->ShowErrorModal("Name cannot be empty");
+      return;
+    }
+    auto* renamer = dynamic_cast<StringRenamer*>(target->GetSource().get());
+    if (renamer == nullptr) {
+      ap->ShowErrorModal("Renaming not supported");
+      return;
+    }
+    if (auto st = renamer->RenameItem(id, name); !st) {
+      showRenameError(*ap, st.error());
+      return;
+    }
+    // Host IDs are paths: the renamed entry is found again under its new one.
+    std::string newID;
+    if (target->GetType() == "filesystem") {
+      auto slash = id.rfind('/');
+      newID = (slash == std::string::npos ? std::string() : id.substr(0, slash)) + "/" + name;
+    }
+    finishRename(target, close, newID);
+  });
+}
+
+void zxRenameHandler(App& app, Panel& panel, const std::string& id) {
+  ItemPtr item = lookUp(app, panel, id);
+  if (!item) return;
+  ItemMetadata md = item->GetMetadata();
+  if (!md.ZX) {
+    app.ShowErrorModal("Item is not a ZX file");
+    return;
+  }
+  const std::string name = trimRight(ZXBytesToString(md.ZX->FileName));
+  std::string type = trimRight(ZXCharToString(md.ZX->FileExt));
+  if (type == "?") type.clear();
+
+  auto form = std::make_shared<ui::Form>();
+  auto nameField = form->AddInputField("Name: ", name, 10, 8);
+  auto typeField = form->AddInputField("Ext: ", type, 3, 1);
+  auto target = selfOf(panel);
+  App* ap = &app;
+  showRenameForm(
+      app, form, 40, [ap, target, id, nameField, typeField](const std::shared_ptr<CloseFunc>& close) {
+        std::array<std::uint8_t, 8> newName{};
+        newName.fill(' ');
+        const std::string bytes = ZXTextToBytes(nameField->GetText());
+        for (std::size_t i = 0; i < newName.size() && i < bytes.size(); ++i) {
+          newName[i] = static_cast<std::uint8_t>(bytes[i]);
+        }
+        const std::string typeBytes = ZXTextToBytes(typeField->GetText());
+        const std::uint8_t letter = typeBytes.empty() ? 0x20 : static_cast<std::uint8_t>(typeBytes[0]);
+        auto* renamer = dynamic_cast<ZXRenamer*>(target->GetSource().get());
+        if (renamer == nullptr) {
+          ap->ShowErrorModal("Renaming not supported");
+          return;
+        }
+        if (auto st = renamer->RenameZX(id, newName, letter); !st) {
+          showRenameError(*ap, st.error());
+          return;
+        }
+        finishRename(target, close, "");
+      });
+}
+
+void tapRenameHandler(App& app, Panel& panel, const std::string& id) {
+  ItemPtr item = lookUp(app, panel, id);
+  if (!item) return;
+  ItemMetadata md = item->GetMetadata();
+  if (!md.ZX) {
+    app.ShowErrorModal("Item is not a ZX file");
+    return;
+  }
+  auto form = std::make_shared<ui::Form>();
+  auto field = form->AddInputField("Name: ", trimRight(ZXBytesToString(md.ZX->FileName)), 12, 10);
+  auto target = selfOf(panel);
+  App* ap = &app;
+  showRenameForm(app, form, 40, [ap, target, id, field](const std::shared_ptr<CloseFunc>& close) {
+    std::string bytes = ZXTextToBytes(field->GetText());
+    if (bytes.size() > 10) bytes.resize(10);
+    auto* renamer = dynamic_cast<StringRenamer*>(target->GetSource().get());
+    if (renamer == nullptr) {
+      ap->ShowErrorModal("Renaming not supported");
+      return;
+    }
+    if (auto st = renamer->RenameItem(id, bytes); !st) {
+      showRenameError(*ap, st.error());
+      return;
+    }
+    finishRename(target, close, "");
+  });
+}
+
+}  // namespace tolvane

@@ -1,0 +1,44 @@
+// Image files out to a host directory, as Hobeta files or as their bare data.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/bytes.hpp"
+#include "sources/datasource.hpp"
+#include "transfer/transfer_common.hpp"
+
+namespace tolvane {
+
+class App;
+class Panel;
+
+/// Asks the copy question, with the choice between Hobeta and "Binary (Raw)" for
+/// TR-DOS sources (and DSK files with a +3DOS header), then runs performZxToFsCopy.
+void zxToFsCopyHandler(App& app, Panel& src, Panel& dst, const std::vector<ItemPtr>& items, bool move);
+
+/// The overwrite check and the background run that writes one host file per item.
+void performZxToFsCopy(App& app, Panel& src, Panel& dst, const std::vector<ItemPtr>& items, bool hobeta,
+                       bool move);
+
+/// The host name of an exported item: NAME.$T for Hobeta, else the item's own name,
+/// always a single entry of the destination directory.
+std::string GetZxToFsTargetFileName(const PanelItem& item, bool hobeta);
+
+/// Whether an item is written as Hobeta when the run asks for it: a DSK file without a
+/// +3DOS header never is.
+bool ItemHobetaFlag(const PanelItem& item, bool hobeta);
+
+/// The host names the items are exported under ("" for items without ZX metadata, which
+/// are not written).
+std::vector<TargetCandidate> ZxToFsTargets(const std::vector<ItemPtr>& items, bool hobeta);
+
+/// The host file's content: a Hobeta file of the item's sectors, or the raw data cut to
+/// the file's own bytes when only zeros follow them.
+Bytes ZxToFsContent(const ZXMetadata& zx, bool hobeta);
+
+/// For an item of a DSK image, whether it carries a +3DOS header; nothing for any other item.
+std::optional<bool> Plus3HeaderOf(const PanelItem& item);
+
+}  // namespace tolvane
