@@ -2,7 +2,6 @@
 #include "viewers/disassemble_file.hpp"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include "app/app.hpp"
 #include "app/form_modal.hpp"
@@ -11,6 +10,7 @@
 #include "formats/hobeta.hpp"
 #include "formats/hobeta_parse.hpp"
 #include "helpers/disasm.hpp"
+#include "transfer/copy_registry.hpp"
 #include "ui/input_field.hpp"
 #include "ui/tags.hpp"
 #include "viewers/disasm_panel_item.hpp"
@@ -28,27 +28,6 @@ std::string trimSpace(const std::string& s) {
   if (first == std::string::npos) return "";
   const auto last = s.find_last_not_of(" \t\r\n\v\f");
   return s.substr(first, last - first + 1);
-}
-
-// Whether the destination already holds a file of this name: a host directory
-// by exact name, a ZIP archive by its listing, ignoring case. Other kinds
-// decide for themselves what a clash means.
-Result<bool> destinationHasFile(Panel& dest, const std::string& name) {
-  const PanelType type = dest.GetType();
-  if (type == "filesystem") {
-    struct stat st {};
-    const std::string path = dest.GetPath() + "/" + name;
-    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-  }
-  if (type == "zip") {
-    auto rows = dest.GetSource()->GetDisplayRows();
-    if (!rows) return std::unexpected(rows.error());
-    const std::string wanted = ToLowerASCII(name);
-    for (const auto& row : *rows) {
-      if (!row.IsDir && ToLowerASCII(row.Name) == wanted) return true;
-    }
-  }
-  return false;
 }
 
 struct DisasmForm {
@@ -117,12 +96,12 @@ void disassemble(const std::shared_ptr<DisasmForm>& form) {
 
   const std::size_t destIdx = static_cast<std::size_t>(app.currentSlotIdx + 1) % app.slots.size();
   auto dest = app.slots[destIdx]->GetPanel();
-  auto exists = destinationHasFile(*dest, name);
-  if (!exists) {
-    app.ShowErrorModal(ui::EscapeTags(exists.error().message));
+  auto existing = CheckExistingFiles(*dest, {listing}, false, false);
+  if (!existing) {
+    app.ShowErrorModal(ui::EscapeTags(existing.error().message));
     return;
   }
-  if (*exists) {
+  if (!existing->empty()) {
     app.ShowConfirmModal(
         fmt::format("File {} already exists in destination. Overwrite?", ui::EscapeTags(name)),
         [form, listing] { saveListing(form, listing); });
