@@ -95,19 +95,12 @@ Result<Navigation> Z80DataSource::NavigateInto(App*, const std::string&) {
 
 Result<ItemPtr> Z80DataSource::GetItem(const std::string& id) {
   if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
-  for (const auto& item : items) {
-    if (item->ID() == id) return ItemPtr(item);
-  }
-  return Errorf("item not found: {}", id);
+  return FindItemByID(items, id);
 }
 
 Result<std::vector<ItemPtr>> Z80DataSource::GetItems(const std::vector<std::string>& ids) {
   if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
-  std::vector<ItemPtr> out;
-  for (const auto& item : items) {
-    if (std::find(ids.begin(), ids.end(), item->ID()) != ids.end()) out.push_back(item);
-  }
-  return out;
+  return ItemsWithIDs(items, ids);
 }
 
 Status Z80DataSource::ImportItem(const PanelItem&) {

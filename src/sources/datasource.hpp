@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -179,6 +180,26 @@ class Invalidatable {
   virtual ~Invalidatable() = default;
   virtual void invalidate() = 0;
 };
+
+/// The item with this ID among loaded items, or "item not found: %s".
+template <class T>
+Result<ItemPtr> FindItemByID(const std::vector<std::shared_ptr<T>>& items, const std::string& id) {
+  for (const auto& item : items) {
+    if (item->ID() == id) return ItemPtr(item);
+  }
+  return std::unexpected(Error{"item not found: " + id});
+}
+
+/// The loaded items whose IDs are listed, in listing order; unknown IDs are skipped.
+template <class T>
+std::vector<ItemPtr> ItemsWithIDs(const std::vector<std::shared_ptr<T>>& items, const std::vector<std::string>& ids) {
+  const std::set<std::string> wanted(ids.begin(), ids.end());
+  std::vector<ItemPtr> out;
+  for (const auto& item : items) {
+    if (wanted.contains(item->ID())) out.push_back(item);
+  }
+  return out;
+}
 
 /// Reads everything an item's reader yields, closing it.
 Result<Bytes> ReadItemBytes(const PanelItem& item);

@@ -86,20 +86,12 @@ Result<std::vector<DisplayRow>> TRDOSImageSource::GetDisplayRows() {
 
 Result<ItemPtr> TRDOSImageSource::GetItem(const std::string& id) {
   if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
-  for (const auto& item : items) {
-    if (item->ID() == id) return ItemPtr(item);
-  }
-  return Errorf("item not found: {}", id);
+  return FindItemByID(items, id);
 }
 
 Result<std::vector<ItemPtr>> TRDOSImageSource::GetItems(const std::vector<std::string>& ids) {
   if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
-  const std::set<std::string> wanted(ids.begin(), ids.end());
-  std::vector<ItemPtr> out;
-  for (const auto& item : items) {
-    if (wanted.contains(item->ID())) out.push_back(item);
-  }
-  return out;
+  return ItemsWithIDs(items, ids);
 }
 
 Status TRDOSImageSource::ImportItem(const PanelItem& item) {
