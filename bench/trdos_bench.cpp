@@ -3,9 +3,12 @@
 
 #include <vector>
 
+#include "fixtures/mem_source.hpp"
 #include "fixtures/trdos_fixtures.hpp"
 #include "formats/scl.hpp"
 #include "formats/trd.hpp"
+#include "trdos/datasource_scl.hpp"
+#include "trdos/datasource_trd.hpp"
 
 namespace tolvane {
 namespace {
@@ -69,6 +72,50 @@ void BM_BuildLargestSCL(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * scl.size()));
 }
 BENCHMARK(BM_BuildLargestSCL)->Unit(benchmark::kMillisecond);
+
+// What a panel refresh costs: rows and status line, each reading the image afresh.
+void BM_TRDSourceRefresh(benchmark::State& state) {
+  auto parent = std::make_shared<fixtures::MemSource>();
+  parent->Files["/mem/full.trd"] = FullTRD();
+  auto src = NewTRDDataSource("/mem/full.trd", parent);
+  for (auto _ : state) {
+    auto rows = src->GetDisplayRows();
+    benchmark::DoNotOptimize(rows);
+    benchmark::DoNotOptimize(src->GetStatusLine(0));
+  }
+}
+BENCHMARK(BM_TRDSourceRefresh);
+
+// F8 on the first file of a full disk: load, rebuild, write back (restored untimed).
+void BM_TRDSourceDeleteFirst(benchmark::State& state) {
+  auto parent = std::make_shared<fixtures::MemSource>();
+  const Bytes image = FullTRD();
+  auto src = NewTRDDataSource("/mem/full.trd", parent);
+  for (auto _ : state) {
+    state.PauseTiming();
+    parent->Files["/mem/full.trd"] = image;
+    const std::string id = (*src->GetDisplayRows())[0].ID;
+    state.ResumeTiming();
+    auto ok = src->DeleteItems(nullptr, {id});
+    benchmark::DoNotOptimize(ok);
+  }
+}
+BENCHMARK(BM_TRDSourceDeleteFirst);
+
+void BM_SCLSourceDeleteFirst(benchmark::State& state) {
+  auto parent = std::make_shared<fixtures::MemSource>();
+  const Bytes archive = LargestSCL();
+  auto src = NewSCLDataSource("/mem/big.scl", parent);
+  for (auto _ : state) {
+    state.PauseTiming();
+    parent->Files["/mem/big.scl"] = archive;
+    const std::string id = (*src->GetDisplayRows())[0].ID;
+    state.ResumeTiming();
+    auto ok = src->DeleteItems(nullptr, {id});
+    benchmark::DoNotOptimize(ok);
+  }
+}
+BENCHMARK(BM_SCLSourceDeleteFirst)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tolvane

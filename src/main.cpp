@@ -1,7 +1,18 @@
-// Entry point: builds the application and runs it until the user quits.
+// Entry point: builds the application, runs it on the terminal, and reports a failed start.
 #include <cstdio>
 
+#include <fmt/format.h>
+
+#include "app/app.hpp"
+#include "ui/curses_terminal.hpp"
+
 int main() {
-  std::puts("Tolvane: the application shell is not built yet");
+  auto app = tolvane::NewApp();
+  tolvane::ui::CursesTerminal terminal;
+  if (auto st = app->Run(terminal); !st) {
+    fmt::print("Error starting app: {}\n", st.error().message);
+    std::fflush(stdout);
+    return 1;
+  }
   return 0;
 }

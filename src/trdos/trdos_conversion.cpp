@@ -92,17 +92,17 @@ Result<ItemMetadata> ConvertToTRDOS(const PanelItem& item) {
   // a snapshot region) give it through their stream.
   if (zx->Data.empty() && (md.FS || zx->Length > 0)) {
     auto content = readAll(item);
-    if (!content && (zx->Length > 0 || isHobetaHostFile(md))) return std::unexpected(content.error());
-    if (!content) {
-      // an empty file whose source has no stream for it
-    } else if (isHobetaHostFile(md)) {
+    if (content && isHobetaHostFile(md)) {
       auto parsed = hobeta::Parse(*content);
       // A host file with a Hobeta name but no valid Hobeta content is a plain file.
       if (!parsed) return convertHostFile(item, *md.FS, md);
       zx->Data = std::move(parsed->data);
-    } else {
+    } else if (content) {
       zx->Data = std::move(*content);
+    } else if (zx->Length > 0 || isHobetaHostFile(md)) {
+      return std::unexpected(content.error());
     }
+    // Otherwise an empty file whose source offers no stream for it: it stays empty.
   }
 
   // Files of TR-DOS sources keep their catalogue fields as they are.

@@ -1,0 +1,167 @@
+// The application: start-up, screen layout, global keys, panel bookkeeping and quitting.
+#include "app/app.hpp"
+
+#include <chrono>
+
+#include "app/clickable_text_view.hpp"
+#include "app/colors.hpp"
+#include "app/commands.hpp"
+#include "app/focus_router.hpp"
+#include "app/panel.hpp"
+#include "app/panel_slot.hpp"
+#include "fs/datasource_fs.hpp"
+#include "fs/default_extensions.hpp"
+#include "ui/flex.hpp"
+#include "ui/text_view.hpp"
+
+namespace tolvane {
+
+App::App() = default;
+
+App::~App() {
+  // The timer and batch threads queue closures onto the loop; they must be done
+  // before the loop they talk to goes away.
+  if (Application) Application->Stop();
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(threadsMu_);
+    threads.swap(threads_);
+  }
+  for (auto& t : threads) {
+    if (t.joinable()) t.join();
+  }
+}
+
+std::unique_ptr<App> NewApp(const std::string& startDir) {
+  auto app = std::make_unique<App>();
+  app->Extensions = NewExtensionRegistry();
+  RegisterDefaultExtensions(*app->Extensions);
+  app->Application = std::make_unique<ui::Application>();
+  app->Pages = std::make_shared<ui::Pages>();
+  ApplyStyles();
+  app->buildLayout(startDir.empty() ? "." : startDir);
+  App* a = app.get();
+  app->Application->SetInputCapture([a](const ui::KeyEvent& ev) { return a->HandleGlobalKey(ev); });
+  return app;
+}
+
+void App::buildLayout(const std::string& startDir) {
+  const std::string dir = AbsolutePath(startDir);
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    auto panel = NewPanel(this, NewFsDataSource(dir, nullptr, Extensions));
+    (void)panel->Refresh();  // a host directory always lists (unreadable ones as empty)
+    slots[i] = NewPanelSlot(this, panel);
+  }
+  currentSlotIdx = 0;
+
+  auto menuBar = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
+  menuBar->SetBackgroundColor(palette::Bar);
+  menuBar->AddItem(newMenuButton(" File ", [this](const ui::MouseEvent&) { ShowFileMenu(1, 1); }), 6, 0, false);
+  auto separator = std::make_shared<ui::TextView>();
+  separator->SetText("|");
+  separator->SetTextAlign(ui::Align::Center);
+  separator->SetTextStyle(ui::Style(palette::Muted, palette::Bar));
+  separator->SetBackgroundColor(palette::Bar);
+  separator->SetFocusable(false);
+  menuBar->AddItem(separator, 1, 0, false);
+  menuBar->AddItem(newMenuButton(" About ", [this](const ui::MouseEvent&) { ShowAbout(); }), 7, 0, false);
+  auto filler = std::make_shared<ui::Widget>();
+  filler->SetBackgroundColor(palette::Bar);
+  filler->SetFocusable(false);
+  menuBar->AddItem(filler, 0, 1, false);
+
+  auto panels = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
+  panels->AddItem(slots[0], 0, 1, true);
+  panels->AddItem(slots[1], 0, 1, false);
+
+  // The F-key bar shows the commands of the key table that have a label.
+  auto keyBar = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
+  keyBar->SetBackgroundColor(palette::Bar);
+  for (const auto& cmd : GlobalCommands()) {
+    if (cmd.label == nullptr) continue;
+    auto run = cmd.run;
+    keyBar->AddItem(newMenuButton(cmd.label, [this, run](const ui::MouseEvent& ev) { run(*this, ev.mods); }), 0, 1,
+                    false);
+  }
+
+  auto root = std::make_shared<ui::Flex>(ui::Direction::Vertical);
+  root->AddItem(menuBar, 1, 0, false);
+  root->AddItem(panels, 0, 1, true);
+  root->AddItem(keyBar, 1, 0, false);
+
+  auto background = std::make_shared<focusRouter>(root, [this] { FocusActivePanel(); });
+  Pages->AddPage("background", background, true, true);
+  Application->SetRoot(Pages);
+  Application->EnableMouse(true);
+  FocusActivePanel();
+}
+
+std::optional<ui::KeyEvent> App::HandleGlobalKey(const ui::KeyEvent& ev) {
+  if (Pages->GetPageCount() > 1) {
+    // A dialog, menu, viewer or the help is open: everything goes to it, and a
+    // Ctrl+C it does not handle must not end the program.
+    if (ev.IsCtrl('c')) return ev.Replacement();
+    return ev;
+  }
+  const ui::KeyEvent key = normalizeFunctionKey(ev, KeyStyle());
+  if (const GlobalCommand* cmd = findGlobalCommand(key)) {
+    cmd->run(*this, key.mods);
+    return std::nullopt;
+  }
+  return ev;
+}
+
+Status App::Run(ui::Terminal& terminal) {
+  terminal_ = &terminal;
+  auto st = Application->Run(terminal);
+  terminal_ = nullptr;
+  return st;
+}
+
+Status App::Attach(ui::Terminal& terminal) {
+  terminal_ = &terminal;
+  return Application->Attach(terminal);
+}
+
+void App::startThread(std::function<void()> fn) {
+  std::lock_guard lock(threadsMu_);
+  threads_.emplace_back(std::move(fn));
+}
+
+void App::Quit() {
+  ui::Application* loop = Application.get();
+  startThread([loop] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    loop->QueueUpdateDraw([loop] { loop->Stop(); });
+  });
+}
+
+std::shared_ptr<Panel> App::ActivePanel() const {
+  return slots[static_cast<std::size_t>(currentSlotIdx)]->GetPanel();
+}
+
+std::shared_ptr<Panel> App::InactivePanel() const {
+  return slots[static_cast<std::size_t>((currentSlotIdx + 1) % 2)]->GetPanel();
+}
+
+void App::SetActiveSlot(PanelSlot* slot) {
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (slots[i].get() == slot) currentSlotIdx = static_cast<int>(i);
+  }
+}
+
+void App::FocusActivePanel() { Application->SetFocus(ActivePanel()->GetTable()); }
+
+SortSettings App::GetSortSettings(const PanelType& type) const {
+  auto it = GlobalSortSettings.find(type);
+  return it == GlobalSortSettings.end() ? SortSettings{0, true} : it->second;
+}
+
+void App::SetSortSettings(const PanelType& type, SortSettings s) { GlobalSortSettings[type] = s; }
+
+bool App::IsDriveMenuOpenForPrimitive(const ui::Widget* widget) const {
+  return driveMenuSlot != nullptr && driveMenuSlot->GetPanel() &&
+         driveMenuSlot->GetPanel()->GetTable().get() == widget;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,118 @@
+// The application object: event loop, page stack, the two panel slots, registries and global keys.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sources/datasource.hpp"
+#include "sources/extension_registry.hpp"
+#include "ui/application.hpp"
+#include "ui/pages.hpp"
+#include "ui/terminal.hpp"
+
+namespace tolvane {
+
+class Panel;
+class PanelSlot;
+struct FormModalConfig;
+
+/// Closes a dialog page; calling it twice is harmless.
+using CloseFunc = std::function<void()>;
+
+/// Calls a callback through a copy. Closing a dialog destroys the widgets whose
+/// handlers hold the callback, so the handler must not be running it in place.
+inline void callDetached(const std::function<void()>& f) {
+  if (!f) return;
+  std::function<void()> copy = f;
+  copy();
+}
+
+/// A job for RunBatchTask: runs on the batch thread and reports items done.
+using BatchTask = std::function<void(const std::function<void(int done)>& progress)>;
+
+class App {
+ public:
+  App();
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // --- fields, in the order the rest of the program relies on ---
+  std::unique_ptr<ui::Application> Application;
+  std::shared_ptr<ui::Pages> Pages;
+  std::array<std::shared_ptr<PanelSlot>, 2> slots;
+  int currentSlotIdx = 0;
+  PanelSlot* driveMenuSlot = nullptr;
+  std::map<PanelType, SortSettings> GlobalSortSettings;
+  std::shared_ptr<ExtensionRegistry> Extensions;
+
+  // --- running ---
+  /// Runs the event loop on the terminal until Quit or an unhandled Ctrl+C.
+  Status Run(ui::Terminal& terminal);
+  /// Starts the terminal without a loop, for tests that step the loop themselves.
+  Status Attach(ui::Terminal& terminal);
+  /// Ends the program 150 ms from now (the loop stops on the UI thread).
+  void Quit();
+
+  // --- panels ---
+  std::shared_ptr<Panel> ActivePanel() const;
+  std::shared_ptr<Panel> InactivePanel() const;
+  void SetActiveSlot(PanelSlot* slot);
+  SortSettings GetSortSettings(const PanelType& type) const;
+  void SetSortSettings(const PanelType& type, SortSettings s);
+  /// True while the drive menu is open for the slot whose panel has this table.
+  bool IsDriveMenuOpenForPrimitive(const ui::Widget* widget) const;
+  /// Gives the keyboard focus to the active panel's table.
+  void FocusActivePanel();
+  /// How the terminal reports shifted function keys (F16 means Shift+F6 only on some).
+  ui::FunctionKeyStyle KeyStyle() const { return terminal_ ? terminal_->GetFunctionKeyStyle() : ui::FunctionKeyStyle::Modifiers; }
+
+  // --- dialogs (dialogs.cpp) ---
+  /// Adds the widget as page "modal_N" on top; the focus target, when given, takes the focus.
+  CloseFunc ShowModal(std::shared_ptr<ui::Widget> widget, std::shared_ptr<ui::Widget> focus);
+  CloseFunc ShowFormModal(FormModalConfig config);
+  void ShowErrorModal(const std::string& message);
+  void ShowConfirmModal(const std::string& message, std::function<void()> onYes);
+
+  // --- batch runner (batch_task.cpp) ---
+  void RunBatchTask(const std::string& name, int total, BatchTask task);
+
+  // --- menus, help, about, directory creation ---
+  void ShowFileMenu(int column, int row);
+  void ShowDriveMenu(PanelSlot* slot, int column, int row);
+  void ShowHelp();
+  void ShowAbout();
+  void ActionMkDir(Panel& panel);
+
+  /// The one table of global keys and F-key bar buttons acts through this.
+  /// Returns the key to pass on, or nothing when it was consumed.
+  std::optional<ui::KeyEvent> HandleGlobalKey(const ui::KeyEvent& ev);
+
+ private:
+  friend std::unique_ptr<App> NewApp(const std::string& startDir);
+  void buildLayout(const std::string& startDir);
+  void startThread(std::function<void()> fn);
+
+  ui::Terminal* terminal_ = nullptr;
+  std::mutex threadsMu_;
+  std::vector<std::thread> threads_;  // Quit's timer and batch threads, joined on destruction
+};
+
+/// Builds the application over the directory (the current one when empty):
+/// registries, theme, layout, both panels listed, global keys installed.
+std::unique_ptr<App> NewApp(const std::string& startDir = "");
+
+/// The drive menu's entries.
+std::vector<std::string> GetDrives();
+
+/// Sets the toolkit's default colours to the program's theme.
+void ApplyStyles();
+
+}  // namespace tolvane

@@ -1,0 +1,59 @@
+// Showing and closing dialog pages; error and confirmation dialogs.
+#include <atomic>
+
+#include <fmt/format.h>
+
+#include "app/app.hpp"
+#include "app/form_modal.hpp"
+#include "ui/form.hpp"
+
+namespace tolvane {
+
+namespace {
+
+// One counter for the whole run, so page names never repeat even when
+// dialogs are opened from queued closures.
+std::atomic<int> modalCounter{0};
+
+}  // namespace
+
+CloseFunc App::ShowModal(std::shared_ptr<ui::Widget> widget, std::shared_ptr<ui::Widget> focus) {
+  const std::string name = fmt::format("modal_{}", modalCounter.fetch_add(1) + 1);
+  Pages->AddPage(name, std::move(widget), true, true);
+  if (focus) Application->SetFocus(std::move(focus));
+  std::weak_ptr<ui::Pages> pages = Pages;
+  return [pages, name] {
+    // Locals: removing the page may destroy the widget that holds this closure.
+    std::string page = name;
+    if (auto p = pages.lock()) p->RemovePage(page);
+  };
+}
+
+CloseFunc App::ShowFormModal(FormModalConfig config) {
+  FormModal m = NewFormModal(std::move(config));
+  CloseFunc close = ShowModal(m.GetPrimitive(), m.GetFocusTarget());
+  m.SetEscapeFunc(close);
+  return close;
+}
+
+void App::ShowErrorModal(const std::string& message) {
+  auto form = std::make_shared<ui::Form>();
+  auto close = std::make_shared<CloseFunc>();
+  form->AddButton("OK", [close] { callDetached(*close); });
+  *close = ShowFormModal(FormModalConfig{"", message, form, 0, 0, nullptr});
+}
+
+void App::ShowConfirmModal(const std::string& message, std::function<void()> onYes) {
+  auto form = std::make_shared<ui::Form>();
+  auto close = std::make_shared<CloseFunc>();
+  form->AddButton("Yes", [close, onYes] {
+    auto yes = onYes;  // the button and this closure go away with the dialog
+    callDetached(*close);
+    if (yes) yes();
+  });
+  form->AddButton("No", [close] { callDetached(*close); });
+  form->SetFocusIndex(0);
+  *close = ShowFormModal(FormModalConfig{"", message, form, 0, 0, nullptr});
+}
+
+}  // namespace tolvane

@@ -1,0 +1,111 @@
+// Panel: one file list on screen: a framed table over a DataSource, with cursor, marks, sorting and navigation.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sources/datasource.hpp"
+#include "ui/flex.hpp"
+#include "ui/table.hpp"
+#include "ui/text_view.hpp"
+
+namespace tolvane {
+
+class App;
+class PanelTableModel;
+
+/// The reference carried by the name cell of the ".." row.
+struct parentRowMarker {};
+
+class Panel : public ui::Flex {
+ public:
+  Panel(App* app, SourcePtr source);
+
+  /// Rebuilds the rows from the source; on error the table is left empty.
+  Status Refresh();
+  /// Moves the cursor to the row with this ID; false when there is none.
+  bool SelectByID(const std::string& id);
+  void ToggleSelection(int row);
+  void ClearSelection();
+  /// The marked entries, or the one under the cursor when nothing is marked.
+  std::vector<ItemPtr> GetSelectedItems();
+  /// The ID under the cursor; "" on the header, on ".." or with no rows.
+  std::string GetCurrentRowID() const;
+  /// Deletes the selected entries after a confirmation.
+  void Delete(App& app);
+
+  Status ImportItem(const PanelItem& item);
+  Result<Bytes> ReadFile(const std::string& id);
+  Status WriteFile(const std::string& id, ByteSpan data);
+
+  PanelType GetType() const { return source->GetType(); }
+  std::string GetPath() const { return source->GetPath(); }
+  const SourcePtr& GetSource() const { return source; }
+  const std::shared_ptr<ui::Table>& GetTable() const { return table; }
+  std::shared_ptr<ui::Widget> GetFocusablePrimitive() const { return table; }
+  const std::shared_ptr<ui::TextView>& GetFooter() const { return footer; }
+
+  void SetOnNavigate(std::function<void(std::shared_ptr<Panel>)> f) { onNavigate = std::move(f); }
+  void SetOnFocus(std::function<void()> f) { onFocus = std::move(f); }
+
+  /// Number of marked entries (IDs that vanished from the listing included).
+  int SelectedCount() const { return static_cast<int>(selectedItems.size()); }
+  bool IsSelected(const std::string& id) const { return selectedItems.contains(id); }
+  /// The title as last drawn (the path, cut from the left to fit).
+  std::string TitleText() const { return titleText_; }
+
+  void Draw(ui::Canvas& canvas) override;
+  bool OnMouse(const ui::MouseEvent& ev, ui::EventContext& ctx) override;
+
+  /// Refreshes every other panel showing the same place (after a change here).
+  void syncOtherPanels();
+
+ private:
+  friend class PanelTableModel;
+
+  void navigate(std::shared_ptr<Panel> next);
+  void toggleSort(int column);
+  void updateTitle(int width);
+  std::optional<ui::KeyEvent> handleSelectionInput(const ui::KeyEvent& ev);
+  void setupInputCapture();
+  void applyFocusColors(bool focused);
+  void applyInactiveSelectionStyle();
+  void clearInactiveSelectionStyle();
+  void updateFooter();
+  void activateRow(int row);
+  void leaveSource();
+  void enterRow(const std::string& id);
+  /// True when a table row is the ".." row.
+  bool isParentRow(int row) const;
+  /// The ID of an entry row; "" for the header, "..", or outside the rows.
+  std::string rowID(int row) const;
+  int firstEntryRow() const { return hasParent_ ? 2 : 1; }
+  std::vector<std::string> selectedIDs() const;
+
+  std::shared_ptr<ui::Flex> innerFlex;
+  std::shared_ptr<ui::Table> table;
+  std::shared_ptr<ui::TextView> footer;
+  SourcePtr source;
+  std::vector<DisplayRow> rows;
+  std::unordered_map<std::string, bool> selectedItems;
+  std::function<void(std::shared_ptr<Panel>)> onNavigate;
+  std::function<void()> onFocus;
+  App* app;
+
+  std::shared_ptr<PanelTableModel> model_;
+  std::vector<Column> columns_;
+  std::map<int, bool> sortable_;
+  SortSettings headerSort_;  // the order the header arrow shows, as of the last refresh
+  bool listed_ = false;     // false after a failed refresh: not even a header
+  bool hasParent_ = false;
+  bool inactiveStyle_ = true;
+  std::string titleText_;
+};
+
+/// A panel over the source, sorted by the settings stored for its kind; not yet listed.
+std::shared_ptr<Panel> NewPanel(App* app, SourcePtr source);
+
+}  // namespace tolvane

@@ -1,0 +1,638 @@
+// Z80 disassembler: opcode tables, the three walks over a block, and ParseAddress.
+#include "helpers/disasm.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string>
+
+namespace tolvane {
+namespace {
+
+constexpr std::array<std::string_view, 8> kRegs = {"B", "C", "D", "E", "H", "L", "(HL)", "A"};
+constexpr std::array<std::string_view, 8> kAlu = {"ADD A,", "ADC A,", "SUB", "SBC A,",
+                                                  "AND",    "XOR",    "OR",  "CP"};
+constexpr std::array<std::string_view, 8> kShift = {"RLC", "RRC", "RL", "RR", "SLA", "SRA", "SLL", "SRL"};
+
+struct TableEntry {
+  std::uint8_t op;
+  std::string_view mnemonic;
+  std::uint8_t length;
+};
+
+// Unprefixed opcodes outside the regular blocks 0x40-0xBF.
+// clang-format off
+constexpr TableEntry kBaseTable[] = {
+    {0x00, "NOP", 1},           {0x01, "LD BC, %nn", 3},     {0x02, "LD (BC), A", 1},
+    {0x03, "INC BC", 1},        {0x04, "INC B", 1},          {0x05, "DEC B", 1},
+    {0x06, "LD B, %d", 2},      {0x07, "RLCA", 1},           {0x08, "EX AF, AF'", 1},
+    {0x09, "ADD HL, BC", 1},    {0x0A, "LD A, (BC)", 1},     {0x0B, "DEC BC", 1},
+    {0x0C, "INC C", 1},         {0x0D, "DEC C", 1},          {0x0E, "LD C, %d", 2},
+    {0x0F, "RRCA", 1},          {0x10, "DJNZ %rel", 2},      {0x11, "LD DE, %nn", 3},
+    {0x12, "LD (DE), A", 1},    {0x13, "INC DE", 1},         {0x14, "INC D", 1},
+    {0x15, "DEC D", 1},         {0x16, "LD D, %d", 2},       {0x17, "RLA", 1},
+    {0x18, "JR %rel", 2},       {0x19, "ADD HL, DE", 1},     {0x1A, "LD A, (DE)", 1},
+    {0x1B, "DEC DE", 1},        {0x1C, "INC E", 1},          {0x1D, "DEC E", 1},
+    {0x1E, "LD E, %d", 2},      {0x1F, "RRA", 1},            {0x20, "JR NZ, %rel", 2},
+    {0x21, "LD HL, %nn", 3},    {0x22, "LD (%nn), HL", 3},   {0x23, "INC HL", 1},
+    {0x24, "INC H", 1},         {0x25, "DEC H", 1},          {0x26, "LD H, %d", 2},
+    {0x27, "DAA", 1},           {0x28, "JR Z, %rel", 2},     {0x29, "ADD HL, HL", 1},
+    {0x2A, "LD HL, (%nn)", 3},  {0x2B, "DEC HL", 1},         {0x2C, "INC L", 1},
+    {0x2D, "DEC L", 1},         {0x2E, "LD L, %d", 2},       {0x2F, "CPL", 1},
+    {0x30, "JR NC, %rel", 2},   {0x31, "LD SP, %nn", 3},     {0x32, "LD (%nn), A", 3},
+    {0x33, "INC SP", 1},        {0x34, "INC (HL)", 1},       {0x35, "DEC (HL)", 1},
+    {0x36, "LD (HL), %d", 2},   {0x37, "SCF", 1},            {0x38, "JR C, %rel", 2},
+    {0x39, "ADD HL, SP", 1},    {0x3A, "LD A, (%nn)", 3},    {0x3B, "DEC SP", 1},
+    {0x3C, "INC A", 1},         {0x3D, "DEC A", 1},          {0x3E, "LD A, %d", 2},
+    {0x3F, "CCF", 1},           {0xC0, "RET NZ", 1},         {0xC1, "POP BC", 1},
+    {0xC2, "JP NZ, %nn", 3},    {0xC3, "JP %nn", 3},         {0xC4, "CALL NZ, %nn", 3},
+    {0xC5, "PUSH BC", 1},       {0xC6, "ADD A, %d", 2},      {0xC7, "RST 0", 1},
+    {0xC8, "RET Z", 1},         {0xC9, "RET", 1},            {0xCA, "JP Z, %nn", 3},
+    {0xCC, "CALL Z, %nn", 3},   {0xCD, "CALL %nn", 3},       {0xCE, "ADC A, %d", 2},
+    {0xCF, "RST 8", 1},         {0xD0, "RET NC", 1},         {0xD1, "POP DE", 1},
+    {0xD2, "JP NC, %nn", 3},    {0xD3, "OUT (%d), A", 2},    {0xD4, "CALL NC, %nn", 3},
+    {0xD5, "PUSH DE", 1},       {0xD6, "SUB %d", 2},         {0xD7, "RST 16", 1},
+    {0xD8, "RET C", 1},         {0xD9, "EXX", 1},            {0xDA, "JP C, %nn", 3},
+    {0xDB, "IN A, (%d)", 2},    {0xDC, "CALL C, %nn", 3},    {0xDE, "SBC A, %d", 2},
+    {0xDF, "RST 24", 1},        {0xE0, "RET PO", 1},         {0xE1, "POP HL", 1},
+    {0xE2, "JP PO, %nn", 3},    {0xE3, "EX (SP), HL", 1},    {0xE4, "CALL PO, %nn", 3},
+    {0xE5, "PUSH HL", 1},       {0xE6, "AND %d", 2},         {0xE7, "RST 32", 1},
+    {0xE8, "RET PE", 1},        {0xE9, "JP (HL)", 1},        {0xEA, "JP PE, %nn", 3},
+    {0xEB, "EX DE, HL", 1},     {0xEC, "CALL PE, %nn", 3},   {0xEE, "XOR %d", 2},
+    {0xEF, "RST 40", 1},        {0xF0, "RET P", 1},          {0xF1, "POP AF", 1},
+    {0xF2, "JP P, %nn", 3},     {0xF3, "DI", 1},             {0xF4, "CALL P, %nn", 3},
+    {0xF5, "PUSH AF", 1},       {0xF6, "OR %d", 2},          {0xF7, "RST 48", 1},
+    {0xF8, "RET M", 1},         {0xF9, "LD SP, HL", 1},      {0xFA, "JP M, %nn", 3},
+    {0xFB, "EI", 1},            {0xFC, "CALL M, %nn", 3},    {0xFE, "CP %d", 2},
+    {0xFF, "RST 56", 1},
+};
+// clang-format on
+
+// The documented ED instructions plus IN F, (C); every other byte after ED is
+// no instruction.
+// clang-format off
+constexpr TableEntry kEDTable[] = {
+    {0x40, "IN B, (C)", 2},     {0x41, "OUT (C), B", 2},     {0x42, "SBC HL, BC", 2},
+    {0x43, "LD (%nn), BC", 4},  {0x44, "NEG", 2},            {0x45, "RETN", 2},
+    {0x46, "IM 0", 2},          {0x47, "LD I, A", 2},        {0x48, "IN C, (C)", 2},
+    {0x49, "OUT (C), C", 2},    {0x4A, "ADC HL, BC", 2},     {0x4B, "LD BC, (%nn)", 4},
+    {0x4D, "RETI", 2},          {0x4F, "LD R, A", 2},        {0x50, "IN D, (C)", 2},
+    {0x51, "OUT (C), D", 2},    {0x52, "SBC HL, DE", 2},     {0x53, "LD (%nn), DE", 4},
+    {0x56, "IM 1", 2},          {0x57, "LD A, I", 2},        {0x58, "IN E, (C)", 2},
+    {0x59, "OUT (C), E", 2},    {0x5A, "ADC HL, DE", 2},     {0x5B, "LD DE, (%nn)", 4},
+    {0x5E, "IM 2", 2},          {0x5F, "LD A, R", 2},        {0x60, "IN H, (C)", 2},
+    {0x61, "OUT (C), H", 2},    {0x62, "SBC HL, HL", 2},     {0x63, "LD (%nn), HL", 4},
+    {0x67, "RRD", 2},           {0x68, "IN L, (C)", 2},      {0x69, "OUT (C), L", 2},
+    {0x6A, "ADC HL, HL", 2},    {0x6B, "LD HL, (%nn)", 4},   {0x6F, "RLD", 2},
+    {0x70, "IN F, (C)", 2},     {0x72, "SBC HL, SP", 2},     {0x73, "LD (%nn), SP", 4},
+    {0x78, "IN A, (C)", 2},     {0x79, "OUT (C), A", 2},     {0x7A, "ADC HL, SP", 2},
+    {0x7B, "LD SP, (%nn)", 4},  {0xA0, "LDI", 2},            {0xA1, "CPI", 2},
+    {0xA2, "INI", 2},           {0xA3, "OUTI", 2},           {0xA8, "LDD", 2},
+    {0xA9, "CPD", 2},           {0xAA, "IND", 2},            {0xAB, "OUTD", 2},
+    {0xB0, "LDIR", 2},          {0xB1, "CPIR", 2},           {0xB2, "INIR", 2},
+    {0xB3, "OTIR", 2},          {0xB8, "LDDR", 2},           {0xB9, "CPDR", 2},
+    {0xBA, "INDR", 2},          {0xBB, "OTDR", 2},
+};
+// clang-format on
+
+std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string s;
+  for (auto p : parts) s += p;
+  return s;
+}
+
+// The instruction after a DD or FD prefix, as a template naming X (IX or IY).
+std::string indexTemplate(std::uint8_t op, std::string_view x, int& length) {
+  const std::string xh = cat({x, "H"}), xl = cat({x, "L"}), mem = cat({"(", x, "%disp)"});
+  length = 2;
+  // clang-format off
+  switch (op) {
+    case 0x09: return cat({"ADD ", x, ", BC"});
+    case 0x19: return cat({"ADD ", x, ", DE"});
+    case 0x29: return cat({"ADD ", x, ", ", x});
+    case 0x39: return cat({"ADD ", x, ", SP"});
+    case 0x21: length = 4; return cat({"LD ", x, ", %nn"});
+    case 0x22: length = 4; return cat({"LD (%nn), ", x});
+    case 0x2A: length = 4; return cat({"LD ", x, ", (%nn)"});
+    case 0x23: return cat({"INC ", x});
+    case 0x2B: return cat({"DEC ", x});
+    case 0x24: return cat({"INC ", xh});
+    case 0x25: return cat({"DEC ", xh});
+    case 0x2C: return cat({"INC ", xl});
+    case 0x2D: return cat({"DEC ", xl});
+    case 0x26: length = 3; return cat({"LD ", xh, ", %d"});
+    case 0x2E: length = 3; return cat({"LD ", xl, ", %d"});
+    case 0x34: length = 3; return cat({"INC ", mem});
+    case 0x35: length = 3; return cat({"DEC ", mem});
+    case 0x36: length = 4; return cat({"LD ", mem, ", %dn"});
+    case 0x76: return "HALT";
+    case 0xCB: length = 4; return cat({x, "_CB"});
+    case 0xE1: return cat({"POP ", x});
+    case 0xE5: return cat({"PUSH ", x});
+    case 0xE3: return cat({"EX (SP), ", x});
+    case 0xE9: return cat({"JP (", x, ")"});
+    case 0xF9: return cat({"LD SP, ", x});
+    default: break;
+  }
+  // clang-format on
+  const int d = (op >> 3) & 7, s = op & 7;
+  auto half = [&](int r) -> std::string_view { return r == 4 ? xh : r == 5 ? xl : kRegs[r]; };
+  if (op >= 0x40 && op <= 0x7F) {
+    if (s == 6) {
+      length = 3;
+      return cat({"LD ", kRegs[d], ", ", mem});
+    }
+    if (d == 6) {
+      length = 3;
+      return cat({"LD ", mem, ", ", kRegs[s]});
+    }
+    return cat({"LD ", half(d), ", ", half(s)});
+  }
+  if (op >= 0x80 && op <= 0xBF) {
+    if (s == 6) length = 3;
+    return cat({kAlu[d], " ", s == 6 ? std::string_view(mem) : half(s)});
+  }
+  length = 0;
+  return "";
+}
+
+std::string cbTemplate(std::uint8_t op, std::string_view operand) {
+  if (op < 0x40) return cat({kShift[(op >> 3) & 7], " ", operand});
+  static constexpr std::array<std::string_view, 3> kBitOps = {"BIT ", "RES ", "SET "};
+  const char bit[2] = {static_cast<char>('0' + ((op >> 3) & 7)), 0};
+  return cat({kBitOps[(op >> 6) - 1], bit, ", ", operand});
+}
+
+// What fills a placeholder, and from which byte of the instruction.
+enum class Slot : std::uint8_t { None, Rel, Word1, Word2, Byte1, Byte2, Disp2, Byte3 };
+
+// An instruction ready for output: literal pieces already lower-cased with
+// ", " turned into ",", around at most two placeholders.
+struct Form {
+  std::string lit[3];
+  Slot slot[2] = {Slot::None, Slot::None};
+  std::uint8_t length = 0;
+  bool labelRef = false;  // a word operand inside the block is named by its label
+  bool valid = false;
+  std::uint8_t maxLine = 0;  // longest output line, indentation and "\n" included
+};
+
+// The longest text a placeholder can become, in hex or decimal:
+// "label_65535+3", "-128", "255".
+constexpr std::size_t slotWidth(Slot s) {
+  switch (s) {
+    case Slot::None:
+      return 0;
+    case Slot::Rel:
+    case Slot::Word1:
+    case Slot::Word2:
+      return 13;
+    case Slot::Disp2:
+      return 4;
+    default:
+      return 3;
+  }
+}
+
+// Listings are lower case, with operands joined by a bare comma.
+std::string outputCase(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == ',' && i + 1 < s.size() && s[i + 1] == ' ') {
+      r += ',';
+      ++i;
+      continue;
+    }
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    r += c;
+  }
+  return r;
+}
+
+// Decides the placeholders by the instruction length: the first "%rel" or
+// "%d" of a 2-byte instruction; the first "%nn", else "%disp", else "%d" of a
+// 3-byte one; the first "%nn", else "%disp" followed by "%dn", of a 4-byte one.
+Form makeForm(std::string_view tmpl, int length) {
+  Form f;
+  if (length == 0 || tmpl.empty()) return f;
+  f.valid = true;
+  f.length = static_cast<std::uint8_t>(length);
+  f.labelRef =
+      tmpl.find("JP") != tmpl.npos || tmpl.find("CALL") != tmpl.npos || tmpl.find("(%nn)") != tmpl.npos;
+  struct Hit {
+    std::size_t pos;
+    std::size_t len;
+    Slot slot;
+  };
+  Hit hits[2];
+  int count = 0;
+  auto tryFind = [&](std::string_view ph, Slot slot, std::size_t from = 0) {
+    auto p = tmpl.find(ph, from);
+    if (p == tmpl.npos) return false;
+    hits[count++] = {p, ph.size(), slot};
+    return true;
+  };
+  if (length == 2) {
+    if (!tryFind("%rel", Slot::Rel)) tryFind("%d", Slot::Byte1);
+  } else if (length == 3) {
+    if (!tryFind("%nn", Slot::Word1) && !tryFind("%disp", Slot::Disp2)) tryFind("%d", Slot::Byte2);
+  } else if (length == 4) {
+    if (!tryFind("%nn", Slot::Word2) && tryFind("%disp", Slot::Disp2)) {
+      tryFind("%dn", Slot::Byte3, hits[0].pos + hits[0].len);
+    }
+  }
+  std::size_t from = 0;
+  for (int k = 0; k < count; ++k) {
+    f.lit[k] = outputCase(tmpl.substr(from, hits[k].pos - from));
+    f.slot[k] = hits[k].slot;
+    from = hits[k].pos + hits[k].len;
+  }
+  f.lit[count] = outputCase(tmpl.substr(from));
+  std::size_t maxLine = 4 + f.lit[0].size() + f.lit[1].size() + f.lit[2].size() + 1;
+  for (Slot slot : f.slot) maxLine += slotWidth(slot);
+  f.maxLine = static_cast<std::uint8_t>(maxLine);
+  return f;
+}
+
+struct Tables {
+  std::array<std::string, 256> base, cb, ed;
+  std::array<std::array<std::string, 256>, 2> index, indexCB;
+  std::array<int, 256> baseLen{}, edLen{};
+  std::array<std::array<int, 256>, 2> indexLen{};
+
+  std::array<Form, 256> baseForm, cbForm, edForm;
+  std::array<std::array<Form, 256>, 2> indexForm, indexCBForm;
+
+  Tables() {
+    for (const auto& e : kBaseTable) {
+      base[e.op] = e.mnemonic;
+      baseLen[e.op] = e.length;
+    }
+    for (int op = 0x40; op <= 0xBF; ++op) {
+      const int d = (op >> 3) & 7, s = op & 7;
+      base[op] = op == 0x76  ? "HALT"
+                 : op < 0x80 ? cat({"LD ", kRegs[d], ", ", kRegs[s]})
+                             : cat({kAlu[d], " ", kRegs[s]});
+      baseLen[op] = 1;
+    }
+    for (const auto& e : kEDTable) {
+      ed[e.op] = e.mnemonic;
+      edLen[e.op] = e.length;
+    }
+    for (int x = 0; x < 2; ++x) {
+      const std::string_view reg = x ? "IY" : "IX";
+      const std::string mem = cat({"(", reg, "%disp)"});
+      for (int op = 0; op < 256; ++op) {
+        index[x][op] = indexTemplate(static_cast<std::uint8_t>(op), reg, indexLen[x][op]);
+        if ((op & 7) == 6) indexCB[x][op] = cbTemplate(static_cast<std::uint8_t>(op), mem);
+        indexForm[x][op] = makeForm(index[x][op], indexLen[x][op]);
+        indexCBForm[x][op] = makeForm(indexCB[x][op], 4);
+      }
+    }
+    for (int op = 0; op < 256; ++op) {
+      cb[op] = cbTemplate(static_cast<std::uint8_t>(op), kRegs[op & 7]);
+      baseForm[op] = makeForm(base[op], baseLen[op]);
+      cbForm[op] = makeForm(cb[op], 2);
+      edForm[op] = makeForm(ed[op], edLen[op]);
+    }
+  }
+};
+
+const Tables& tables() {
+  static const Tables t;
+  return t;
+}
+
+// One step of the walk: an instruction, or `length` bytes to list as "defb".
+struct Step {
+  const Form* form;  // null for a defb line
+  std::size_t length;
+};
+
+[[gnu::always_inline]] inline Step decodeAt(const Tables& t, std::span<const std::uint8_t> data,
+                                            std::size_t i) {
+  const std::size_t rest = data.size() - i;
+  const std::uint8_t b = data[i];
+  const Form* f;
+  if (b == 0xCB || b == 0xED || b == 0xDD || b == 0xFD) {
+    if (rest < 2) return {nullptr, 1};
+    const std::uint8_t next = data[i + 1];
+    if (b == 0xCB) {
+      f = &t.cbForm[next];
+    } else if (b == 0xED) {
+      f = &t.edForm[next];
+      if (!f->valid) return {nullptr, 2};
+    } else {
+      const int x = b == 0xFD;
+      f = &t.indexForm[x][next];
+      // The processor treats a prefix before something that does not use HL
+      // as a no-op: the next byte starts an instruction of its own.
+      if (!f->valid) return {nullptr, 1};
+      if (next == 0xCB) {
+        if (rest < 4) return {nullptr, rest};
+        f = &t.indexCBForm[x][data[i + 3]];
+        if (!f->valid) return {nullptr, 4};
+      }
+    }
+  } else {
+    f = &t.baseForm[b];
+  }
+  if (f->length > rest) return {nullptr, rest};
+  return {f, f->length};
+}
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void appendDec(std::string& out, long v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+void appendHex(std::string& out, unsigned v, int digits) {
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHexDigits[(v >> shift) & 15];
+}
+
+class Renderer {
+ public:
+  Renderer(std::span<const std::uint8_t> data, std::uint16_t origin, bool hex)
+      : t_(tables()), data_(data), origin_(origin), hex_(hex), flags_(data.size(), 0) {}
+
+  void Run(std::string& out, std::vector<std::size_t>* lines) {
+    markStarts();
+    markLabels();
+    // Sized from the first walk, so the text is written without moving.
+    out.reserve(out.size() + maxText_);
+    if (lines) lines->reserve(lines->size() + lineCount_);
+    render(out, lines);
+  }
+
+ private:
+  static constexpr std::uint8_t kStart = 1, kTarget = 2, kLabel = 4;
+
+  // A word names a place in the block when it falls between the origin and
+  // the block's end, counted without 16-bit wrap-around.
+  bool wordInside(std::uint16_t w) const { return w >= origin_ && std::size_t(w - origin_) < data_.size(); }
+
+  // A relative target gets a label only where addresses have not wrapped past
+  // #ffff, so that every label name is defined once.
+  bool relInside(long t) const { return t >= 0 && std::size_t(t) < data_.size() && origin_ + t <= 0xFFFF; }
+
+  long relTarget(std::size_t i) const { return long(i) + 2 + static_cast<std::int8_t>(data_[i + 1]); }
+
+  std::uint16_t word(std::size_t at) const {
+    return static_cast<std::uint16_t>(data_[at] | (data_[at + 1] << 8));
+  }
+
+  // First walk: instruction starts, and the places that operands refer to.
+  void markStarts() {
+    for (std::size_t i = 0; i < data_.size();) {
+      const Step s = decodeAt(t_, data_, i);
+      flags_[i] |= kStart;
+      ++lineCount_;
+      // "    defb " and "#xx," or "255," per byte
+      maxText_ += s.form ? s.form->maxLine : 9 + 4 * s.length;
+      if (s.form) {
+        for (Slot slot : s.form->slot) {
+          if (slot == Slot::Rel) {
+            const long target = relTarget(i);
+            if (relInside(target)) flags_[target] |= kTarget;
+          } else if ((slot == Slot::Word1 || slot == Slot::Word2) && s.form->labelRef) {
+            const std::uint16_t w = word(i + (slot == Slot::Word1 ? 1 : 2));
+            if (wordInside(w)) flags_[w - origin_] |= kTarget;
+          }
+        }
+      }
+      i += s.length;
+    }
+  }
+
+  std::size_t precedingStart(std::size_t at) const {
+    while (!(flags_[at] & kStart)) --at;  // offset 0 is always a start
+    return at;
+  }
+
+  // A label sits on the instruction that holds the target, which for a
+  // target inside an instruction is the one that begins before it.
+  void markLabels() {
+    for (std::size_t i = 0; i < flags_.size(); ++i) {
+      if (!(flags_[i] & kTarget)) continue;
+      auto& f = flags_[precedingStart(i)];
+      if (!(f & kLabel)) {
+        f |= kLabel;
+        ++lineCount_;
+        maxText_ += 12;  // "label_65535\n"
+      }
+    }
+  }
+
+  void num8(std::string& out, unsigned v) const {
+    if (hex_) {
+      out += '#';
+      appendHex(out, v, 2);
+    } else {
+      appendDec(out, v);
+    }
+  }
+
+  void num16(std::string& out, unsigned v) const {
+    if (hex_) {
+      out += '#';
+      appendHex(out, v, 4);
+    } else {
+      appendDec(out, v);
+    }
+  }
+
+  void label(std::string& out, std::size_t offset) const {
+    const unsigned address = (origin_ + offset) & 0xFFFF;
+    out += "label_";
+    if (hex_) {
+      appendHex(out, address, 4);
+    } else {
+      appendDec(out, address);
+    }
+  }
+
+  void labelRef(std::string& out, std::size_t offset) const {
+    const std::size_t p = precedingStart(offset);
+    label(out, p);
+    if (offset != p) {
+      out += '+';
+      appendDec(out, long(offset - p));
+    }
+  }
+
+  void displacement(std::string& out, std::uint8_t b) const {
+    if (b == 0) return;
+    if (b < 0x80) {
+      out += '+';
+      num8(out, b);
+    } else {
+      out += '-';
+      num8(out, static_cast<std::uint8_t>(-b));
+    }
+  }
+
+  void fill(std::string& out, Slot slot, const Form& f, std::size_t i) const {
+    switch (slot) {
+      case Slot::None:
+        break;
+      case Slot::Rel: {
+        const long target = relTarget(i);
+        if (relInside(target)) {
+          labelRef(out, std::size_t(target));
+        } else {
+          // Outside the block the target is written relative to the
+          // instruction: -126 to +129.
+          const long n = static_cast<std::int8_t>(data_[i + 1]) + 2;
+          out += n < 0 ? "$-" : "$+";
+          num8(out, static_cast<unsigned>(n < 0 ? -n : n));
+        }
+        break;
+      }
+      case Slot::Word1:
+      case Slot::Word2: {
+        const std::uint16_t w = word(i + (slot == Slot::Word1 ? 1 : 2));
+        if (f.labelRef && wordInside(w)) {
+          labelRef(out, w - origin_);
+        } else {
+          num16(out, w);
+        }
+        break;
+      }
+      case Slot::Byte1:
+        num8(out, data_[i + 1]);
+        break;
+      case Slot::Byte2:
+        num8(out, data_[i + 2]);
+        break;
+      case Slot::Disp2:
+        displacement(out, data_[i + 2]);
+        break;
+      case Slot::Byte3:
+        num8(out, data_[i + 3]);
+        break;
+    }
+  }
+
+  void render(std::string& out, std::vector<std::size_t>* lines) const {
+    if (lines) lines->push_back(out.size());
+    out += "    org ";
+    num16(out, origin_);
+    out += '\n';
+    for (std::size_t i = 0; i < data_.size();) {
+      const Step s = decodeAt(t_, data_, i);
+      if (flags_[i] & kLabel) {
+        if (lines) lines->push_back(out.size());
+        label(out, i);
+        out += '\n';
+      }
+      if (lines) lines->push_back(out.size());
+      out += "    ";
+      if (s.form) {
+        const Form& f = *s.form;
+        out += f.lit[0];
+        if (f.slot[0] != Slot::None) {
+          fill(out, f.slot[0], f, i);
+          out += f.lit[1];
+          if (f.slot[1] != Slot::None) {
+            fill(out, f.slot[1], f, i);
+            out += f.lit[2];
+          }
+        }
+      } else {
+        out += "defb ";
+        for (std::size_t k = 0; k < s.length; ++k) {
+          if (k) out += ',';
+          num8(out, data_[i + k]);
+        }
+      }
+      out += '\n';
+      i += s.length;
+    }
+  }
+
+  const Tables& t_;
+  std::span<const std::uint8_t> data_;
+  std::uint16_t origin_;
+  bool hex_;
+  std::vector<std::uint8_t> flags_;  // kStart, kTarget, kLabel per offset
+  std::size_t lineCount_ = 1;        // the org line
+  std::size_t maxText_ = 16;         // "    org #ffff\n" or "    org 65535\n"
+};
+
+}  // namespace
+
+z80Opcode decodeBaseOpcode(std::uint8_t op) { return {tables().base[op], tables().baseLen[op]}; }
+
+std::string_view decodeCBOpcode(std::uint8_t op) { return tables().cb[op]; }
+
+z80Opcode decodeEDOpcode(std::uint8_t op) { return {tables().ed[op], tables().edLen[op]}; }
+
+z80Opcode decodeIndexInstruction(std::uint8_t prefix, std::uint8_t op) {
+  const int x = prefix == 0xFD;
+  return {tables().index[x][op], tables().indexLen[x][op]};
+}
+
+std::string_view decodeIndexCBOpcode(std::string_view indexRegister, std::uint8_t op) {
+  return tables().indexCB[indexRegister == "IY"][op];
+}
+
+std::string Disassemble(std::span<const std::uint8_t> data, std::uint16_t origin, bool hex) {
+  std::string out;
+  Renderer(data, origin, hex).Run(out, nullptr);
+  return out;
+}
+
+DisasmListing DisassembleListing(std::span<const std::uint8_t> data, std::uint16_t origin, bool hex) {
+  DisasmListing l;
+  Renderer(data, origin, hex).Run(l.text, &l.lineStarts);
+  return l;
+}
+
+std::string_view DisasmListing::Line(std::size_t i) const {
+  const std::size_t begin = lineStarts[i];
+  const std::size_t end = i + 1 < lineStarts.size() ? lineStarts[i + 1] - 1 : text.size() - 1;
+  return std::string_view(text).substr(begin, end - begin);
+}
+
+std::optional<std::uint16_t> ParseAddress(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  const auto first = text.find_first_not_of(kSpace);
+  if (first == text.npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  unsigned base = 10;
+  if (text[0] == '#') {
+    base = 16;
+    text.remove_prefix(1);
+  } else if (text.size() >= 2 && text[0] == '0' && lower(text[1]) == 'x') {
+    base = 16;
+    text.remove_prefix(2);
+  } else if (lower(text.back()) == 'h') {
+    base = 16;
+    text.remove_suffix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (char c : text) {
+    c = lower(c);
+    unsigned digit;
+    if (c >= '0' && c <= '9') {
+      digit = unsigned(c - '0');
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      digit = unsigned(c - 'a' + 10);
+    } else {
+      return std::nullopt;
+    }
+    value = value * base + digit;
+    if (value > 0xFFFF) return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace tolvane

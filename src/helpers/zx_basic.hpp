@@ -1,0 +1,24 @@
+// ZX Spectrum BASIC: a tokenised program to a readable listing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tolvane {
+
+/// The listing of a tokenised program, one "\n"-ended UTF-8 line per program
+/// line ("10 PRINT \"hi\""), keywords expanded, the hidden binary form of
+/// numbers dropped, Spectrum graphics and UDGs inside strings and comments
+/// shown as Unicode and "\A".."\U". Reading stops without error at a line
+/// numbered above 9999 (the variables area), a line of length 0, or a line
+/// longer than the bytes left. nullopt when not one line was converted.
+std::optional<std::string> ConvertZXBasic(std::span<const std::uint8_t> data);
+
+/// The keyword of a token byte (":", ";", "<", ">" and 0x81-0xFF), or empty
+/// for a byte that is no token.
+std::string_view ZXBasicToken(std::uint8_t b);
+
+}  // namespace tolvane

@@ -1,0 +1,23 @@
+// Copy, move and rename between the two panels (F5, F6, Shift+F6).
+#pragma once
+
+#include <vector>
+
+#include "sources/datasource.hpp"
+
+namespace tolvane {
+
+class App;
+class Panel;
+
+/// Copies (or moves) the items from the source panel into the destination panel,
+/// through the copy handler registered for the pair of panel types.
+void ActionCopy(App& app, Panel& src, Panel& dst, const std::vector<ItemPtr>& items, bool move);
+
+/// Moves the selected items of `src` into `dst`.
+void ActionMove(App& app, Panel& src, Panel& dst);
+
+/// Renames the item under the cursor of `panel`.
+void ActionRename(App& app, Panel& panel);
+
+}  // namespace tolvane

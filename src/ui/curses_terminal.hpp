@@ -1,0 +1,40 @@
+// CursesTerminal: the real terminal through ncursesw.
+#pragma once
+
+#include <memory>
+
+#include "ui/terminal.hpp"
+
+namespace tolvane::ui {
+
+/// The ncursesw backend. Start sets the locale (falling back to C.UTF-8),
+/// opens the terminal with newterm (an unusable terminal is an error, not an
+/// exit), and switches to raw, no-echo, no-newline-translation mode with an
+/// escape delay of 25 ms unless ESCDELAY is set. Input bytes are decoded by
+/// InputDecoder (so every TERM decodes the same way); mouse reporting uses
+/// modes 1002 + 1006 with our own SGR parser and is reset on Finish. Colours
+/// are RGB where the terminfo entry has the RGB flag, the nearest 256-palette
+/// colour otherwise. Flush writes only rows that changed.
+class CursesTerminal : public Terminal {
+ public:
+  CursesTerminal();
+  ~CursesTerminal() override;
+
+  Status Start() override;
+  void Finish() override;
+  [[nodiscard]] int Width() const override;
+  [[nodiscard]] int Height() const override;
+  [[nodiscard]] std::vector<int> WaitFds() const override;
+  [[nodiscard]] int PendingTimeoutMs() const override;
+  std::vector<Event> ReadEvents() override;
+  void Flush(const Canvas& canvas) override;
+  void Invalidate() override;
+  void EnableMouse(bool on) override;
+  [[nodiscard]] FunctionKeyStyle GetFunctionKeyStyle() const override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+}  // namespace tolvane::ui

@@ -1,0 +1,56 @@
+// Terminal: the backend interface the application loop reads events from and flushes canvases to.
+#pragma once
+
+#include <vector>
+
+#include "core/error.hpp"
+#include "ui/canvas.hpp"
+#include "ui/event.hpp"
+
+namespace tolvane::ui {
+
+/// How a terminal reports shifted function keys.
+enum class FunctionKeyStyle {
+  /// xterm family (xterm, tmux, screen with xterm keys): Shift+F6 arrives as
+  /// F6 with Mod::Shift; a plain F13..F24 never means a shifted key.
+  Modifiers,
+  /// rxvt and the Linux console: shifted keys continue the plain numbering
+  /// (Shift+F6 arrives as F16).
+  Continued,
+};
+
+/// A terminal screen with input. The application loop calls, in order:
+/// Start, then repeatedly wait on WaitFds / ReadEvents / Flush, then Finish.
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  /// Takes over the terminal. An error message is meant for "Error starting app: %v".
+  virtual Status Start() = 0;
+  /// Gives the terminal back (modes reset, screen restored). Safe to call twice.
+  virtual void Finish() = 0;
+
+  /// Current size in cells.
+  [[nodiscard]] virtual int Width() const = 0;
+  [[nodiscard]] virtual int Height() const = 0;
+
+  /// Descriptors that become readable when ReadEvents has something to return.
+  [[nodiscard]] virtual std::vector<int> WaitFds() const = 0;
+  /// Milliseconds after which ReadEvents must be called again even without
+  /// input (an escape sequence waiting for its delay), or -1 for no limit.
+  [[nodiscard]] virtual int PendingTimeoutMs() const { return -1; }
+  /// Returns the events available now without blocking.
+  virtual std::vector<Event> ReadEvents() = 0;
+
+  /// Shows the canvas (the canvas has the terminal's size).
+  virtual void Flush(const Canvas& canvas) = 0;
+  /// Forces the next Flush to repaint every cell.
+  virtual void Invalidate() {}
+
+  /// Turns mouse reporting on or off.
+  virtual void EnableMouse(bool on) = 0;
+
+  [[nodiscard]] virtual FunctionKeyStyle GetFunctionKeyStyle() const { return FunctionKeyStyle::Modifiers; }
+};
+
+}  // namespace tolvane::ui

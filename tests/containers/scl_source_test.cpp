@@ -1,0 +1,217 @@
+// SCL source: status line, import limits, delete down to the empty archive,
+// messages, write-back and the registry factory.
+#include <gtest/gtest.h>
+
+#include "fixtures/fixtures.hpp"
+#include "fixtures/mem_source.hpp"
+#include "fixtures/trdos_fixtures.hpp"
+#include "fs/default_extensions.hpp"
+#include "trdos/datasource_scl.hpp"
+
+namespace tolvane {
+namespace {
+
+using fixtures::CodeFile;
+using fixtures::MakeSCL;
+using fixtures::MemItem;
+using fixtures::MemSource;
+
+constexpr const char* kArchive = "/mem/files.scl";
+
+struct Opened {
+  std::shared_ptr<MemSource> parent;
+  std::shared_ptr<SCLDataSource> src;
+  Bytes& archive() { return parent->Files[kArchive]; }
+};
+
+Opened Open(const Bytes& archive) {
+  Opened o;
+  o.parent = std::make_shared<MemSource>();
+  o.parent->Files[kArchive] = archive;
+  o.src = NewSCLDataSource(kArchive, o.parent);
+  return o;
+}
+
+std::vector<fixtures::TRDOSFileSpec> Files(int n, int sectors = 1) {
+  std::vector<fixtures::TRDOSFileSpec> out;
+  for (int i = 0; i < n; ++i) {
+    out.push_back(CodeFile(fmt::format("F{}", i), sectors, static_cast<std::uint8_t>(i)));
+  }
+  return out;
+}
+
+MemItem HostItem(const std::string& base, const std::string& ext, std::size_t size) {
+  ItemMetadata md;
+  md.FS = FSMetadata{static_cast<std::int64_t>(size), false, base, ext};
+  return MemItem(base + ext, fixtures::Counting(size, 1), md);
+}
+
+TEST(SCLSource, StatusLineCountsTheLastLoad) {
+  auto o = Open(MakeSCL(Files(12)));
+  EXPECT_EQ(o.src->GetStatusLine(0), "Files: 0") << "nothing loaded yet";
+  ASSERT_TRUE(o.src->GetDisplayRows());
+  EXPECT_EQ(o.src->GetStatusLine(0), "Files: 12");
+  EXPECT_EQ(o.src->GetStatusLine(3), "Files: 12 | Selected: 3");
+  EXPECT_EQ(o.src->GetType(), "scl");
+  EXPECT_EQ(o.src->GetColumns().size(), 6u);
+}
+
+TEST(SCLSource, RowsLikeTRD) {
+  fixtures::TRDOSFileSpec prog = fixtures::FileSpec(
+      "BOOT", 'B', 110, 100, fixtures::BasicBody(fixtures::Counting(100, 1), Bytes(10, 1), 1));
+  auto o = Open(MakeSCL({prog, CodeFile("DATA", 2)}));
+  auto rows = o.src->GetDisplayRows();
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ((*rows)[0].ID, "0_BOOT      _66_110_100");
+  EXPECT_EQ((*rows)[0].Cells[4].Text, "1");
+  EXPECT_EQ((*rows)[1].Cells[1].Text, "2");
+  EXPECT_EQ((*rows)[1].Cells[4].Text, "-");
+}
+
+TEST(SCLSource, ImportAppendsFileAndData) {
+  auto o = Open(MakeSCL(Files(2, 2)));
+  ASSERT_TRUE(o.src->ImportItem(HostItem("loader", ".bin", 1000)));
+  auto files = ParseSCL(o.archive());
+  ASSERT_TRUE(files) << files.error().message;
+  ASSERT_EQ(files->size(), 3u);
+  const trdos::File& added = (*files)[2];
+  EXPECT_EQ(std::string(added.FileName.begin(), added.FileName.begin() + 8), "loader  ");
+  EXPECT_EQ(added.FileExt, 'B');
+  EXPECT_EQ(added.Length, 1024);
+  Bytes want = fixtures::Counting(1000, 1);
+  want.resize(1024, 0);
+  EXPECT_EQ(added.Data, want);
+  EXPECT_EQ(o.archive().size(), 9 + 3 * 14 + (4 + 4) * 256 + 4u);
+}
+
+TEST(SCLSource, LargestHostFileFitsAndOneMoreByteDoesNot) {
+  auto o = Open(MakeSCL(Files(3, 255)));
+  const Bytes before = o.archive();
+  auto tooBig = o.src->ImportItem(HostItem("big", ".bin", 65281));
+  ASSERT_FALSE(tooBig);
+  EXPECT_EQ(tooBig.error().message, "file is too large for the destination format");
+  EXPECT_EQ(o.archive(), before);
+  ASSERT_TRUE(o.src->ImportItem(HostItem("max", ".bin", 65280)));
+  auto files = ParseSCL(o.archive());
+  ASSERT_TRUE(files);
+  ASSERT_EQ(files->size(), 4u);
+  EXPECT_EQ((*files)[3].Data.size(), 65280u);
+}
+
+TEST(SCLSource, ImportOf256thFileFailsAndLeavesArchive) {
+  auto o = Open(MakeSCL(Files(255, 0)));
+  const Bytes before = o.archive();
+  auto r = o.src->ImportItem(HostItem("one", ".c", 1));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "failed to rebuild SCL: too many files: 256 (max 255)");
+  EXPECT_EQ(o.archive(), before);
+  EXPECT_EQ(o.parent->Writes, 0);
+}
+
+TEST(SCLSource, DeletingEveryFileLeavesTheEmptyArchive) {
+  auto o = Open(MakeSCL(Files(3, 2)));
+  auto rows = o.src->GetDisplayRows();
+  ASSERT_TRUE(rows);
+  std::vector<std::string> ids;
+  for (const auto& r : *rows) ids.push_back(r.ID);
+  ASSERT_TRUE(o.src->DeleteItems(nullptr, {ids[1]}));
+  auto files = ParseSCL(o.archive());
+  ASSERT_TRUE(files);
+  ASSERT_EQ(files->size(), 2u);
+  EXPECT_EQ((*files)[1].Data, fixtures::Counting(512, 2)) << "data of the third file moved up";
+
+  auto left = o.src->GetDisplayRows();
+  ASSERT_TRUE(left);
+  ASSERT_TRUE(o.src->DeleteItems(nullptr, {(*left)[0].ID, (*left)[1].ID}));
+  EXPECT_EQ(o.archive(), (Bytes{'S', 'I', 'N', 'C', 'L', 'A', 'I', 'R', 0, 0x55, 0x02, 0, 0}));
+  EXPECT_TRUE(ValidateSCL(o.archive()));
+  auto none = o.src->GetDisplayRows();
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+  EXPECT_EQ(o.src->GetStatusLine(0), "Files: 0");
+}
+
+TEST(SCLSource, MessagesNameSCL) {
+  auto o = Open(MakeSCL(Files(2)));
+  auto rows = o.src->GetDisplayRows();
+  ASSERT_TRUE(rows);
+  o.parent->FailWrites = true;
+  const std::string full = "write /mem/files.scl: no space left on device";
+  EXPECT_EQ(o.src->DeleteItems(nullptr, {(*rows)[0].ID}).error().message, "error saving SCL: " + full);
+  EXPECT_EQ(o.src->ImportItem(HostItem("a", ".b", 3)).error().message, "failed to save SCL: " + full);
+  std::array<std::uint8_t, 8> name{'N', 'E', 'W', ' ', ' ', ' ', ' ', ' '};
+  EXPECT_EQ(o.src->RenameZX((*rows)[0].ID, name, 'C').error().message, "failed to save SCL: " + full);
+  auto item = o.src->GetItem((*rows)[0].ID);
+  ASSERT_TRUE(item);
+  EXPECT_EQ((*item)->Write(Bytes(256, 0)).error().message, "failed to save SCL: " + full);
+  EXPECT_EQ(o.src->ReadFile("x").error().message, "ReadFile not applicable for SCL nested");
+  EXPECT_EQ(o.src->WriteFile("x", Bytes{}).error().message, "WriteFile not applicable for SCL nested");
+
+  o.archive().push_back(0);
+  EXPECT_EQ(o.src->DeleteItems(nullptr, {}).error().message,
+            "error loading SCL: SCL file length mismatch: expected 553, got 554");
+  EXPECT_EQ(o.src->ImportItem(HostItem("a", ".b", 3)).error().message,
+            "failed to load SCL items: SCL file length mismatch: expected 553, got 554");
+}
+
+TEST(SCLSource, RenameAndWriteBackRewriteTheArchive) {
+  auto o = Open(MakeSCL(Files(2, 1)));
+  auto rows = o.src->GetDisplayRows();
+  ASSERT_TRUE(rows);
+  std::array<std::uint8_t, 8> name{'R', 'E', 'N', 'A', 'M', 'E', 'D', ' '};
+  ASSERT_TRUE(o.src->RenameZX((*rows)[1].ID, name, 'D'));
+  auto renamed = o.src->GetDisplayRows();
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ((*renamed)[1].ID, "1_RENAMED   _68_32768_256");
+
+  auto item = o.src->GetItem((*renamed)[1].ID);
+  ASSERT_TRUE(item);
+  ASSERT_TRUE((*item)->Write(Bytes(256, 0xAB)));
+  auto files = ParseSCL(o.archive());
+  ASSERT_TRUE(files);
+  EXPECT_EQ((*files)[1].Data, Bytes(256, 0xAB));
+  EXPECT_EQ((*files)[0].Data, fixtures::Counting(256, 0));
+}
+
+TEST(SCLFactory, ValidatesThroughTheParent) {
+  auto parent = std::make_shared<MemSource>();
+  parent->Files["/mem/bad.scl"] = ToBytes("SINCLAIR");
+  parent->Files["/mem/ok.scl"] = MakeSCL(Files(1));
+  ExtensionRegistry registry;
+  RegisterDefaultExtensions(registry);
+  const DataSourceFactory* factory = registry.Get(".scl");
+  ASSERT_NE(factory, nullptr);
+  auto bad = (*factory)(nullptr, "/mem/bad.scl", parent);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message, "invalid SCL image: SCL data too short to read number of files");
+  auto ok = (*factory)(nullptr, "/mem/ok.scl", parent);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ((*ok)->GetType(), "scl");
+  EXPECT_EQ((*ok)->GetVirtualDir(), "/mem/ok.scl");
+  EXPECT_TRUE(registry.IsContainerName("X.SCL"));
+  EXPECT_TRUE(registry.IsContainerName("x.Trd"));
+}
+
+TEST(SCLToTRD, FilesTravelBetweenImagesUnchanged) {
+  auto parent = std::make_shared<MemSource>();
+  fixtures::TRDOSFileSpec prog = fixtures::FileSpec(
+      "PROG", 'B', 140, 100, fixtures::BasicBody(fixtures::Counting(100, 1), Bytes(40, 3), 30));
+  parent->Files["/mem/a.scl"] = MakeSCL({prog, CodeFile("\x01"
+                                                        "DEL",
+                                                        1, 4)});
+  parent->Files["/mem/b.scl"] = MakeSCL({});
+  auto from = NewSCLDataSource("/mem/a.scl", parent);
+  auto to = NewSCLDataSource("/mem/b.scl", parent);
+  auto rows = from->GetDisplayRows();
+  ASSERT_TRUE(rows);
+  for (const auto& row : *rows) {
+    auto item = from->GetItem(row.ID);
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(to->ImportItem(**item));
+  }
+  EXPECT_EQ(parent->Files["/mem/b.scl"], parent->Files["/mem/a.scl"]);
+}
+
+}  // namespace
+}  // namespace tolvane
