@@ -4,6 +4,7 @@
 #include "formats/tap.hpp"
 #include "formats/tzx.hpp"
 #include "fuzz_check.hpp"
+#include "records.hpp"
 
 using namespace tolvane;
 

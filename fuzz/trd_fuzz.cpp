@@ -7,6 +7,7 @@
 #include "formats/scl.hpp"
 #include "formats/trd.hpp"
 #include "fuzz_check.hpp"
+#include "records.hpp"
 
 using namespace tolvane;
 
