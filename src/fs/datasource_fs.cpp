@@ -247,7 +247,12 @@ Status CopyItemToHostFile(const PanelItem& item, const std::string& target,
 }
 
 Status FsDataSource::ImportItem(const PanelItem& item) {
-  std::string target = joinPath(path, item.String());
+  // Names of image files may read like paths ("../x"); they must stay one entry here.
+  const std::string name = item.String();
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    return Errorf("invalid file name: {}", name);
+  }
+  std::string target = joinPath(path, name);
   ItemMetadata md = item.GetMetadata();
   if (md.FS && md.FS->IsDir) {
     if (const auto* fi = dynamic_cast<const FileItem*>(&item)) return copyHostTree(fi->FullPath, target);
