@@ -4,9 +4,12 @@
 #include <string>
 
 #include "fixtures/fixtures.hpp"
+#include "fixtures/mem_source.hpp"
 #include "fixtures/tape_fixtures.hpp"
 #include "formats/tap.hpp"
 #include "formats/tzx.hpp"
+#include "tape/datasource_tap.hpp"
+#include "tape/datasource_tzx.hpp"
 
 namespace tolvane {
 namespace {
@@ -55,6 +58,41 @@ void BM_TAPToTZX(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * tap.size()));
 }
 BENCHMARK(BM_TAPToTZX)->Arg(64)->Arg(600);
+
+// A panel refresh of a big tape: read through the parent, parse, one row per file.
+void BM_TAPSourceRows(benchmark::State& state) {
+  auto parent = std::make_shared<fixtures::MemSource>();
+  parent->Files["big.tap"] = bigTap(static_cast<int>(state.range(0)));
+  auto src = NewTAPDataSource("big.tap", parent);
+  for (auto _ : state) benchmark::DoNotOptimize(src->GetDisplayRows());
+}
+BENCHMARK(BM_TAPSourceRows)->Arg(600)->Unit(benchmark::kMillisecond);
+
+void BM_TZXSourceRows(benchmark::State& state) {
+  auto parent = std::make_shared<fixtures::MemSource>();
+  Bytes tzx = TZXFileHeader(1, 20);
+  const Bytes blocks = TAPBlocksToTZX(bigTap(static_cast<int>(state.range(0))), 1000);
+  tzx.insert(tzx.end(), blocks.begin(), blocks.end());
+  parent->Files["big.tzx"] = tzx;
+  auto src = NewTZXDataSource("big.tzx", parent);
+  for (auto _ : state) benchmark::DoNotOptimize(src->GetDisplayRows());
+}
+BENCHMARK(BM_TZXSourceRows)->Arg(600)->Unit(benchmark::kMillisecond);
+
+// Appending one host file to a big tape: read, parse, convert, rebuild, write.
+void BM_TAPSourceImport(benchmark::State& state) {
+  auto parent = std::make_shared<fixtures::MemSource>();
+  const Bytes tape = bigTap(static_cast<int>(state.range(0)));
+  ItemMetadata md;
+  md.FS = FSMetadata{6912, false, "screen", ".scr"};
+  const fixtures::MemItem screen("screen.scr", fixtures::Counting(6912), md);
+  auto src = NewTAPDataSource("big.tap", parent);
+  for (auto _ : state) {
+    parent->Files["big.tap"] = tape;
+    benchmark::DoNotOptimize(src->ImportItem(screen));
+  }
+}
+BENCHMARK(BM_TAPSourceImport)->Arg(600)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tolvane

@@ -59,7 +59,7 @@ Bytes Create(ByteSpan data, const Header& header) {
 
 std::string GenerateFileName(std::span<const std::uint8_t, 8> name, std::uint8_t type) {
   std::string base;
-  for (std::uint8_t b : name) base += trdos::ZXCharText(b);
+  for (std::uint8_t b : name) base += ZXCharToString(b);
   const auto first = base.find_first_not_of(" \t\n\v\f\r");
   if (first == std::string::npos) {
     base.clear();

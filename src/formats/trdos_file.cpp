@@ -59,33 +59,16 @@ Bytes ExtractRawData(ByteSpan data, std::uint8_t type, std::uint16_t start, std:
   return Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-std::string ZXCharText(std::uint8_t b) {
-  switch (b) {
-    case 0x00:
-    case 0x20:
-      return " ";
-    case 0x01:
-      return "\u00A7";
-    case 0x60:
-      return "\u00A3";
-    case 0x7F:
-      return "\u00A9";
-    default:
-      if (b >= 0x21 && b <= 0x7E) return std::string(1, static_cast<char>(b));
-      return "?";
-  }
-}
-
 std::string DisplayName(const File& f) {
   std::string name;
-  for (std::uint8_t b : f.FileName) name += ZXCharText(b);
+  for (std::uint8_t b : f.FileName) name += ZXCharToString(b);
   const auto first = name.find_first_not_of(' ');
   if (first == std::string::npos) {
     name.clear();
   } else {
     name = name.substr(first, name.find_last_not_of(' ') - first + 1);
   }
-  return name + "." + ZXCharText(f.FileExt);
+  return name + "." + ZXCharToString(f.FileExt);
 }
 
 }  // namespace tolvane::trdos

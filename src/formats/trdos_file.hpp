@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/bytes.hpp"
+#include "core/zx_chars.hpp"
 
 namespace tolvane::trdos {
 
@@ -55,9 +56,6 @@ std::uint16_t FindAutostartLine(ByteSpan data, std::uint8_t type, std::uint16_t 
 /// otherwise the whole data unchanged.
 Bytes ExtractRawData(ByteSpan data, std::uint8_t type, std::uint16_t start, std::uint16_t length);
 
-/// Display text of one Spectrum character: 0x00 and 0x20 a space, 0x01 "§",
-/// 0x60 "£", 0x7F "©", other printable ASCII itself, everything else "?".
-std::string ZXCharText(std::uint8_t b);
 
 /// A file's display name: its 8 name bytes as text without surrounding spaces,
 /// then "." and the type letter as text (GAME.B).

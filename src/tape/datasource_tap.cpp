@@ -80,7 +80,8 @@ Status TAPDataSource::ensureLoaded() {
     item.OnWrite = [self, p = parent, path = sourcePath,
                     index = static_cast<int>(i)](ByteSpan data) -> Status {
       if (auto ok = writeItemData(*p, path, index, data); !ok) return ok;
-      if (auto src = self.lock()) dynamic_cast<Invalidatable&>(*src).invalidate();
+      const auto src = self.lock();
+      if (auto* inv = dynamic_cast<Invalidatable*>(src.get())) inv->invalidate();
       return Ok();
     };
     list.push_back(std::move(item));

@@ -62,7 +62,8 @@ Status TZXDataSource::ensureLoaded() {
     // The item may outlive this source (an open hex editor): it keeps the parent, not us.
     item.OnWrite = [self, p = parent, path = sourcePath, offset = item.BlockOffset](ByteSpan data) -> Status {
       if (auto ok = writeBlock(*p, path, offset, data); !ok) return ok;
-      if (auto src = self.lock()) dynamic_cast<Invalidatable&>(*src).invalidate();
+      const auto src = self.lock();
+      if (auto* inv = dynamic_cast<Invalidatable*>(src.get())) inv->invalidate();
       return Ok();
     };
     list.push_back(std::move(item));

@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <map>
 
+#include "formats/trdos_file.hpp"
 #include "tape/tzx_item.hpp"
 
 namespace tolvane {
 
 namespace {
 
-constexpr std::uint8_t kMarker0 = 0x80;  // TR-DOS autostart marker: 0x80 0xAA, then the line
+constexpr std::uint8_t kMarker0 = 0x80;  // autostart marker of TR-DOS programs: 0x80 0xAA, then the line
 constexpr std::uint8_t kMarker1 = 0xAA;
 
 TAPEntry fromMetadata(const ZXMetadata& zx) {
@@ -42,16 +43,14 @@ TAPEntry fromTRDOS(const ZXMetadata& zx) {
     if (e.Length < d) e.Data = Bytes(data.begin(), data.begin() + e.Length);
     return e;
   }
-  std::size_t total = std::max(zx.Start, zx.Length);
+  std::size_t total = trdos::ProgramExtent('B', zx.Start, zx.Length);
   std::uint16_t programOnly = zx.Length;
   if (total == 0 && d != 0) {
     total = std::min<std::size_t>(d, 0xFFFF);
     programOnly = static_cast<std::uint16_t>(total);
   }
-  e.AutostartLine = kNoAutostart;
-  if (d >= total + 4 && data[total] == kMarker0 && data[total + 1] == kMarker1) {
-    e.AutostartLine = LE16(data, total + 2);
-  }
+  // The marker stays on the disk: on tape the autostart line lives in the header.
+  e.AutostartLine = trdos::FindAutostartLine(data, 'B', zx.Start, zx.Length);
   if (d != 0 && d < total) total = d;
   e.Length = static_cast<std::uint16_t>(total);
   e.Start = std::min<std::uint16_t>(programOnly, e.Length);

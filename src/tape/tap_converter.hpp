@@ -6,8 +6,8 @@
 
 namespace tolvane {
 
-/// The largest host file that becomes a tape file: a data block must also hold
-/// a flag and a checksum, and a few bytes are kept for the loader's own use.
+/// The largest host file a tape takes; files of other sources may fill a block's
+/// data part (65533 bytes).
 inline constexpr std::int64_t kMaxHostFileOnTape = 65514;
 
 class TAPConverter {

@@ -6,6 +6,8 @@
 #include "formats/hobeta_parse.hpp"
 #include "formats/trdos_file.hpp"
 #include "fs/file_item.hpp"
+#include "tape/tap_item.hpp"
+#include "tape/tzx_item.hpp"
 #include "trdos/trdos_item.hpp"
 
 namespace tolvane {
@@ -89,8 +91,11 @@ Result<ItemMetadata> ConvertToTRDOS(const PanelItem& item) {
   auto zx = std::make_shared<ZXMetadata>(*md.ZX);
 
   // Sources that describe a file without holding its body (a Hobeta host file,
-  // a snapshot region) give it through their stream.
-  if (zx->Data.empty() && (md.FS || zx->Length > 0)) {
+  // a snapshot region) give it through their stream. Tape items always hold their
+  // body; a TZX block's stream is the whole block, never the file.
+  const bool fromTape =
+      dynamic_cast<const TAPItem*>(&item) != nullptr || dynamic_cast<const TZXItem*>(&item) != nullptr;
+  if (!fromTape && zx->Data.empty() && (md.FS || zx->Length > 0)) {
     auto content = readAll(item);
     if (content && isHobetaHostFile(md)) {
       auto parsed = hobeta::Parse(*content);

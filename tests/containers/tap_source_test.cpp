@@ -141,6 +141,7 @@ TEST(TAPItem, WriteReplacesOneBlockWithANewChecksum) {
   EXPECT_EQ(f.file(), kSample);
 
   ASSERT_TRUE(item->Write(Counting(99, 0x80)));
+  EXPECT_EQ(f.src->GetStatusLine(0), "Files: 0") << "a write drops the loaded list";
   EXPECT_EQ(f.file(),
             Concat({TapHeaderFile(kTapeProgram, "hello", 10, 20, Counting(24)),
                     TapHeaderFile(kTapeBytes, "", 16384, 32768, Counting(99, 0x80)),

@@ -132,6 +132,7 @@ TEST(TZXItem, HexEditOfTheIdByteChangesTheBlockKind) {
   auto pause = f.item(1);
   EXPECT_EQ(pause->Write(Bytes{0x20, 0x01}).error().message, "data size mismatch: expected 3, got 2");
   ASSERT_TRUE(pause->Write(Bytes{0x21, 0x01, 0x41}));
+  EXPECT_EQ(f.src->GetStatusLine(0), "TZX v1.20 | Blocks: 0 | Time: 00:00") << "a write drops the loaded list";
   EXPECT_EQ(f.file(), TzxFile(1, 20, {kHeader, TzxBlock(0x21, Bytes{0x01, 0x41})}));
   const auto rows = f.rows();
   ASSERT_EQ(rows.size(), 2u);

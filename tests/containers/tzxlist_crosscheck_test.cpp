@@ -9,6 +9,7 @@
 #include "fixtures/mem_source.hpp"
 #include "fixtures/tape_fixtures.hpp"
 #include "fixtures/tempdir.hpp"
+#include "formats/tzx.hpp"
 #include "tape/datasource_tap.hpp"
 #include "tape/datasource_tzx.hpp"
 #include "tape_test_items.hpp"
@@ -16,6 +17,7 @@
 namespace tolvane {
 namespace {
 
+using fixtures::Concat;
 using fixtures::Counting;
 using fixtures::MemSource;
 using fixtures::TempDir;
@@ -174,6 +176,66 @@ TEST(TzxlistCrossCheck, TZXWrittenByTheSourceListsAsExpected) {
                             {"9 bytes", {}},
                         });
   for (const auto& b : listed) EXPECT_TRUE(hasLine(b, "Pause length: 1000 ms"));
+}
+
+Bytes le(std::uint32_t v, int width) {
+  Bytes b;
+  for (int i = 0; i < width; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  return b;
+}
+
+TEST(TzxlistCrossCheck, BlockWalkAgreesOnEveryBlockKindBothRead) {
+  if (!haveTzxlist()) GTEST_SKIP() << "tzxlist (fuse-emulator-utils) is not installed";
+  using fixtures::TzxBlock;
+  const Bytes turboTape = fixtures::TapeData(0xFF, ToBytes("xyz"));
+  const Bytes tzx = fixtures::TzxFile(
+      1, 20,
+      {
+          fixtures::TzxStandardData(1000, fixtures::TapeData(0xFF, ToBytes("abcde"))),
+          TzxBlock(0x11, Concat({le(2168, 2),
+                                 le(667, 2),
+                                 le(735, 2),
+                                 le(855, 2),
+                                 le(1710, 2),
+                                 le(3223, 2),
+                                 {8},
+                                 le(500, 2),
+                                 le(static_cast<std::uint32_t>(turboTape.size()), 3),
+                                 turboTape})),
+          TzxBlock(0x12, Concat({le(2168, 2), le(100, 2)})),
+          TzxBlock(0x13, Concat({{2}, le(667, 2), le(735, 2)})),
+          TzxBlock(0x14, Concat({le(855, 2), le(1710, 2), {8}, le(300, 2), le(3, 3), ToBytes("abc")})),
+          TzxBlock(0x15, Concat({le(79, 2), le(20, 2), {8}, le(4, 3), ToBytes("abcd")})),
+          TzxBlock(0x20, le(1500, 2)),
+          TzxBlock(0x21, Concat({{4}, ToBytes("Side")})),
+          TzxBlock(0x22, Bytes{}),
+          TzxBlock(0x24, le(2, 2)),
+          TzxBlock(0x25, Bytes{}),
+          TzxBlock(0x23, le(1, 2)),
+          TzxBlock(0x28, Concat({le(6, 2), {1}, le(1, 2), {2}, ToBytes("ab")})),
+          TzxBlock(0x2A, le(0, 4)),
+          TzxBlock(0x2B, Concat({le(1, 4), {1}})),
+          TzxBlock(0x30, Concat({{5}, ToBytes("Hello")})),
+          TzxBlock(0x31, Concat({{5, 3}, ToBytes("abc")})),
+          TzxBlock(0x32, Concat({le(8, 2), {1, 0, 5}, ToBytes("Title")})),
+          TzxBlock(0x33, Bytes{1, 0, 0, 1}),
+          TzxBlock(0x35, Concat({ToBytes("POKEs           "), le(3, 4), ToBytes("xyz")})),
+      });
+  const auto ours = ParseTZX(tzx);
+  ASSERT_TRUE(ours) << ours.error().message;
+  TempDir dir;
+  const auto theirs = tzxlist(dir.Write("many.tzx", tzx));
+  ASSERT_EQ(theirs.size(), ours->size());
+  for (std::size_t i = 0; i < ours->size(); ++i) {
+    const TZXBlock& b = (*ours)[i];
+    EXPECT_EQ(theirs[i].type, fmt::format("0x{:02x}", b.BlockID)) << i;
+    if (!b.Details.empty() && b.BlockID != 0x20) {
+      EXPECT_NE(std::find_if(theirs[i].lines.begin(), theirs[i].lines.end(),
+                             [&](const std::string& l) { return l.ends_with(b.Details); }),
+                theirs[i].lines.end())
+          << i << ": " << b.Details;
+    }
+  }
 }
 
 }  // namespace

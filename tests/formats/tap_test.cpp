@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "fixtures/fixtures.hpp"
@@ -223,6 +224,21 @@ TEST(ParseTAP, OnlyPrefixesEndingOnABlockBoundaryParse) {
   for (std::size_t n = 0; n <= tape.size(); ++n) {
     const bool atBlockBoundary = n == 0 || n == 21 || n == 35 || n == 42;
     EXPECT_EQ(ParseTAP(ByteSpan(tape.data(), n)).has_value(), atBlockBoundary) << n;
+  }
+}
+
+TEST(ParseTAP, MutatedTapesEitherFailOrRebuildToTheSameBlockLayout) {
+  const Bytes base = Concat({TapHeaderFile(0, "p", 1, 2, Counting(10)), TapBlock(0x42, Counting(3))});
+  std::mt19937 rng(11);
+  for (int round = 0; round < 2000; ++round) {
+    Bytes t = base;
+    for (int k = 0; k < 2; ++k) t[rng() % t.size()] = static_cast<std::uint8_t>(rng());
+    const auto r = ParseTAP(t);
+    if (!r) continue;
+    const auto built = BuildTAP(*r);
+    ASSERT_TRUE(built);
+    // Checksums and parameter 2 of non-programs may be repaired; block lengths never change.
+    EXPECT_EQ(built->size(), t.size());
   }
 }
 

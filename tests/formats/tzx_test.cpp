@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <random>
 #include <string>
 
 #include "fixtures/fixtures.hpp"
@@ -290,6 +292,35 @@ TEST(ParseTZX, EveryTruncationOfAValidTapeFailsWithAMessage) {
     }
   }
   EXPECT_EQ(tzx.size(), 48u);
+}
+
+TEST(ParseTZX, MutatedTapesParseIntoBlocksThatTileTheFile) {
+  const Bytes base = TzxFile(
+      1, 20,
+      {TzxStandardData(1000, TapeData(0x00, TapeHeader(0, "p", 2, 1, 2))),
+       TzxStandardData(1000, TapeData(0xFF, Counting(2))), TzxBlock(0x30, Concat({{3}, ToBytes("end")})),
+       TzxBlock(0x20, le(5, 2)), TzxBlock(0x35, Concat({ToBytes("0123456789abcdef"), le(1, 4), {7}}))});
+  std::mt19937 rng(7);
+  int parsed = 0;
+  for (int round = 0; round < 2000; ++round) {
+    Bytes t = base;
+    for (int k = 0; k < 3; ++k) t[10 + rng() % (t.size() - 10)] = static_cast<std::uint8_t>(rng());
+    const auto r = ParseTZX(t);
+    if (!r) {
+      EXPECT_TRUE(r.error().message.starts_with("error reading block ")) << r.error().message;
+      continue;
+    }
+    ++parsed;
+    // The blocks cover the file after its header exactly, back to back.
+    std::int64_t at = 10;
+    for (const TZXBlock& b : *r) {
+      EXPECT_EQ(b.BlockOffset, at);
+      EXPECT_EQ(b.FullBlockData.size(), static_cast<std::size_t>(b.Size));
+      at += b.Size;
+    }
+    EXPECT_EQ(at, static_cast<std::int64_t>(t.size()));
+  }
+  EXPECT_GT(parsed, 0);
 }
 
 }  // namespace
