@@ -1,6 +1,8 @@
 // TZX block parsers, one per known block ID.
 #include "formats/tzx_parsers.hpp"
 
+#include "core/zx_chars.hpp"
+
 namespace tolvane {
 
 namespace {
@@ -30,7 +32,7 @@ Result<TZXBlockInfo> parseStandardDataBlock(ByteSpan file, std::size_t off, std:
   const std::size_t data = off + 4;
   if (n == 19 && has(file, data, 19) && file[data] == 0x00) {
     info.DurationMs = pause + 5055;
-    info.Details = "Header: " + tzxNameText(file.subspan(data + 2, 10));
+    info.Details = "Header: " + ZXBytesToString(file.subspan(data + 2, 10));
   } else {
     info.DurationMs = pause + 2000 + n * 29 / 10;
   }
@@ -200,24 +202,5 @@ Result<TZXBlockInfo> parseUnknownBlock(std::uint8_t id, ByteSpan file, std::size
   return fixed(4 + std::int64_t{LE32(file, off)}, "Unknown");
 }
 
-std::string tzxNameText(ByteSpan bytes) {
-  std::string s;
-  for (std::uint8_t b : bytes) {
-    if (b == 0x00 || b == 0x20) {
-      s += ' ';
-    } else if (b == 0x01) {
-      s += "\u00A7";
-    } else if (b == 0x60) {
-      s += "\u00A3";
-    } else if (b == 0x7F) {
-      s += "\u00A9";
-    } else if (b > 0x20 && b < 0x7F) {
-      s += static_cast<char>(b);
-    } else {
-      s += '?';
-    }
-  }
-  return s;
-}
 
 }  // namespace tolvane

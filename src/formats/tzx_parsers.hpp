@@ -31,7 +31,5 @@ Result<TZXBlockInfo> parseUnknownBlock(std::uint8_t id, ByteSpan file, std::size
 /// The error of a block too short for its fixed fields.
 Error ioErr();
 
-/// Spectrum characters as display text, one character per byte, nothing trimmed.
-std::string tzxNameText(ByteSpan bytes);
 
 }  // namespace tolvane

@@ -16,6 +16,7 @@
 
 #include "helpers/format.hpp"
 #include "helpers/safe_file.hpp"
+#include "zip/zip.hpp"
 
 namespace tolvane {
 
@@ -254,6 +255,11 @@ Status FsDataSource::ImportItem(const PanelItem& item) {
   }
   std::string target = joinPath(path, name);
   ItemMetadata md = item.GetMetadata();
+  if (const auto* zi = dynamic_cast<const ZIPItem*>(&item)) {
+    // An archive entry's name must never lead outside this directory.
+    if (!zi->HasSafeName()) return Errorf("refused entry with unsafe name: {}", zi->FullPath);
+    if (zi->IsDir) return ExtractZIPDirectory(*zi, path);
+  }
   if (md.FS && md.FS->IsDir) {
     if (const auto* fi = dynamic_cast<const FileItem*>(&item)) return copyHostTree(fi->FullPath, target);
     return Errorf("directory import: unsupported item type {}", typeid(item).name());

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "sources/datasource.hpp"
 
@@ -28,5 +29,13 @@ class ExtensionRegistry {
 };
 
 std::shared_ptr<ExtensionRegistry> NewExtensionRegistry();
+
+/// The steps every image factory shares: read the entry through the parent, check the
+/// bytes with `validate` (its error comes back as "<what>: <error>", e.g. "invalid TRD
+/// image: ..."), then build the source; the bytes read here are dropped, the new source
+/// reads its container again on first use.
+Result<SourcePtr> OpenValidatedImage(const std::string& id, SourcePtr parent, std::string_view what,
+                                     Status (*validate)(ByteSpan),
+                                     const std::function<SourcePtr(const std::string&, SourcePtr)>& make);
 
 }  // namespace tolvane

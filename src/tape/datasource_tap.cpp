@@ -5,6 +5,7 @@
 #include <set>
 
 #include "tape/tap_converter.hpp"
+#include "sources/extension_registry.hpp"
 
 namespace tolvane {
 
@@ -51,10 +52,8 @@ std::shared_ptr<TAPDataSource> NewTAPDataSource(const std::string& path, SourceP
 }
 
 Result<SourcePtr> OpenTAP(App*, const std::string& id, SourcePtr parent) {
-  auto bytes = parent->ReadFile(id);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (auto ok = ValidateTAP(*bytes); !ok) return Errorf("invalid TAP image: {}", ok.error().message);
-  return NewTAPDataSource(id, std::move(parent));
+  return OpenValidatedImage(id, std::move(parent), "invalid TAP image", ValidateTAP,
+                            [](const std::string& path, SourcePtr p) -> SourcePtr { return NewTAPDataSource(path, std::move(p)); });
 }
 
 std::string TAPDataSource::GetPath() const { return parent ? parent->GetPath() : sourcePath; }

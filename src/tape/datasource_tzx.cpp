@@ -5,6 +5,7 @@
 #include <set>
 
 #include "tape/tzx_converter.hpp"
+#include "sources/extension_registry.hpp"
 
 namespace tolvane {
 
@@ -35,10 +36,8 @@ std::shared_ptr<TZXDataSource> NewTZXDataSource(const std::string& path, SourceP
 }
 
 Result<SourcePtr> OpenTZX(App*, const std::string& id, SourcePtr parent) {
-  auto bytes = parent->ReadFile(id);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (auto ok = ValidateTZX(*bytes); !ok) return Errorf("invalid TZX image: {}", ok.error().message);
-  return NewTZXDataSource(id, std::move(parent));
+  return OpenValidatedImage(id, std::move(parent), "invalid TZX image", ValidateTZX,
+                            [](const std::string& path, SourcePtr p) -> SourcePtr { return NewTZXDataSource(path, std::move(p)); });
 }
 
 std::string TZXDataSource::GetPath() const { return parent ? parent->GetPath() : sourcePath; }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "dsk/dsk_item.hpp"
 #include "formats/trdos_file.hpp"
 #include "tape/tzx_item.hpp"
 
@@ -110,7 +111,9 @@ Result<TAPEntry> fromHostFile(const PanelItem& item, const FSMetadata& fs) {
 std::optional<TAPEntry> tapeStyleEntry(const PanelItem& item, const ZXMetadata& zx) {
   if (const auto* tap = dynamic_cast<const TAPItem*>(&item)) return tap->TapeEntry();
   if (const auto* tzx = dynamic_cast<const TZXItem*>(&item)) return tzx->TapeEntry();
-  if (zx.FileExt != 0) return std::nullopt;
+  // A +3DOS header mirrors the tape header; the DSK item's type letter is for Hobeta.
+  const auto* dsk = dynamic_cast<const DSKItem*>(&item);
+  if (zx.FileExt != 0 && !(dsk && dsk->HasPlus3Header())) return std::nullopt;
   TAPEntry e = fromMetadata(zx);
   if (e.Length == 0 && !zx.Data.empty() && !e.IsHeaderless()) {
     e.Length = static_cast<std::uint16_t>(std::min<std::size_t>(zx.Data.size(), 0xFFFF));

@@ -31,10 +31,8 @@ std::shared_ptr<SCLDataSource> NewSCLDataSource(const std::string& path, SourceP
 }
 
 Result<SourcePtr> SCLFactory(App*, const std::string& id, SourcePtr parent) {
-  auto data = parent->ReadFile(id);
-  if (!data) return std::unexpected(data.error());
-  if (auto ok = ValidateSCL(*data); !ok) return Errorf("invalid SCL image: {}", ok.error().message);
-  return SourcePtr(NewSCLDataSource(id, std::move(parent)));
+  return OpenValidatedImage(id, std::move(parent), "invalid SCL image", ValidateSCL,
+                            [](const std::string& path, SourcePtr p) -> SourcePtr { return NewSCLDataSource(path, std::move(p)); });
 }
 
 }  // namespace tolvane

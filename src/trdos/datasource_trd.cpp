@@ -44,10 +44,8 @@ std::shared_ptr<TRDDataSource> NewTRDDataSource(const std::string& path, SourceP
 }
 
 Result<SourcePtr> TRDFactory(App*, const std::string& id, SourcePtr parent) {
-  auto image = parent->ReadFile(id);
-  if (!image) return std::unexpected(image.error());
-  if (auto ok = ValidateTRD(*image); !ok) return Errorf("invalid TRD image: {}", ok.error().message);
-  return SourcePtr(NewTRDDataSource(id, std::move(parent)));
+  return OpenValidatedImage(id, std::move(parent), "invalid TRD image", ValidateTRD,
+                            [](const std::string& path, SourcePtr p) -> SourcePtr { return NewTRDDataSource(path, std::move(p)); });
 }
 
 }  // namespace tolvane

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "dsk/dsk_item.hpp"
 #include "formats/hobeta_parse.hpp"
 #include "formats/trdos_file.hpp"
 #include "fs/file_item.hpp"
@@ -39,8 +40,12 @@ std::uint8_t letterOfTapeType(std::uint8_t type) {
 
 // A tape header (no TR-DOS letter, type Program) keeps program + variables in Length
 // and the program alone in Start; TR-DOS keeps them the other way round.
-// A +3DOS header does the same; a DSK item carrying one belongs here too.
-bool holdsTapeStyleProgram(const ZXMetadata& zx) { return zx.FileExt == 0 && zx.FileType == 0; }
+// A +3DOS header does the same; a DSK item carrying one belongs here too, though it
+// has a type letter (for Hobeta exports).
+bool holdsTapeStyleProgram(const PanelItem& item, const ZXMetadata& zx) {
+  if (const auto* dsk = dynamic_cast<const DSKItem*>(&item)) return dsk->HasPlus3Header() && zx.FileType == 0;
+  return zx.FileExt == 0 && zx.FileType == 0;
+}
 
 void fillNameFromBase(std::array<std::uint8_t, 10>& name, const std::string& base) {
   name.fill(' ');
@@ -112,7 +117,7 @@ Result<ItemMetadata> ConvertToTRDOS(const PanelItem& item) {
 
   // Files of TR-DOS sources keep their catalogue fields as they are.
   const bool fromTRDOS = dynamic_cast<const TRDOSItem*>(&item) != nullptr;
-  if (!fromTRDOS && holdsTapeStyleProgram(*zx)) {
+  if (!fromTRDOS && holdsTapeStyleProgram(item, *zx)) {
     const std::uint16_t total = zx->Length;
     zx->Data.resize(total, 0);
     if (zx->AutostartLine < trdos::kNoAutostart) {

@@ -1,5 +1,6 @@
 // TZX: signature, block walk, per-block lengths and durations, tape files of data blocks.
 #include "formats/tzx.hpp"
+#include "core/zx_chars.hpp"
 
 #include <gtest/gtest.h>
 
@@ -272,9 +273,9 @@ TEST(TzxParsers, DurationsUse64BitArithmetic) {
   EXPECT_EQ(info->Length, 8 + 0xFFFFFF);
 }
 
-TEST(TzxNameText, MapsSpectrumCharacters) {
+TEST(TzxHeaderName, MapsSpectrumCharacters) {
   const Bytes name = {0x00, 0x01, 'A', 0x60, 0x7F, 0x80, 0x1F, ' ', '~', '!'};
-  EXPECT_EQ(tzxNameText(name), " \u00A7A\u00A3\u00A9?? ~!");
+  EXPECT_EQ(ZXBytesToString(name), " \u00A7A\u00A3\u00A9?? ~!");
 }
 
 TEST(ParseTZX, EveryTruncationOfAValidTapeFailsWithAMessage) {

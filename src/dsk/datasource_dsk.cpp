@@ -1,0 +1,122 @@
+// Panel source listing the files of a CPC/+3 disk image; read only.
+#include "dsk/datasource_dsk.hpp"
+
+#include <algorithm>
+
+#include "sources/extension_registry.hpp"
+
+namespace tolvane {
+
+namespace {
+
+constexpr const char* kReadOnly = "DSK format is read-only";
+
+}  // namespace
+
+std::shared_ptr<DSKDataSource> NewDSKDataSource(std::string path, SourcePtr parent) {
+  return std::make_shared<DSKDataSource>(std::move(path), std::move(parent));
+}
+
+Result<SourcePtr> DSKSourceFactory(App*, const std::string& id, SourcePtr parent) {
+  return OpenValidatedImage(id, std::move(parent), "invalid DSK image", ValidateDSK,
+                            [](const std::string& path, SourcePtr p) -> SourcePtr { return NewDSKDataSource(path, std::move(p)); });
+}
+
+std::string DSKDataSource::GetPath() const { return parent ? parent->GetPath() : sourcePath; }
+
+std::vector<Column> DSKDataSource::GetColumns() const {
+  return {{"Name", 0, colors::Yellow}, {"Ext", 4, colors::Yellow},   {"Type", 10, colors::Yellow},
+          {"Size", 7, colors::Yellow}, {"Start", 6, colors::Yellow}, {"+3DOS", 5, colors::Yellow}};
+}
+
+Status DSKDataSource::ensureLoaded() {
+  if (!parent) return Fail("parent panel is nil");
+  auto data = parent->ReadFile(sourcePath);
+  if (!data) return std::unexpected(data.error());
+  auto parsed = ParseDSK(*data);
+  if (!parsed) return std::unexpected(parsed.error());
+  meta = parsed->Meta;
+  items.clear();
+  items.reserve(parsed->Files.size());
+  for (std::size_t i = 0; i < parsed->Files.size(); ++i) {
+    const auto& f = parsed->Files[i];
+    items.push_back(std::make_shared<DSKItem>(static_cast<int>(i), dskFileEntryToItem(f), f.Plus3));
+  }
+  return Ok();
+}
+
+DisplayRow dskDisplayRow(const DSKItem& item) {
+  const auto& md = item.Metadata;
+  std::string size = "-";
+  // Without a header the ZX length holds only 16 bits; the host size is whole.
+  if (md.ZX && item.HasHeader) {
+    size = std::to_string(md.ZX->Length);
+  } else if (md.FS) {
+    size = std::to_string(md.FS->Size);
+  } else if (md.ZX) {
+    size = std::to_string(md.ZX->Length);
+  }
+  const bool header = item.HasHeader && item.Plus3;
+  return DisplayRow{item.ID(),
+                    item.DisplayName(),
+                    false,
+                    {{item.DisplayExt(), Align::Left, {}},
+                     {header ? item.Plus3TypeName() : "-", Align::Left, {}},
+                     {size, Align::Right, {}},
+                     {header ? std::to_string(item.Plus3->Param1) : "-", Align::Right, {}},
+                     {header ? "Yes" : "No", Align::Left, {}}},
+                    {}};
+}
+
+Result<std::vector<DisplayRow>> DSKDataSource::GetDisplayRows() {
+  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
+  std::vector<DisplayRow> rows;
+  rows.reserve(items.size());
+  for (const auto& item : items) rows.push_back(dskDisplayRow(*item));
+  return rows;
+}
+
+std::string DSKDataSource::GetStatusLine(int selectedCount) {
+  (void)ensureLoaded();  // a broken image still gets a status line
+  const auto& p = meta.Params;
+  std::string line =
+      fmt::format("Creator: {} | Files: {} | Geom: {}/Trk, {} B | Res: {} | Block: {} B", meta.Creator,
+                  meta.NumFiles, p.SectorsPerTrack, p.SectorSize, p.ReservedTracks, p.BlockSize);
+  if (selectedCount > 0) line += fmt::format(" | Selected: {}", selectedCount);
+  return line;
+}
+
+Result<Navigation> DSKDataSource::NavigateInto(App*, const std::string&) {
+  return Fail("item not navigable");
+}
+
+Result<ItemPtr> DSKDataSource::GetItem(const std::string& id) {
+  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
+  for (const auto& item : items) {
+    if (item->ID() == id) return ItemPtr(item);
+  }
+  return Errorf("item not found: {}", id);
+}
+
+Result<std::vector<ItemPtr>> DSKDataSource::GetItems(const std::vector<std::string>& ids) {
+  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
+  std::vector<ItemPtr> out;
+  for (const auto& item : items) {
+    if (std::find(ids.begin(), ids.end(), item->ID()) != ids.end()) out.push_back(item);
+  }
+  return out;
+}
+
+Status DSKDataSource::ImportItem(const PanelItem&) { return Fail(kReadOnly); }
+
+Status DSKDataSource::DeleteItems(App*, const std::vector<std::string>&) { return Fail(kReadOnly); }
+
+Result<Bytes> DSKDataSource::ReadFile(const std::string&) {
+  return Fail("ReadFile not applicable for DSK nested");
+}
+
+Status DSKDataSource::WriteFile(const std::string&, ByteSpan) {
+  return Fail("WriteFile not applicable for DSK (read-only)");
+}
+
+}  // namespace tolvane

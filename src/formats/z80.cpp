@@ -1,0 +1,228 @@
+// Z80 snapshot reading: version detection, hardware names, page tables and
+// the ED ED decompressors.
+#include "formats/z80.hpp"
+
+#include <array>
+
+namespace tolvane {
+
+namespace {
+
+constexpr std::size_t kMainHeaderSize = 30;
+
+// Appends ED ED run-length data to `out` until `limit` bytes exist or the
+// input ends. With `v1Marker` the sequence 00 ED ED 00 ends the data.
+void decompressInto(ByteSpan in, Bytes& out, std::size_t limit, bool v1Marker) {
+  std::size_t i = 0;
+  while (i < in.size() && out.size() < limit) {
+    const std::size_t left = in.size() - i;
+    if (left >= 4) {
+      if (v1Marker && in[i] == 0x00 && in[i + 1] == 0xED && in[i + 2] == 0xED && in[i + 3] == 0x00) break;
+      if (in[i] == 0xED && in[i + 1] == 0xED) {
+        const std::size_t n = std::min<std::size_t>(in[i + 2], limit - out.size());
+        out.insert(out.end(), n, in[i + 3]);
+        i += 4;
+        continue;
+      }
+    }
+    out.push_back(in[i]);
+    ++i;
+  }
+}
+
+}  // namespace
+
+Bytes decompressZ80V1(ByteSpan data) {
+  Bytes out;
+  out.reserve(kZ80V1RAMSize);
+  decompressInto(data, out, kZ80V1RAMSize, true);
+  return out;
+}
+
+Bytes decompressZ80Block(ByteSpan data) {
+  Bytes out;
+  out.reserve(kZ80PageSize);
+  decompressInto(data, out, kZ80PageSize, false);
+  return out;
+}
+
+std::string z80ExtendedHardwareModeName(std::uint8_t mode) {
+  switch (mode) {
+    case 7:
+    case 8:
+      return "+3";
+    case 9:
+      return "Pentagon (128K)";
+    case 10:
+      return "Scorpion (256K)";
+    case 11:
+      return "Didaktik-Kompakt";
+    case 12:
+      return "+2";
+    case 13:
+      return "+2A";
+    case 14:
+      return "TC2048";
+    case 15:
+      return "TC2068";
+    case 128:
+      return "TS2068";
+    default:
+      return fmt::format("Unknown ({})", mode);
+  }
+}
+
+std::string z80HardwareModeName(int version, std::uint8_t mode, bool modified) {
+  static constexpr std::array<const char*, 5> kV2 = {"48K", "48K + If.1", "SamRam", "128K", "128K + If.1"};
+  static constexpr std::array<const char*, 7> kV3 = {"48K",  "48K + If.1",  "SamRam",       "48K + M.G.T.",
+                                                     "128K", "128K + If.1", "128K + M.G.T."};
+  std::string name;
+  if (version == 2 && mode < kV2.size()) {
+    name = kV2[mode];
+  } else if (version == 3 && mode < kV3.size()) {
+    name = kV3[mode];
+  } else {
+    name = z80ExtendedHardwareModeName(mode);
+  }
+  if (modified) {
+    if (name == "48K" || name == "48K + If.1" || name == "48K + M.G.T.") return "16K";
+    if (name == "128K" || name == "128K + If.1" || name == "128K + M.G.T.") return "+2";
+    if (name == "+3") return "+2A";
+  }
+  return name;
+}
+
+bool isZ80Mode128K(std::uint8_t mode, int version) {
+  switch (mode) {
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 12:
+    case 13:
+      return true;
+    default:
+      break;
+  }
+  if (version == 2) return mode == 3 || mode == 4;
+  if (version == 3) return mode == 4 || mode == 5 || mode == 6;
+  return false;
+}
+
+std::pair<std::string, int> z80PageInfo(std::uint8_t page, bool is128K) {
+  switch (page) {
+    case 0:
+      return {is128K ? "ROM (BASIC)" : "ROM 48K", 0};
+    case 1:
+      return {"ROM Plus D", 0};
+    case 11:
+      return {"ROM Multiface", 0};
+    default:
+      break;
+  }
+  if (is128K) {
+    if (page == 2) return {"ROM (Reset)", 0};
+    // Pages 3-10 hold RAM banks 0-7. Bank 5 is seen at 0x4000, bank 2 at
+    // 0x8000, and every other bank only when paged in at 0xC000.
+    if (page >= 3 && page <= 10) {
+      const int bank = page - 3;
+      const int start = bank == 5 ? 16384 : bank == 2 ? 32768 : 49152;
+      return {fmt::format("RAM bank {}", bank), start};
+    }
+  } else {
+    if (page == 4) return {"RAM bank 1", 32768};
+    if (page == 5) return {"RAM bank 2", 49152};
+    if (page == 8) return {"RAM bank 5", 16384};
+  }
+  return {fmt::format("Page {}", page), 0};
+}
+
+Status ValidateZ80(ByteSpan data) {
+  if (data.size() < kMainHeaderSize) return Fail("Z80 file too short: less than 30 bytes");
+  if (LE16(data, 6) != 0) return Ok();
+  if (data.size() < 32) return Fail("Z80 v2/v3 file too short: missing additional header length");
+  const std::size_t extra = LE16(data, 30);
+  if (extra != 23 && extra != 54 && extra != 55) {
+    return Errorf("Z80 invalid additional header length: {} (expected 23, 54, or 55)", extra);
+  }
+  if (data.size() < 32 + extra) {
+    return Errorf("Z80 file truncated: need at least {} bytes for header, got {}", 32 + extra, data.size());
+  }
+  const std::uint8_t mode = data[34];
+  if (mode > 15 && mode != 128) return Errorf("Z80 invalid hardware mode: {}", mode);
+  return Ok();
+}
+
+Result<Z80Snapshot> ParseZ80(ByteSpan data) {
+  if (auto ok = ValidateZ80(data); !ok) return std::unexpected(ok.error());
+  std::uint8_t flags = data[12];
+  if (flags == 255) flags = 1;
+  Z80Snapshot s;
+  s.BorderColor = (flags >> 1) & 7;
+  s.IntMode = data[29] & 3;
+  s.IFF1 = data[27] != 0;
+  if (LE16(data, 6) != 0) return parseZ80Version1(data, std::move(s), flags);
+  return parseZ80Version2or3(data, std::move(s));
+}
+
+Result<Z80Snapshot> parseZ80Version1(ByteSpan data, Z80Snapshot s, std::uint8_t flags) {
+  s.Version = 1;
+  s.HardwareMode = 0;
+  s.HardwareName = "48K";
+  s.Port7FFD = 0;
+  s.Is128K = false;
+  const ByteSpan memory = data.subspan(kMainHeaderSize);
+  Bytes ram;
+  if (flags & 0x20) {
+    ram = decompressZ80V1(memory);
+  } else {
+    if (memory.size() < kZ80V1RAMSize) {
+      return Errorf("Z80 v1 uncompressed data too short: {} bytes", memory.size());
+    }
+    ram.assign(memory.begin(), memory.begin() + kZ80V1RAMSize);
+  }
+  if (ram.size() < kZ80V1RAMSize) {
+    return Errorf("Z80 v1 decompressed data too short: {} bytes (expected {})", ram.size(), kZ80V1RAMSize);
+  }
+  // A version 1 file has no block list to write a page back into, so all
+  // three pages count as compressed.
+  static constexpr std::array<std::uint8_t, 3> kPages = {8, 4, 5};
+  for (std::size_t i = 0; i < kPages.size(); ++i) {
+    auto [name, start] = z80PageInfo(kPages[i], false);
+    const auto from = ram.begin() + static_cast<std::ptrdiff_t>(i * kZ80PageSize);
+    s.Blocks.push_back(
+        Z80Block{kPages[i], std::move(name), start, Bytes(from, from + kZ80PageSize), true, 0, 0});
+  }
+  return s;
+}
+
+Result<Z80Snapshot> parseZ80Version2or3(ByteSpan data, Z80Snapshot s) {
+  const std::size_t extra = LE16(data, 30);
+  s.Version = extra == 23 ? 2 : 3;
+  s.HardwareMode = data[34];
+  s.HardwareName = z80HardwareModeName(s.Version, s.HardwareMode, (data[37] & 0x80) != 0);
+  s.Is128K = isZ80Mode128K(s.HardwareMode, s.Version);
+  s.Port7FFD = data[35];
+
+  // A block cut short by the end of the file ends the list: the pages before
+  // the damage stay readable.
+  std::size_t off = 32 + extra;
+  while (off < data.size()) {
+    if (data.size() - off < 3) break;
+    const std::uint16_t length = LE16(data, off);
+    const std::uint8_t page = data[off + 2];
+    off += 3;
+    const bool compressed = length != 0xFFFF;
+    const std::size_t stored = compressed ? length : kZ80PageSize;
+    if (data.size() - off < stored) break;
+    const ByteSpan raw = data.subspan(off, stored);
+    auto [name, start] = z80PageInfo(page, s.Is128K);
+    s.Blocks.push_back(Z80Block{page, std::move(name), start,
+                                compressed ? decompressZ80Block(raw) : Bytes(raw.begin(), raw.end()),
+                                compressed, static_cast<int>(off), static_cast<int>(stored)});
+    off += stored;
+  }
+  return s;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,127 @@
+// Panel source listing the memory pages of a Z80 snapshot.
+#include "snapshot/datasource_z80.hpp"
+
+#include <algorithm>
+
+#include "sources/extension_registry.hpp"
+
+namespace tolvane {
+
+std::shared_ptr<Z80DataSource> NewZ80DataSource(std::string path, SourcePtr parent) {
+  return std::make_shared<Z80DataSource>(std::move(path), std::move(parent));
+}
+
+Result<SourcePtr> Z80SourceFactory(App*, const std::string& id, SourcePtr parent) {
+  return OpenValidatedImage(id, std::move(parent), "invalid Z80 snapshot", ValidateZ80,
+                            [](const std::string& path, SourcePtr p) -> SourcePtr { return NewZ80DataSource(path, std::move(p)); });
+}
+
+std::string Z80DataSource::GetPath() const { return parent ? parent->GetPath() : sourcePath; }
+
+std::vector<Column> Z80DataSource::GetColumns() const {
+  return {{"Name", 0, colors::Yellow}, {"Start", 7, colors::Yellow}, {"Length", 7, colors::Yellow}};
+}
+
+Status Z80DataSource::ensureLoaded() {
+  if (snapshot) return Ok();
+  if (!parent) return Fail("parent data source is nil");
+  auto data = parent->ReadFile(sourcePath);
+  if (!data) return std::unexpected(data.error());
+  auto parsed = ParseZ80(*data);
+  if (!parsed) return std::unexpected(parsed.error());
+  snapshot = std::move(*parsed);
+  items.clear();
+  // Items write back through this source while it lives; a source not held
+  // by a shared_ptr gives items that refuse to write.
+  std::weak_ptr<Z80DataSource> self = std::static_pointer_cast<Z80DataSource>(weak_from_this().lock());
+  for (std::size_t i = 0; i < snapshot->Blocks.size(); ++i) {
+    const auto& b = snapshot->Blocks[i];
+    items.push_back(std::make_shared<Z80Item>(static_cast<int>(i), b.Name, b.Start,
+                                              static_cast<int>(b.Data.size()), b.Data, b.IsCompressed,
+                                              b.DataOffset, self));
+  }
+  return Ok();
+}
+
+void Z80DataSource::invalidate() {
+  items.clear();
+  snapshot.reset();
+}
+
+Status Z80DataSource::updateUncompressedBlock(int offset, ByteSpan data) {
+  if (!parent) return Fail("parent data source is nil");
+  auto file = parent->ReadFile(sourcePath);
+  if (!file) return Errorf("failed to read Z80 file from parent source: {}", file.error().message);
+  if (offset < 0 || static_cast<std::size_t>(offset) > file->size() ||
+      data.size() > file->size() - static_cast<std::size_t>(offset)) {
+    return Fail("invalid offset or length for uncompressed block update");
+  }
+  std::copy(data.begin(), data.end(), file->begin() + offset);
+  if (auto ok = parent->WriteFile(sourcePath, *file); !ok) {
+    return Errorf("failed to write updated Z80 file to parent source: {}", ok.error().message);
+  }
+  invalidate();
+  return Ok();
+}
+
+Result<std::vector<DisplayRow>> Z80DataSource::GetDisplayRows() {
+  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
+  std::vector<DisplayRow> rows;
+  rows.reserve(items.size());
+  for (const auto& item : items) {
+    rows.push_back(DisplayRow{
+        item->ID(),
+        item->Name,
+        false,
+        {{std::to_string(item->Start), Align::Right, {}}, {std::to_string(item->Length), Align::Right, {}}},
+        {}});
+  }
+  return rows;
+}
+
+std::string Z80DataSource::GetStatusLine(int selectedCount) {
+  if (!snapshot) return "";
+  const auto& s = *snapshot;
+  std::string line = fmt::format("Z80 v.{} | HW: {} | Int: IM{}/{}", s.Version, s.HardwareName, s.IntMode,
+                                 s.IFF1 ? "EI" : "DI");
+  if (s.Is128K) line += fmt::format(" | Port 0x7FFD: 0x{:02X}", s.Port7FFD);
+  if (selectedCount > 0) line += fmt::format(" | Selected: {}", selectedCount);
+  return line;
+}
+
+Result<Navigation> Z80DataSource::NavigateInto(App*, const std::string&) {
+  return Fail("item not navigable");
+}
+
+Result<ItemPtr> Z80DataSource::GetItem(const std::string& id) {
+  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
+  for (const auto& item : items) {
+    if (item->ID() == id) return ItemPtr(item);
+  }
+  return Errorf("item not found: {}", id);
+}
+
+Result<std::vector<ItemPtr>> Z80DataSource::GetItems(const std::vector<std::string>& ids) {
+  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
+  std::vector<ItemPtr> out;
+  for (const auto& item : items) {
+    if (std::find(ids.begin(), ids.end(), item->ID()) != ids.end()) out.push_back(item);
+  }
+  return out;
+}
+
+Status Z80DataSource::ImportItem(const PanelItem&) {
+  return Fail("import is not supported for Z80 snapshots");
+}
+
+Status Z80DataSource::DeleteItems(App*, const std::vector<std::string>&) {
+  return Fail("delete is not supported for Z80 snapshots");
+}
+
+Result<Bytes> Z80DataSource::ReadFile(const std::string&) { return Fail("ReadFile not applicable for Z80"); }
+
+Status Z80DataSource::WriteFile(const std::string&, ByteSpan) {
+  return Fail("WriteFile not applicable for Z80");
+}
+
+}  // namespace tolvane

@@ -1,0 +1,338 @@
+// Listing, navigation and every change of one ZIP archive level.
+#include "zip/datasource_zip.hpp"
+
+#include <cxxabi.h>
+#include <dirent.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <typeinfo>
+#include <unordered_set>
+
+#include "fs/datasource_fs.hpp"
+#include "fs/file_item.hpp"
+#include "helpers/format.hpp"
+#include "helpers/safe_file.hpp"
+#include "zip/zip.hpp"
+
+namespace tolvane {
+
+namespace {
+
+std::string joinEntryPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir + "/" + name;
+}
+
+std::string typeName(const PanelItem& item) {
+  const char* mangled = typeid(item).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string out = (status == 0 && demangled != nullptr) ? demangled : mangled;
+  std::free(demangled);
+  return out;
+}
+
+// Walks a host directory tree in lexical order. Symbolic links to directories become
+// empty directories (never followed, so a link loop cannot run away); devices, pipes
+// and sockets are skipped, since reading them could block or never end.
+Status walkHostTree(const std::string& hostPath, const std::string& entryPath, std::vector<ZipEntry>& out) {
+  struct stat st {};
+  if (::stat(hostPath.c_str(), &st) != 0) return Fail(HostError("stat", hostPath, errno));
+  ZipEntry dir;
+  dir.EntryPath = entryPath;
+  dir.IsDir = true;
+  dir.Mode = st.st_mode & 0777;
+  dir.MTime = st.st_mtime;
+  out.push_back(std::move(dir));
+
+  DIR* d = ::opendir(hostPath.c_str());
+  if (d == nullptr) return Fail(HostError("open", hostPath, errno));
+  std::vector<std::string> names;
+  errno = 0;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(std::move(n));
+  }
+  int readErr = errno;
+  ::closedir(d);
+  if (readErr != 0) return Fail(HostError("readdir", hostPath, readErr));
+  std::sort(names.begin(), names.end());
+
+  for (const auto& n : names) {
+    std::string path = hostPath + "/" + n;
+    std::string entry = entryPath + "/" + n;
+    struct stat lst {};
+    struct stat est {};
+    if (::lstat(path.c_str(), &lst) != 0) return Fail(HostError("lstat", path, errno));
+    if (::stat(path.c_str(), &est) != 0) return Fail(HostError("stat", path, errno));
+    if (S_ISDIR(est.st_mode)) {
+      if (S_ISLNK(lst.st_mode)) {
+        ZipEntry link;
+        link.EntryPath = entry;
+        link.IsDir = true;
+        link.Mode = est.st_mode & 0777;
+        link.MTime = est.st_mtime;
+        out.push_back(std::move(link));
+        continue;
+      }
+      if (auto s = walkHostTree(path, entry, out); !s) return s;
+      continue;
+    }
+    if (!S_ISREG(est.st_mode)) continue;
+    ZipEntry file;
+    file.EntryPath = entry;
+    file.Mode = est.st_mode & 0777;
+    file.MTime = est.st_mtime;
+    file.Open = [path]() { return HostFileReader::Open(path); };
+    out.push_back(std::move(file));
+  }
+  return Ok();
+}
+
+void sortItems(std::vector<ZIPItem>& items, int column, bool asc) {
+  std::vector<std::string> keys(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) keys[i] = ToLowerASCII(items[i].Name);
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const ZIPItem& x = items[a];
+    const ZIPItem& y = items[b];
+    if (x.IsDir != y.IsDir) return x.IsDir;
+    int c;
+    if (column == 1) {
+      c = x.Size < y.Size ? -1 : (x.Size > y.Size ? 1 : 0);
+    } else {
+      c = keys[a].compare(keys[b]);
+    }
+    return asc ? c < 0 : c > 0;
+  });
+  std::vector<ZIPItem> sorted;
+  sorted.reserve(items.size());
+  for (auto i : order) sorted.push_back(std::move(items[i]));
+  items = std::move(sorted);
+}
+
+}  // namespace
+
+ZIPDataSource::ZIPDataSource(std::string archive, std::string dir, SourcePtr par,
+                             std::shared_ptr<ExtensionRegistry> registry)
+    : archivePath(std::move(archive)),
+      virtualDir(std::move(dir)),
+      parent(std::move(par)),
+      extensions(std::move(registry)) {}
+
+std::shared_ptr<ZIPDataSource> NewZIPDataSource(const std::string& archivePath, const std::string& dir,
+                                                SourcePtr parent,
+                                                std::shared_ptr<ExtensionRegistry> registry) {
+  return std::make_shared<ZIPDataSource>(archivePath, dir, std::move(parent), std::move(registry));
+}
+
+Result<SourcePtr> OpenZIPArchive(App*, const std::string& id, SourcePtr parent) {
+  auto fs = std::dynamic_pointer_cast<FsDataSource>(parent);
+  if (!fs) return Errorf("cannot open a ZIP archive inside another container: {}", id);
+  return SourcePtr(NewZIPDataSource(id, "", parent, fs->Extensions()));
+}
+
+std::vector<Column> ZIPDataSource::GetColumns() const {
+  return {{"Name", 0, colors::Yellow}, {"Length", 10, colors::Yellow}, {"Method", 10, colors::Yellow}};
+}
+
+void ZIPDataSource::Sort(int column, bool asc) {
+  std::lock_guard lock(mu);
+  sortColumn = column;
+  sortAsc = asc;
+}
+
+void ZIPDataSource::invalidate() {
+  std::lock_guard lock(mu);
+  items.reset();
+}
+
+Result<ZIPDataSource::ItemList> ZIPDataSource::ensureLoaded() {
+  auto loaded = ReadZIP(archivePath, virtualDir);
+  if (!loaded) return std::unexpected(loaded.error());
+  std::weak_ptr<DataSource> self = weak_from_this();
+  for (auto& it : *loaded) {
+    if (it.IsDir) continue;
+    it.OnWrite = [archive = it.ArchivePath, path = it.FullPath, self](ByteSpan data) -> Status {
+      MemoryReader r(Bytes(data.begin(), data.end()));
+      auto st = AddFileToZIP(archive, path, r, EntryPermissions(archive, path));
+      if (!st) return Errorf("failed to save to ZIP: {}", st.error().message);
+      if (auto src = self.lock()) {
+        if (auto* inv = dynamic_cast<Invalidatable*>(src.get())) inv->invalidate();
+      }
+      return Ok();
+    };
+  }
+  int column;
+  bool asc;
+  {
+    std::lock_guard lock(mu);
+    column = sortColumn;
+    asc = sortAsc;
+  }
+  sortItems(*loaded, column, asc);
+  auto list = std::make_shared<const std::vector<ZIPItem>>(std::move(*loaded));
+  std::lock_guard lock(mu);
+  items = list;
+  return list;
+}
+
+std::optional<ZIPItem> ZIPDataSource::findLoaded(const std::string& id) {
+  auto loaded = ensureLoaded();
+  if (!loaded) return std::nullopt;
+  for (const auto& it : **loaded) {
+    if (it.FullPath == id) return it;
+  }
+  return std::nullopt;
+}
+
+bool ZIPDataSource::isContainer(const ZIPItem& it) const {
+  return !it.IsDir && it.HasSafeName() && extensions && extensions->IsContainerName(it.Name);
+}
+
+Result<std::vector<DisplayRow>> ZIPDataSource::GetDisplayRows() {
+  auto loaded = ensureLoaded();
+  if (!loaded) return std::unexpected(loaded.error());
+  std::vector<DisplayRow> rows;
+  rows.reserve((*loaded)->size());
+  for (const auto& it : **loaded) {
+    DisplayRow r;
+    r.ID = it.FullPath;
+    r.Name = it.Name;
+    r.IsDir = it.IsDir;
+    std::string size = it.IsDir               ? "<DIR>"
+                       : it.Size < 1000000000 ? fmt::format("{}", it.Size)
+                                              : FormatSize(it.Size);
+    r.Cells.push_back(CellValue{std::move(size), Align::Right, Color{}});
+    r.Cells.push_back(CellValue{it.Method, Align::Right, Color{}});
+    if (!it.HasSafeName()) {
+      r.CustomColor = colors::Red;  // a name that would point outside any directory it is copied to
+    } else if (isContainer(it)) {
+      r.CustomColor = colors::LightGreen;
+    }
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+std::string ZIPDataSource::GetStatusLine(int selectedCount) {
+  int dirs = 0, files = 0;
+  {
+    std::lock_guard lock(mu);
+    if (items) {
+      for (const auto& it : *items) (it.IsDir ? dirs : files)++;
+    }
+  }
+  std::string s = fmt::format("Dirs: {} | Files: {}", dirs, files);
+  if (selectedCount > 0) s += fmt::format(" | Selected: {}", selectedCount);
+  return s;
+}
+
+bool ZIPDataSource::CanNavigateInto(const std::string& id) {
+  auto it = findLoaded(id);
+  if (!it) return false;
+  return it->IsDir || isContainer(*it);
+}
+
+Result<Navigation> ZIPDataSource::NavigateInto(App*, const std::string& id) {
+  auto loaded = ensureLoaded();
+  if (!loaded) return std::unexpected(loaded.error());
+  for (const auto& it : **loaded) {
+    if (it.FullPath != id) continue;
+    if (it.IsDir)
+      return Navigation{NewZIPDataSource(archivePath, it.FullPath, shared_from_this(), extensions), ""};
+    return Navigation{nullptr, ToLowerASCII(it.GetMetadata().FS->Ext)};
+  }
+  return Fail("item not found");
+}
+
+Result<ItemPtr> ZIPDataSource::GetItem(const std::string& id) {
+  auto it = findLoaded(id);
+  if (!it) return Errorf("item not found: {}", id);
+  return std::make_shared<ZIPItem>(std::move(*it));
+}
+
+Result<std::vector<ItemPtr>> ZIPDataSource::GetItems(const std::vector<std::string>& ids) {
+  std::vector<ItemPtr> out;
+  auto loaded = ensureLoaded();
+  if (!loaded) return out;
+  std::unordered_set<std::string> wanted(ids.begin(), ids.end());
+  for (const auto& it : **loaded) {
+    if (wanted.contains(it.FullPath)) out.push_back(std::make_shared<ZIPItem>(it));
+  }
+  return out;
+}
+
+Status ZIPDataSource::ImportItem(const PanelItem& item) {
+  ItemMetadata md = item.GetMetadata();
+  if (md.FS && md.FS->IsDir) {
+    std::vector<ZipEntry> entries;
+    std::vector<std::string> refused;
+    if (const auto* zi = dynamic_cast<const ZIPItem*>(&item)) {
+      if (!zi->HasSafeName()) return Errorf("refused entry with unsafe name: {}", zi->FullPath);
+      auto got = EntriesFromZIPDirectory(*zi, joinEntryPath(virtualDir, zi->Name), refused);
+      if (!got) return std::unexpected(got.error());
+      entries = std::move(*got);
+    } else if (const auto* fi = dynamic_cast<const FileItem*>(&item)) {
+      if (auto s = walkHostTree(fi->FullPath, joinEntryPath(virtualDir, fi->String()), entries); !s) return s;
+    } else {
+      return Errorf("directory import: unsupported item type {}", typeName(item));
+    }
+    if (auto s = AddFilesToZIP(archivePath, std::move(entries)); !s) return s;
+    invalidate();
+    if (!refused.empty()) return Errorf("refused entries with unsafe names: {}", fmt::join(refused, ", "));
+    return Ok();
+  }
+
+  std::string name = joinEntryPath(virtualDir, item.String());
+  auto reader = item.GetReader();
+  if (!reader) return std::unexpected(reader.error());
+  std::optional<std::uint32_t> mode;
+  if (md.Permissions) mode = *md.Permissions & 0777;
+  auto st = AddFileToZIP(archivePath, name, **reader, mode);
+  (*reader)->Close();
+  if (!st) return st;
+  invalidate();
+  return Ok();
+}
+
+Status ZIPDataSource::DeleteItems(App*, const std::vector<std::string>& ids) {
+  auto loaded = ensureLoaded();
+  if (!loaded) return Errorf("error loading ZIP: {}", loaded.error().message);
+  std::unordered_set<std::string> wanted(ids.begin(), ids.end());
+  std::vector<std::string> paths;
+  std::unordered_set<std::string> seen;
+  for (const auto& it : **loaded) {
+    if (wanted.contains(it.FullPath) && seen.insert(it.FullPath).second) paths.push_back(it.FullPath);
+  }
+  if (auto s = DeleteItemsFromZIP(archivePath, paths); !s) return s;
+  invalidate();
+  return Ok();
+}
+
+Result<Bytes> ZIPDataSource::ReadFile(const std::string& id) { return ReadFileFromZIP(archivePath, id); }
+
+Status ZIPDataSource::WriteFile(const std::string& id, ByteSpan data) {
+  MemoryReader r(Bytes(data.begin(), data.end()));
+  if (auto s = AddFileToZIP(archivePath, id, r, EntryPermissions(archivePath, id)); !s) return s;
+  invalidate();
+  return Ok();
+}
+
+Status ZIPDataSource::RenameItem(const std::string& id, const std::string& newName) {
+  // An entry with an unsafe name is listed whole at the root; renaming it gives it a new whole name.
+  std::string newPath = newName;
+  auto slash = id.rfind('/');
+  if (IsSafeEntryName(id) && slash != std::string::npos) newPath = id.substr(0, slash) + "/" + newName;
+  if (newPath == id) return Ok();
+  if (auto s = RenameItemInZIP(archivePath, id, newPath); !s) return s;
+  invalidate();
+  return Ok();
+}
+
+}  // namespace tolvane

@@ -1,0 +1,72 @@
+// One directory level of a ZIP archive as a panel source.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sources/datasource.hpp"
+#include "sources/extension_registry.hpp"
+#include "zip/zip_item.hpp"
+
+namespace tolvane {
+
+/// Lists one level of an archive on the host file system. The archive's directory is
+/// read again for every listing and lookup, so the panel always shows what is on disk.
+class ZIPDataSource : public DataSource, public StringRenamer, public Invalidatable {
+ public:
+  ZIPDataSource(std::string archivePath, std::string virtualDir, SourcePtr parent,
+                std::shared_ptr<ExtensionRegistry> registry);
+
+  PanelType GetType() const override { return "zip"; }
+  std::string GetPath() const override { return archivePath; }
+  std::string GetVirtualDir() const override { return virtualDir; }
+  SourcePtr GetParentSource() override { return parent; }
+  std::vector<Column> GetColumns() const override;
+  Result<std::vector<DisplayRow>> GetDisplayRows() override;
+  std::string GetStatusLine(int selectedCount) override;
+  std::map<int, bool> GetSortableColumns() const override { return {{0, true}, {1, true}}; }
+  void Sort(int column, bool asc) override;
+  bool CanNavigateInto(const std::string& id) override;
+  Result<Navigation> NavigateInto(App* app, const std::string& id) override;
+  Result<ItemPtr> GetItem(const std::string& id) override;
+  Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
+  Status ImportItem(const PanelItem& item) override;
+  Status DeleteItems(App* app, const std::vector<std::string>& ids) override;
+  Result<Bytes> ReadFile(const std::string& id) override;
+  Status WriteFile(const std::string& id, ByteSpan data) override;
+  Status RenameItem(const std::string& id, const std::string& newName) override;
+  void invalidate() override;
+
+ private:
+  using ItemList = std::shared_ptr<const std::vector<ZIPItem>>;
+
+  /// Reads this level again, sorts it in the current order and keeps it in `items`;
+  /// the caller may keep using the returned list without holding the lock.
+  Result<ItemList> ensureLoaded();
+  std::optional<ZIPItem> findLoaded(const std::string& id);
+  bool isContainer(const ZIPItem& it) const;
+
+  std::string archivePath;
+  std::string virtualDir;
+  SourcePtr parent;
+  std::shared_ptr<ExtensionRegistry> extensions;
+
+  // A background import empties `items` while the UI thread lists; everything below
+  // is touched only under `mu`.
+  mutable std::mutex mu;
+  ItemList items;  ///< null or the last listing; never changed in place
+  int sortColumn = 0;
+  bool sortAsc = true;
+};
+
+std::shared_ptr<ZIPDataSource> NewZIPDataSource(const std::string& archivePath, const std::string& dir,
+                                                SourcePtr parent,
+                                                std::shared_ptr<ExtensionRegistry> registry);
+
+/// The ".zip" factory: opens the archive at a host path listed by a filesystem source.
+/// An archive inside another container is refused: its ID is no host path.
+Result<SourcePtr> OpenZIPArchive(App* app, const std::string& id, SourcePtr parent);
+
+}  // namespace tolvane

@@ -1,0 +1,77 @@
+// ZIP archive operations: listing one level, reading entries, and rewriting the archive.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sources/datasource.hpp"
+#include "zip/zip_item.hpp"
+
+namespace tolvane {
+
+/// One entry to be added to an archive.
+struct ZipEntry {
+  std::string EntryPath;
+  /// Opens the entry's bytes; called only while the new archive is written, so
+  /// no more than one stream is open at a time. Null for a directory.
+  std::function<Result<std::unique_ptr<ByteReader>>()> Open;
+  bool IsDir = false;
+  std::optional<std::uint32_t> Mode;  ///< permission bits; 0644 (files) or 0755 (directories) when absent
+  std::optional<std::time_t> MTime;   ///< modification time; now when absent
+};
+
+/// "Store", "Deflate" or "Other".
+std::string compressionMethodName(int method);
+
+/// True when an entry name may be turned into a path below some directory: not
+/// absolute, and no component (apart from a final "/") is empty, "." or "..".
+bool IsSafeEntryName(const std::string& name);
+
+/// The entries of one directory level: directories first, then files, each by
+/// lower-cased name. Entries with unsafe names appear whole at the root level.
+Result<std::vector<ZIPItem>> ReadZIP(const std::string& archivePath, const std::string& dir);
+
+/// A reader of the first entry with exactly this name; closing it closes the archive.
+Result<std::unique_ptr<ByteReader>> OpenZIPEntryReader(const std::string& archivePath,
+                                                       const std::string& name);
+
+Result<Bytes> ReadFileFromZIP(const std::string& archivePath, const std::string& name);
+
+/// Replaces every entry of this name by one new entry, placed last, compressed with
+/// Deflate. `mode` gives its permission bits (0644 when absent).
+Status AddFileToZIP(const std::string& archivePath, const std::string& name, ByteReader& reader,
+                    std::optional<std::uint32_t> mode = std::nullopt);
+
+/// Adds files and directories; a new directory replaces the old one with everything in it.
+Status AddFilesToZIP(const std::string& archivePath, std::vector<ZipEntry> entries);
+
+/// Renames an entry, or a directory with everything in it, keeping the entries in place.
+Status RenameItemInZIP(const std::string& archivePath, const std::string& oldPath,
+                       const std::string& newPath);
+
+/// Removes entries by name, directories with everything in them.
+Status DeleteItemsFromZIP(const std::string& archivePath, const std::vector<std::string>& paths);
+
+/// The permission bits of the first entry with this name, limited to rwx for user,
+/// group and other; absent when the archive records none.
+std::optional<std::uint32_t> EntryPermissions(const std::string& archivePath, const std::string& name);
+
+/// Copies the directory `item` (and everything below it) into the host directory
+/// `hostDir`, under the item's name. Entries with unsafe names are skipped and
+/// reported together after the rest has been copied; any other failure ends the copy.
+Status ExtractZIPDirectory(const ZIPItem& item, const std::string& hostDir);
+
+/// Copies the file `item` into the host directory `hostDir`, keeping its permission bits.
+Status ExtractZIPFile(const ZIPItem& item, const std::string& hostDir);
+
+/// Collects the entries that copy the directory `item` of its archive to `destPath`
+/// (a path inside another, or the same, archive). The source archive stays open
+/// until the returned entries are destroyed. Unsafe names go to `refused`.
+Result<std::vector<ZipEntry>> EntriesFromZIPDirectory(const ZIPItem& item, const std::string& destPath,
+                                                      std::vector<std::string>& refused);
+
+}  // namespace tolvane

@@ -1,0 +1,159 @@
+// Z80 source: pages by machine, status line, in-place edits and refusals.
+#include <gtest/gtest.h>
+
+#include "fixtures/mem_source.hpp"
+#include "fixtures/snapdsk_fixtures.hpp"
+#include "snapshot/datasource_z80.hpp"
+
+namespace tolvane {
+namespace {
+
+using fixtures::MemSource;
+using fixtures::Z80PagePattern;
+using fixtures::Z80V23;
+
+constexpr const char* kPath = "/mem/game.z80";
+
+struct Opened {
+  std::shared_ptr<MemSource> parent = std::make_shared<MemSource>();
+  std::shared_ptr<Z80DataSource> source;
+  explicit Opened(Bytes file) {
+    parent->Files[kPath] = std::move(file);
+    source = NewZ80DataSource(kPath, parent);
+  }
+  const Bytes& File() { return parent->Files[kPath]; }
+};
+
+Bytes snapshot128() {
+  std::vector<fixtures::Z80PageSpec> pages;
+  for (std::uint8_t p : {5, 8, 3, 10}) pages.push_back({p, Z80PagePattern(p), p != 8});
+  return Z80V23({.version = 3, .mode = 4, .port7FFD = 0x17, .intMode = 1, .iff1 = true}, pages);
+}
+
+TEST(Z80Source, PagesOf128KWithAddressesWhereTheyArePagedIn) {
+  Opened o(snapshot128());
+  EXPECT_EQ(o.source->GetStatusLine(0), "");
+  auto rows = o.source->GetDisplayRows();
+  ASSERT_TRUE(rows) << rows.error().message;
+  std::vector<std::tuple<std::string, std::string, std::string, std::string>> got;
+  for (const auto& r : *rows) got.emplace_back(r.ID, r.Name, r.Cells.at(0).Text, r.Cells.at(1).Text);
+  EXPECT_EQ(got, (std::vector<std::tuple<std::string, std::string, std::string, std::string>>{
+                     {"0_RAM bank 2", "RAM bank 2", "32768", "16384"},
+                     {"1_RAM bank 5", "RAM bank 5", "16384", "16384"},
+                     {"2_RAM bank 0", "RAM bank 0", "49152", "16384"},
+                     {"3_RAM bank 7", "RAM bank 7", "49152", "16384"}}));
+  EXPECT_EQ((*rows)[0].Cells[0].Align, Align::Right);
+  EXPECT_EQ(o.source->GetStatusLine(0), "Z80 v.3 | HW: 128K | Int: IM1/EI | Port 0x7FFD: 0x17");
+  EXPECT_EQ(o.source->GetStatusLine(4), "Z80 v.3 | HW: 128K | Int: IM1/EI | Port 0x7FFD: 0x17 | Selected: 4");
+
+  auto item = o.source->GetItem("2_RAM bank 0");
+  ASSERT_TRUE(item);
+  const auto md = (*item)->GetMetadata();
+  EXPECT_EQ(md.FS->Size, 16384);
+  EXPECT_EQ(md.FS->BaseName, "RAM bank 0");
+  EXPECT_EQ(md.ZX->FileType, 3);
+  EXPECT_EQ(md.ZX->Start, 49152);
+  EXPECT_EQ(md.ZX->Length, 16384);
+  EXPECT_EQ(std::string(md.ZX->FileName.begin(), md.ZX->FileName.end()), "RAM bank 0");
+  EXPECT_EQ(md.ZX->Data, Z80PagePattern(3));
+  EXPECT_EQ(*ReadItemBytes(**item), Z80PagePattern(3));
+}
+
+TEST(Z80Source, FortyEightKStatusAndNames) {
+  Opened o(Z80V23({.version = 2, .mode = 0, .intMode = 2, .iff1 = false},
+                  {{8, Z80PagePattern(8), true}, {3, Z80PagePattern(3), false}}));
+  auto rows = o.source->GetDisplayRows();
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ((*rows)[1].Name, "Page 3");
+  EXPECT_EQ((*rows)[1].Cells[0].Text, "0");
+  EXPECT_EQ(o.source->GetStatusLine(0), "Z80 v.2 | HW: 48K | Int: IM2/DI");
+}
+
+TEST(Z80Source, UncompressedPageEditChangesExactlyThatByte) {
+  Opened o(snapshot128());
+  const Bytes before = o.File();
+  auto item = o.source->GetItem("1_RAM bank 5");
+  ASSERT_TRUE(item);
+  Bytes edited = Z80PagePattern(8);
+  edited[4321] ^= 0x81;
+  auto ok = (*item)->Write(edited);
+  ASSERT_TRUE(ok) << ok.error().message;
+  EXPECT_EQ(o.parent->Writes, 1);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) differing += before[i] != o.File()[i];
+  EXPECT_EQ(differing, 1u);
+  auto reloaded = o.source->GetItem("1_RAM bank 5");
+  ASSERT_TRUE(reloaded);
+  EXPECT_EQ((*reloaded)->GetMetadata().ZX->Data, edited);
+}
+
+TEST(Z80Source, CompressedAndVersionOnePagesRefuseToSave) {
+  const std::string compressedMsg =
+      "this block is compressed. Saving compressed Z80 blocks is not currently supported";
+  Opened o(snapshot128());
+  auto compressed = *o.source->GetItem("0_RAM bank 2");
+  EXPECT_EQ(compressed->Write(Z80PagePattern(5)).error().message, compressedMsg);
+
+  Opened plain(fixtures::Z80V1(Bytes(49152, 0x11), false));
+  for (const auto& id : {"0_RAM bank 5", "1_RAM bank 1", "2_RAM bank 2"}) {
+    auto item = plain.source->GetItem(id);
+    ASSERT_TRUE(item) << id;
+    EXPECT_EQ((*item)->Write(Bytes(16384, 0)).error().message, compressedMsg) << id;
+  }
+  EXPECT_EQ(plain.source->GetStatusLine(0), "Z80 v.1 | HW: 48K | Int: IM1/EI");
+  EXPECT_EQ(o.parent->Writes + plain.parent->Writes, 0);
+}
+
+TEST(Z80Source, WriteRefusals) {
+  Opened o(snapshot128());
+  auto item = *o.source->GetItem("1_RAM bank 5");
+  auto size = item->Write(Bytes(100, 0));
+  ASSERT_FALSE(size);
+  EXPECT_EQ(size.error().message, "data size mismatch: expected 16384, got 100");
+
+  o.parent->FailWrites = true;
+  auto failed = item->Write(Z80PagePattern(8));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(
+      failed.error().message,
+      "failed to write updated Z80 file to parent source: write /mem/game.z80: no space left on device");
+
+  auto bounds = o.source->updateUncompressedBlock(static_cast<int>(o.File().size()) - 10, Bytes(11, 0));
+  ASSERT_FALSE(bounds);
+  EXPECT_EQ(bounds.error().message, "invalid offset or length for uncompressed block update");
+  EXPECT_EQ(o.source->updateUncompressedBlock(-1, Bytes(1, 0)).error().message,
+            "invalid offset or length for uncompressed block update");
+
+  o.parent->Files.erase(kPath);
+  EXPECT_EQ(item->Write(Z80PagePattern(8)).error().message,
+            "failed to read Z80 file from parent source: open /mem/game.z80: no such file or directory");
+
+  o.source.reset();
+  EXPECT_EQ(item->Write(Z80PagePattern(8)).error().message, "no data source attached");
+}
+
+TEST(Z80Source, RefusedOperationsAndLookups) {
+  Opened o(snapshot128());
+  fixtures::MemItem other("x", Bytes{1});
+  EXPECT_EQ(o.source->ImportItem(other).error().message, "import is not supported for Z80 snapshots");
+  EXPECT_EQ(o.source->DeleteItems(nullptr, {}).error().message, "delete is not supported for Z80 snapshots");
+  EXPECT_EQ(o.source->ReadFile("x").error().message, "ReadFile not applicable for Z80");
+  EXPECT_EQ(o.source->WriteFile("x", Bytes{}).error().message, "WriteFile not applicable for Z80");
+  EXPECT_EQ(o.source->NavigateInto(nullptr, "x").error().message, "item not navigable");
+  EXPECT_EQ(o.source->GetItem("7_x").error().message, "item not found: 7_x");
+  EXPECT_EQ(o.source->GetType(), "z80");
+  EXPECT_EQ(o.source->GetVirtualDir(), kPath);
+  auto items = o.source->GetItems({"3_RAM bank 7", "1_RAM bank 5"});
+  ASSERT_TRUE(items);
+  ASSERT_EQ(items->size(), 2u);
+  EXPECT_EQ((*items)[0]->ID(), "1_RAM bank 5");
+
+  o.parent->Files[kPath] = Bytes(29, 0);
+  o.source->invalidate();
+  EXPECT_EQ(o.source->GetDisplayRows().error().message, "Z80 file too short: less than 30 bytes");
+  EXPECT_EQ(NewZ80DataSource(kPath, nullptr)->GetDisplayRows().error().message, "parent data source is nil");
+}
+
+}  // namespace
+}  // namespace tolvane
