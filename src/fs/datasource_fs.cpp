@@ -248,6 +248,11 @@ Status CopyItemToHostFile(const PanelItem& item, const std::string& target,
 }
 
 Status FsDataSource::ImportItem(const PanelItem& item) {
+  if (const auto* zi = dynamic_cast<const ZIPItem*>(&item)) {
+    // An archive entry's name must never lead outside this directory.
+    if (!zi->HasSafeName()) return Errorf("refused entry with unsafe name: {}", zi->FullPath);
+    if (zi->IsDir) return ExtractZIPDirectory(*zi, path);
+  }
   // Names of image files may read like paths ("../x"); they must stay one entry here.
   const std::string name = item.String();
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
@@ -255,11 +260,6 @@ Status FsDataSource::ImportItem(const PanelItem& item) {
   }
   std::string target = joinPath(path, name);
   ItemMetadata md = item.GetMetadata();
-  if (const auto* zi = dynamic_cast<const ZIPItem*>(&item)) {
-    // An archive entry's name must never lead outside this directory.
-    if (!zi->HasSafeName()) return Errorf("refused entry with unsafe name: {}", zi->FullPath);
-    if (zi->IsDir) return ExtractZIPDirectory(*zi, path);
-  }
   if (md.FS && md.FS->IsDir) {
     if (const auto* fi = dynamic_cast<const FileItem*>(&item)) return copyHostTree(fi->FullPath, target);
     return Errorf("directory import: unsupported item type {}", typeid(item).name());
