@@ -7,8 +7,10 @@
 #include <set>
 #include <string>
 
+#include "dsk/datasource_dsk.hpp"
 #include "fixtures/fixtures.hpp"
 #include "fixtures/mem_source.hpp"
+#include "fixtures/snapdsk_fixtures.hpp"
 #include "fixtures/tape_fixtures.hpp"
 #include "fixtures/tempdir.hpp"
 #include "fixtures/trdos_fixtures.hpp"
@@ -63,7 +65,18 @@ std::set<std::string> Tree(const std::string& root) {
   return out;
 }
 
-// A TAP file or TR-DOS file may be named like a path. Imported into a host directory
+// A CP/M disk holding one file of this name (at most 8 characters).
+Bytes diskWithFile(const std::string& name) {
+  fixtures::CPMDiskWriter disk(fixtures::CPMDiskSpec{});
+  fixtures::CPMFileSpec file;
+  file.name = name.substr(0, 8);
+  file.ext = "BIN";
+  file.data = Counting(300);
+  disk.AddFile(file);
+  return disk.Image();
+}
+
+// A TAP, TR-DOS or CP/M file may be named like a path. Imported into a host directory
 // under its String, it must land inside that directory or nowhere.
 TEST(ExportNames, HostDirectoryNeverWritesOutsideItself) {
   const std::string names[] = {"../escape", "../../esc", "/tmp/abs", "..", ".", "a/../../b", "sub/x"};
@@ -77,12 +90,16 @@ TEST(ExportNames, HostDirectoryNeverWritesOutsideItself) {
     auto parent = std::make_shared<MemSource>();
     parent->Files["/mem/t.tap"] = fixtures::TapHeaderFile(3, name, 32768, 32768, Counting(10));
     parent->Files["/mem/d.trd"] = fixtures::MakeTRD({fixtures::CodeFile(name, 1)});
+    parent->Files["/mem/p3.dsk"] = diskWithFile(name);
     auto tap = NewTAPDataSource("/mem/t.tap", parent);
     auto trd = NewTRDDataSource("/mem/d.trd", parent);
+    auto dsk = NewDSKDataSource("/mem/p3.dsk", parent);
     std::vector<ItemPtr> items;
-    for (DataSource* src : {static_cast<DataSource*>(tap.get()), static_cast<DataSource*>(trd.get())}) {
+    for (DataSource* src : {static_cast<DataSource*>(tap.get()), static_cast<DataSource*>(trd.get()),
+                            static_cast<DataSource*>(dsk.get())}) {
       auto rows = src->GetDisplayRows();
-      ASSERT_TRUE(rows && rows->size() == 1);
+      ASSERT_TRUE(rows) << rows.error().message;
+      ASSERT_EQ(rows->size(), 1u);
       auto item = src->GetItem(rows->front().ID);
       ASSERT_TRUE(item);
       items.push_back(*item);

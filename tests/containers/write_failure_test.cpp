@@ -16,17 +16,22 @@
 #include <functional>
 #include <set>
 
+#include "containers/zip_test_support.hpp"
 #include "fixtures/fixtures.hpp"
 #include "fixtures/mem_source.hpp"
+#include "fixtures/snapdsk_fixtures.hpp"
 #include "fixtures/tape_fixtures.hpp"
 #include "fixtures/tempdir.hpp"
 #include "fixtures/trdos_fixtures.hpp"
 #include "fs/datasource_fs.hpp"
 #include "fs/file_item.hpp"
+#include "snapshot/datasource_sna.hpp"
+#include "snapshot/datasource_z80.hpp"
 #include "tape/datasource_tap.hpp"
 #include "tape/datasource_tzx.hpp"
 #include "trdos/datasource_scl.hpp"
 #include "trdos/datasource_trd.hpp"
+#include "zip/datasource_zip.hpp"
 
 namespace tolvane {
 namespace {
@@ -43,6 +48,8 @@ struct Kind {
   const char* file;
   Bytes (*image)();
   std::shared_ptr<DataSource> (*open)(const std::string& path, SourcePtr parent);
+  /// Snapshots change only through their items' Write.
+  bool onlyItemWrites = false;
 };
 
 Bytes trdImage() {
@@ -62,6 +69,14 @@ Bytes tzxImage() {
                  {TzxStandardData(1000, TapeData(0xFF, Counting(200, 3))), TzxBlock(0x20, Bytes{0xE8, 0x03}),
                   TzxStandardData(500, TapeData(0xFF, Counting(20, 5)))});
 }
+Bytes snaImage() { return fixtures::SNA48(); }
+// Pages stored uncompressed: those are the ones an edit writes back.
+Bytes z80Image() {
+  fixtures::Z80Options o;
+  return fixtures::Z80V23(o, {{8, fixtures::Z80PagePattern(8), false},
+                              {4, fixtures::Z80PagePattern(4), false},
+                              {5, fixtures::Z80PagePattern(5), false}});
+}
 
 const Kind kKinds[] = {
     {"TRD", "game.trd", trdImage,
@@ -80,6 +95,16 @@ const Kind kKinds[] = {
      [](const std::string& p, SourcePtr parent) -> SourcePtr {
        return NewTZXDataSource(p, std::move(parent));
      }},
+    {"SNA", "game.sna", snaImage,
+     [](const std::string& p, SourcePtr parent) -> SourcePtr {
+       return NewSNADataSource(p, std::move(parent));
+     },
+     true},
+    {"Z80", "game.z80", z80Image,
+     [](const std::string& p, SourcePtr parent) -> SourcePtr {
+       return NewZ80DataSource(p, std::move(parent));
+     },
+     true},
 };
 
 // ---- the changes ----------------------------------------------------------
@@ -127,6 +152,7 @@ TEST(WriteFailure, FailingParentWriteLeavesEveryContainerUnchanged) {
   for (const Kind& kind : kKinds) {
     for (const auto& [what, change] : kChanges) {
       SCOPED_TRACE(testing::Message() << kind.name << " " << what);
+      if (kind.onlyItemWrites && std::string(what) != "item write") continue;
       const std::string path = std::string("/mem/") + kind.file;
 
       // The change does write when it can, so the failing run below is about the write.
@@ -226,6 +252,7 @@ TEST(WriteFailure, HostDirectoryThatRefusesWritesLeavesEveryContainerUnchanged) 
     auto host = NewFsDataSource(dir.Path(), nullptr, nullptr);
     for (const auto& [what, change] : kChanges) {
       SCOPED_TRACE(what);
+      if (kind.onlyItemWrites && std::string(what) != "item write") continue;
       auto failed = change(*kind.open(path, host));
       if (!failed) continue;
       ASSERT_FALSE(*failed);
@@ -233,6 +260,42 @@ TEST(WriteFailure, HostDirectoryThatRefusesWritesLeavesEveryContainerUnchanged) 
       EXPECT_TRUE(fixtures::ReadFileBytes(path) == kind.image());
       EXPECT_EQ(dir.Names(), names);
     }
+  }
+}
+
+// A ZIP archive is rewritten through a temporary file beside it.
+TEST(WriteFailure, ZIPArchiveInADirectoryThatRefusesWritesStaysUnchanged) {
+  RefusingDir dir;
+  if (!dir.Skip().empty()) GTEST_SKIP() << dir.Skip();
+  const std::vector<ziptest::Spec> entries = {{"a.bin", Counting(500, 1)}, {"b.txt", ziptest::B("text")}};
+  const std::string path = dir / "files.zip";
+  ziptest::BuildZip(path, entries);
+  const Bytes original = fixtures::ReadFileBytes(path);
+  ASSERT_FALSE(original.empty());
+
+  // Each change does rewrite the archive where it can.
+  fixtures::TempDir healthy;
+  for (const auto& [what, change] : kChanges) {
+    SCOPED_TRACE(what);
+    const std::string copy = healthy / (std::string(what) + ".zip");
+    ziptest::BuildZip(copy, entries);
+    auto host = NewFsDataSource(healthy.Path(), nullptr, nullptr);
+    auto ok = change(*NewZIPDataSource(copy, "", host, nullptr));
+    ASSERT_TRUE(ok.has_value());
+    ASSERT_TRUE(*ok) << ok->error().message;
+    EXPECT_NE(fixtures::ReadFileBytes(copy), fixtures::ReadFileBytes(path));
+  }
+
+  dir.Arm();
+  const auto names = dir.Names();
+  auto host = NewFsDataSource(dir.Path(), nullptr, nullptr);
+  for (const auto& [what, change] : kChanges) {
+    SCOPED_TRACE(what);
+    auto failed = change(*NewZIPDataSource(path, "", host, nullptr));
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_FALSE(*failed);
+    EXPECT_TRUE(fixtures::ReadFileBytes(path) == original);
+    EXPECT_EQ(dir.Names(), names);
   }
 }
 
