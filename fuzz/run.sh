@@ -54,10 +54,16 @@ failed=()
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus" "$build/seeds/$t"
+  # Snapshots and disk images have fixed sizes above the usual 64 KiB.
+  case $t in
+    sna) maxlen=150000 ;;
+    dsk) maxlen=200000 ;;
+    *) maxlen=65536 ;;
+  esac
   echo "=== $t: ${seconds}s"
   # -malloc_limit_mb and -rss_limit_mb catch inputs that make a reader allocate far
   # beyond their size; -timeout catches hangs.
-  if ! "$build/fuzz/${t}_fuzz" "$corpus" "$build/seeds/$t" -max_total_time="$seconds" -max_len=65536 \
+  if ! "$build/fuzz/${t}_fuzz" "$corpus" "$build/seeds/$t" -max_total_time="$seconds" -max_len="$maxlen" \
        -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=64 -print_final_stats=1 \
        -artifact_prefix="$build/artifacts/$t-" 2>"$build/$t.log"; then
     failed+=("$t")
