@@ -272,14 +272,14 @@ Status CopyItemToHostFile(const PanelItem& item, const std::string& target,
 }
 
 Status FsDataSource::ImportItem(const PanelItem& item) {
-  // Names come from image data too: the target is always one entry of this directory.
-  std::string target = joinPath(path, SafeEntryName(item.String()));
-  ItemMetadata md = item.GetMetadata();
   if (const auto* zi = dynamic_cast<const ZIPItem*>(&item)) {
     // An archive entry's name must never lead outside this directory.
     if (!zi->HasSafeName()) return Errorf("refused entry with unsafe name: {}", zi->FullPath);
     if (zi->IsDir) return ExtractZIPDirectory(*zi, path);
   }
+  // Names come from image data too ("../x"): the target is always one entry of this directory.
+  std::string target = joinPath(path, SafeEntryName(item.String()));
+  ItemMetadata md = item.GetMetadata();
   if (md.FS && md.FS->IsDir) {
     if (const auto* fi = dynamic_cast<const FileItem*>(&item)) return copyHostTree(fi->FullPath, target);
     return Errorf("directory import: unsupported item type {}", TypeName(typeid(item)));

@@ -162,13 +162,13 @@ std::vector<StyledRun> ParseTags(std::string_view text, Style base) {
       i += 2;
       continue;
     }
-    const std::size_t close = text.find(']', i + 1);
-    if (close != std::string_view::npos && close - i - 1 <= kMaxTag) {
+    const std::size_t close = text.substr(i + 1, kMaxTag + 1).find(']');
+    if (close != std::string_view::npos) {
       Style next = style;
-      if (ApplyTag(text.substr(i + 1, close - i - 1), base, next)) {
+      if (ApplyTag(text.substr(i + 1, close), base, next)) {
         flush();
         style = next;
-        i = close + 1;
+        i += close + 2;
         continue;
       }
     }

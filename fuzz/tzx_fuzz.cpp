@@ -1,0 +1,39 @@
+// TZX images from arbitrary bytes: validation and the block walk agree, and the
+// blocks of a parsed file tile it exactly, so that writing the kept blocks back
+// (as deleting and editing do) reproduces an unchanged file.
+#include "formats/tzx.hpp"
+#include "formats/tzx_parsers.hpp"
+#include "fuzz_check.hpp"
+
+using namespace tolvane;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const ByteSpan in(data, size);
+  const bool valid = ValidateTZX(in).has_value();
+  auto parsed = ParseTZX(in);
+  if (!valid) FUZZ_CHECK(!parsed.has_value());
+  if (!parsed) return 0;
+
+  Bytes rebuilt = TZXFileHeader(in[8], in[9]);
+  FUZZ_CHECK(std::equal(rebuilt.begin(), rebuilt.end(), in.begin()));
+  int index = 0;
+  for (const TZXBlock& b : *parsed) {
+    FUZZ_CHECK(b.Index == index++);
+    FUZZ_CHECK(b.BlockOffset == static_cast<std::int64_t>(rebuilt.size()));
+    FUZZ_CHECK(b.Size == static_cast<std::int64_t>(b.FullBlockData.size()));
+    FUZZ_CHECK(!b.FullBlockData.empty() && b.FullBlockData[0] == b.BlockID);
+    FUZZ_CHECK(b.RawData == b.FullBlockData);
+    FUZZ_CHECK(b.DurationMs >= 0);
+    FUZZ_CHECK(b.TapeFile.has_value() == (b.BlockID == 0x10 || b.BlockID == 0x11));
+    rebuilt.insert(rebuilt.end(), b.FullBlockData.begin(), b.FullBlockData.end());
+  }
+  FUZZ_CHECK(rebuilt.size() == size && std::equal(rebuilt.begin(), rebuilt.end(), in.begin()));
+
+  // Each block parses alone at its own offset to the same extent.
+  for (const TZXBlock& b : *parsed) {
+    auto one = parseTZXBlock(in, b.BlockID, static_cast<std::size_t>(b.BlockOffset) + 1, b.Index, in[8]);
+    FUZZ_CHECK(one.has_value());
+    FUZZ_CHECK(one->second == static_cast<std::size_t>(b.BlockOffset + b.Size));
+  }
+  return 0;
+}
