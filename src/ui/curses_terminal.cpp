@@ -299,6 +299,9 @@ void CursesTerminal::Flush(const Canvas& canvas) {
     s_->repaint = true;
   }
   std::vector<cchar_t> line(static_cast<std::size_t>(w) + 1);
+  // Neighbouring cells nearly always share their colours: remember the last pair.
+  Color lastFg, lastBg;
+  int lastPair = -2;
   for (int y = 0; y < h; ++y) {
     const auto row = canvas.Row(y);
     const auto old = s_->shown.Row(y);
@@ -309,13 +312,21 @@ void CursesTerminal::Flush(const Canvas& canvas) {
       wchar_t wc[2] = {static_cast<wchar_t>(c.ch), 0};
       // One cell per code point: characters the terminal would draw wider
       // or narrower than one cell are replaced so columns stay aligned.
-      if (::wcwidth(wc[0]) != 1) wc[0] = static_cast<wchar_t>(kReplacement);
-      if (::wcwidth(wc[0]) != 1) wc[0] = L'?';
-      const int fg = Fit(TerminalColorNumber(c.style.fg, s_->direct), s_->colors, s_->direct);
-      const int bg = Fit(TerminalColorNumber(c.style.bg, s_->direct), s_->colors, s_->direct);
-      int pair = 0;
-      if (fg != -1 || bg != -1) pair = alloc_pair(fg, bg);
-      if (pair < 0) pair = 0;
+      if (c.ch < 0x20 || c.ch >= 0x7F) {
+        if (::wcwidth(wc[0]) != 1) wc[0] = static_cast<wchar_t>(kReplacement);
+        if (::wcwidth(wc[0]) != 1) wc[0] = L'?';
+      }
+      int pair = lastPair;
+      if (pair == -2 || !(c.style.fg == lastFg) || !(c.style.bg == lastBg)) {
+        const int fg = Fit(TerminalColorNumber(c.style.fg, s_->direct), s_->colors, s_->direct);
+        const int bg = Fit(TerminalColorNumber(c.style.bg, s_->direct), s_->colors, s_->direct);
+        pair = 0;
+        if (fg != -1 || bg != -1) pair = alloc_pair(fg, bg);
+        if (pair < 0) pair = 0;
+        lastFg = c.style.fg;
+        lastBg = c.style.bg;
+        lastPair = pair;
+      }
       setcchar(&line[x], wc, CursesAttrs(c.style.attrs), 0, &pair);
     }
     mvwadd_wchnstr(stdscr, y, 0, line.data(), w);
