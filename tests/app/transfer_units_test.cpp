@@ -112,7 +112,8 @@ TEST(CopyRegistry, RoutesInOrderAndTheDefaultForEverythingElse) {
   };
   using Fn = void (*)(App&, Panel&, Panel&, const std::vector<ItemPtr>&, bool);
   auto is = [&](const PanelType& s, const PanelType& d, Fn fn) {
-    auto* got = target(r.Get(s, d));
+    const CopyHandler handler = r.Get(s, d);  // the target lives inside the handler
+    auto* got = target(handler);
     return got != nullptr && *got == fn;
   };
   EXPECT_TRUE(is("filesystem", "trd", fsToZxCopyHandler));
@@ -197,8 +198,8 @@ TEST(ZxToFsContent, HobetaAndRawForms) {
   EXPECT_TRUE(std::equal(padded.begin(), padded.end(), hob.begin() + 17));
 
   // Non-zero bytes after the file's length keep the whole sectors.
-  padded[7000] = 1;
-  md = ZXFile("SCREEN", 'C', 16384, 6912, padded);
+  padded[6905] = 1;
+  md = ZXFile("SCREEN", 'C', 16384, 6900, padded);
   EXPECT_EQ(ZxToFsContent(*md.ZX, false), padded);
 }
 
