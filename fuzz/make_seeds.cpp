@@ -127,9 +127,9 @@ void SnapshotAndDiskSeeds() {
        Z80V23(v3, {{3, Z80PagePattern(3)}, {5, Z80PagePattern(5), false}, {0, Z80PagePattern(0)}}));
 
   // A +3 disk of a few tracks with one file under a +3DOS header and one without.
-  CPMDiskSpec spec;
-  spec.tracks = 5;
-  CPMDiskWriter disk(spec);
+  CPMDiskSpec layout;
+  layout.tracks = 5;
+  CPMDiskWriter disk(layout);
   CPMFileSpec code;
   code.name = "CODE";
   code.ext = "BIN";

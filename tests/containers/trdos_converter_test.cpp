@@ -127,9 +127,9 @@ TEST(TRDConverter, HostFileRefusals) {
 
 TEST(TRDConverter, HobetaHostFilesAreUnpacked) {
   fixtures::TempDir dir;
-  const fixtures::TRDOSFileSpec spec = fixtures::FileSpec(
+  const fixtures::TRDOSFileSpec layout = fixtures::FileSpec(
       "GAME", 'B', 130, 100, fixtures::BasicBody(fixtures::Counting(100, 1), Bytes(30, 7), 20));
-  FileItem f = HostFile(dir, "GAME.$B", fixtures::MakeHobeta(spec));
+  FileItem f = HostFile(dir, "GAME.$B", fixtures::MakeHobeta(layout));
   ASSERT_TRUE(f.GetMetadata().ZX) << "the host source recognises the header";
   auto r = TRDConverter{}.Convert(f);
   ASSERT_TRUE(r) << r.error().message;
@@ -138,12 +138,12 @@ TEST(TRDConverter, HobetaHostFilesAreUnpacked) {
   EXPECT_EQ(zx.FileExt, 'B');
   EXPECT_EQ(zx.Start, 130) << "catalogue fields carried over, not swapped";
   EXPECT_EQ(zx.Length, 100);
-  Bytes want = spec.data;
+  Bytes want = layout.data;
   want.resize(256, 0);
   EXPECT_EQ(zx.Data, want);
 
   // Same name, damaged header: a plain host file of type '$'.
-  Bytes damaged = fixtures::MakeHobeta(spec);
+  Bytes damaged = fixtures::MakeHobeta(layout);
   damaged[15] ^= 0xFF;
   FileItem plain = HostFile(dir, "BAD.$B", damaged);
   auto p = TRDConverter{}.Convert(plain);
@@ -154,7 +154,7 @@ TEST(TRDConverter, HobetaHostFilesAreUnpacked) {
 
   // A correct checksum over a header announcing no sectors: recognised by the
   // listing, refused by the unpacker, copied as a plain file.
-  Bytes noSectors = fixtures::MakeHobeta(spec);
+  Bytes noSectors = fixtures::MakeHobeta(layout);
   noSectors.resize(17);
   noSectors[14] = 0;
   unsigned sum = 0;

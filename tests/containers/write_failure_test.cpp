@@ -267,7 +267,7 @@ TEST(WriteFailure, HostDirectoryThatRefusesWritesLeavesEveryContainerUnchanged) 
 TEST(WriteFailure, ZIPArchiveInADirectoryThatRefusesWritesStaysUnchanged) {
   RefusingDir dir;
   if (!dir.Skip().empty()) GTEST_SKIP() << dir.Skip();
-  const std::vector<ziptest::Spec> entries = {{"a.bin", Counting(500, 1)}, {"b.txt", ziptest::B("text")}};
+  const std::vector<ziptest::EntryLayout> entries = {{"a.bin", Counting(500, 1)}, {"b.txt", ziptest::B("text")}};
   const std::string path = dir / "files.zip";
   ziptest::BuildZip(path, entries);
   const Bytes original = fixtures::ReadFileBytes(path);

@@ -15,7 +15,7 @@ namespace {
 using fixtures::TempDir;
 using ziptest::B;
 using ziptest::BuildZip;
-using ziptest::Spec;
+using ziptest::EntryLayout;
 
 std::shared_ptr<ExtensionRegistry> registryWithTRD() {
   auto r = NewExtensionRegistry();

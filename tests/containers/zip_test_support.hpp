@@ -22,8 +22,8 @@ namespace tolvane::ziptest {
 inline Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 /// One entry for BuildZip.
-struct Spec {
-  Spec(std::string n, Bytes d = {}, int m = ZIP_CM_DEFLATE, std::optional<std::uint32_t> mode = std::nullopt,
+struct EntryLayout {
+  EntryLayout(std::string n, Bytes d = {}, int m = ZIP_CM_DEFLATE, std::optional<std::uint32_t> mode = std::nullopt,
        std::optional<std::uint32_t> dos = std::nullopt)
       : name(std::move(n)), data(std::move(d)), method(m), unixMode(mode), dosAttr(dos) {}
   std::string name;
@@ -35,7 +35,7 @@ struct Spec {
 };
 
 /// Writes an archive holding the entries in order; a name ending in "/" is a directory.
-inline void BuildZip(const std::string& path, const std::vector<Spec>& entries) {
+inline void BuildZip(const std::string& path, const std::vector<EntryLayout>& entries) {
   int err = 0;
   zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   ASSERT_NE(za, nullptr) << "zip_open " << path << " " << err;

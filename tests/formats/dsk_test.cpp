@@ -176,8 +176,8 @@ TEST(DSKStructure, LaterSectorWithSameIDWins) {
 TEST(DSKGeometry, Plus3DiskSpecification) {
   DSKTrackSpec t0 = nineSectors(0, 1);
   t0.sectors[0].data = Bytes(512, 0);
-  const Bytes spec = {0x00, 0x00, 0x28, 0x09, 0x02, 0x01, 0x03, 0x02};
-  std::copy(spec.begin(), spec.end(), t0.sectors[0].data.begin());
+  const Bytes layout = {0x00, 0x00, 0x28, 0x09, 0x02, 0x01, 0x03, 0x02};
+  std::copy(layout.begin(), layout.end(), t0.sectors[0].data.begin());
   auto d = parseDSKDisk(DSKImage(true, 40, 1, {t0}));
   ASSERT_TRUE(d) << d.error().message;
   const DSKParams p = detectDSKParams(*d);
@@ -313,8 +313,8 @@ TEST(DSKFiles, SizeNeverExceedsTheBlocksGathered) {
 }
 
 TEST(DSKFiles, WideBlockNumbersOn720KDisks) {
-  CPMDiskSpec spec{.tracks = 80, .sides = 2, .blockSize = 2048, .dirBlocks = 4};
-  CPMDiskWriter w(spec);
+  CPMDiskSpec layout{.tracks = 80, .sides = 2, .blockSize = 2048, .dirBlocks = 4};
+  CPMDiskWriter w(layout);
   ASSERT_TRUE(w.WideBlocks()) << w.BlockCount();
   // Fill most of the disk so that block numbers above 255 are used.
   w.AddFile({.name = "FILLER", .ext = "", .data = Bytes(300 * 2048, 0x55)});

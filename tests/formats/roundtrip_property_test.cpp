@@ -138,15 +138,15 @@ TEST(RoundTripProperty, SCLParseOfBuildGivesTheListAndBuildIsStable) {
   }
 }
 
-// The same random files as fixture specs, for the hand-written builders.
+// The same random files as fixture layouts, for the hand-written builders.
 std::vector<fixtures::TRDOSFileSpec> RandomSpecs(Rng& rng, int count, int maxSectors) {
-  std::vector<fixtures::TRDOSFileSpec> specs;
+  std::vector<fixtures::TRDOSFileSpec> layouts;
   for (int i = 0; i < count; ++i) {
     const trdos::File f = RandomTRDOSFile(rng, maxSectors);
-    specs.push_back(fixtures::FileSpec(std::string(f.FileName.begin(), f.FileName.begin() + 8), f.FileExt,
+    layouts.push_back(fixtures::FileSpec(std::string(f.FileName.begin(), f.FileName.begin() + 8), f.FileExt,
                                        f.Start, f.Length, f.Data));
   }
-  return specs;
+  return layouts;
 }
 
 TEST(RoundTripProperty, SCLBuildOfParseReproducesWellFormedArchives) {

@@ -77,7 +77,7 @@ TEST(Mutations, DSKFilesHoldExactlyTheirSize) {
   for (int i = 0; i < 200; ++i) {
     const Bytes& seed = seeds[static_cast<std::size_t>(i) % seeds.size()];
     Bytes b = mutate(seed, rng);
-    // Also hit the directory and the disk specification.
+    // Also hit the directory and the +3 format record.
     for (std::size_t at : {std::size_t{256 + 256}, std::size_t{256 + 256 + 4864 + 256}}) {
       if (at < b.size() && rng() % 2 == 0) b[at + rng() % 512] = static_cast<std::uint8_t>(rng());
     }
