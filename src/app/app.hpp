@@ -94,6 +94,8 @@ class App {
 
   // --- batch runner (batch_task.cpp) ---
   void RunBatchTask(const std::string& name, int total, BatchTask task);
+  /// True from RunBatchTask until its progress box has been removed.
+  bool BatchRunning() const { return batchesRunning_.load() > 0; }
 
   // --- menus, help, about, directory creation ---
   void ShowFileMenu(int column, int row);
@@ -118,6 +120,7 @@ class App {
   };
   std::mutex threadsMu_;
   std::vector<Worker> threads_;  // Quit's timer and batch threads; finished ones are joined as new ones start
+  std::atomic<int> batchesRunning_{0};
 };
 
 /// Builds the application over the directory (the current one when empty):

@@ -44,13 +44,18 @@ void App::RunBatchTask(const std::string& name, int total, BatchTask task) {
   CloseFunc close = ShowModal(std::make_shared<mouseBlocker>(centre, [] {}), centre);
 
   ui::Application* loop = Application.get();
-  startThread([loop, box, name, total, task = std::move(task), close] {
+  ++batchesRunning_;
+  std::atomic<int>* running = &batchesRunning_;
+  startThread([loop, box, name, total, task = std::move(task), close, running] {
     auto progress = [loop, box, name, total](int done) {
       loop->QueueUpdateDraw([box, name, done, total] { box->SetText(progressText(name, done, total)); });
     };
     task(progress);
     // Closures the task queued run first, so a dialog they open lies above the box.
-    loop->QueueUpdateDraw([close] { close(); });
+    loop->QueueUpdateDraw([close, running] {
+      close();
+      --*running;
+    });
   });
 }
 

@@ -44,7 +44,8 @@ inline void No(AppHarness& h) {
 
 /// Steps the loop until the progress box of a batch has gone, i.e. the completion step has run.
 inline bool WaitBatch(AppHarness& h) {
-  return h.PumpUntil([&] { return !h.Shows(" Progress "); }, std::chrono::seconds(30));
+  // The progress box may be hidden under a dialog the task queued: wait for the runner itself.
+  return h.PumpUntil([&] { return !h.app->BatchRunning(); }, std::chrono::seconds(30));
 }
 
 }  // namespace tolvane::testing
