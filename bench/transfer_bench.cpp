@@ -14,7 +14,7 @@
 #include "fixtures/tempdir.hpp"
 #include "fixtures/trdos_fixtures.hpp"
 #include "fs/datasource_fs.hpp"
-#include "transfer/transfer_actions.hpp"
+#include "app/transfer_actions.hpp"
 #include "trdos/datasource_scl.hpp"
 #include "trdos/datasource_trd.hpp"
 #include "ui/virtual_terminal.hpp"

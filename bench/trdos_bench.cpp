@@ -96,7 +96,7 @@ void BM_TRDSourceDeleteFirst(benchmark::State& state) {
     parent->Files["/mem/full.trd"] = image;
     const std::string id = (*src->GetDisplayRows())[0].ID;
     state.ResumeTiming();
-    auto ok = src->DeleteItems(nullptr, {id});
+    auto ok = src->DeleteItems({id});
     benchmark::DoNotOptimize(ok);
   }
 }
@@ -111,7 +111,7 @@ void BM_SCLSourceDeleteFirst(benchmark::State& state) {
     parent->Files["/mem/big.scl"] = archive;
     const std::string id = (*src->GetDisplayRows())[0].ID;
     state.ResumeTiming();
-    auto ok = src->DeleteItems(nullptr, {id});
+    auto ok = src->DeleteItems({id});
     benchmark::DoNotOptimize(ok);
   }
 }

@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (!ids.empty()) {
-    checkChange(src->DeleteItems(nullptr, {ids.front()}), *parent, kind, image);
+    checkChange(src->DeleteItems({ids.front()}), *parent, kind, image);
     if (auto* zx = dynamic_cast<ZXRenamer*>(src.get())) {
       checkChange(zx->RenameZX(ids.back(), {'N', 'E', 'W', ' ', ' ', ' ', ' ', ' '}, 'C'), *parent, kind,
                   image);

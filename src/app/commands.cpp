@@ -4,7 +4,7 @@
 #include "app/app.hpp"
 #include "app/panel.hpp"
 #include "app/panel_slot.hpp"
-#include "transfer/transfer_actions.hpp"
+#include "app/transfer_actions.hpp"
 #include "viewers/viewers.hpp"
 
 namespace tolvane {

@@ -207,7 +207,7 @@ void Panel::leaveSource() {
 }
 
 void Panel::enterRow(const std::string& id) {
-  auto nav = source->NavigateInto(app, id);
+  auto nav = source->NavigateInto(id);
   if (!nav) {
     app->ShowErrorModal(ui::EscapeTags(nav.error().message));
     return;
@@ -217,7 +217,7 @@ void Panel::enterRow(const std::string& id) {
     if (nav->Ext.empty() || !app->Extensions) return;
     const DataSourceFactory* factory = app->Extensions->Get(nav->Ext);
     if (factory == nullptr) return;
-    auto opened = (*factory)(app, id, source);
+    auto opened = (*factory)(id, source);
     if (!opened) {
       app->ShowErrorModal(ui::EscapeTags(opened.error().message));
       return;
@@ -271,7 +271,7 @@ void Panel::Delete(App& a) {
   auto self = std::static_pointer_cast<Panel>(Self());
   App* ap = &a;
   a.ShowConfirmModal(question, [self, ap, ids] {
-    if (auto st = self->source->DeleteItems(ap, ids); !st)
+    if (auto st = self->source->DeleteItems(ids); !st)
       ap->ShowErrorModal(ui::EscapeTags(st.error().message));
     self->ClearSelection();
     (void)self->Refresh();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/bytes.hpp"
 
@@ -14,5 +15,9 @@ std::string ZXCharToString(std::uint8_t b);
 
 /// ZXCharToString of every byte, concatenated; nothing trimmed.
 std::string ZXBytesToString(ByteSpan bytes);
+
+/// Text typed by the user turned back into Spectrum bytes, one per character:
+/// "§", "£" and "©" give the bytes they display, other ASCII itself, anything else '?'.
+std::string ZXTextToBytes(std::string_view text);
 
 }  // namespace tolvane

@@ -17,7 +17,7 @@ std::shared_ptr<DSKDataSource> NewDSKDataSource(std::string path, SourcePtr pare
   return std::make_shared<DSKDataSource>(std::move(path), std::move(parent));
 }
 
-Result<SourcePtr> DSKSourceFactory(App*, const std::string& id, SourcePtr parent) {
+Result<SourcePtr> DSKSourceFactory(const std::string& id, SourcePtr parent) {
   return OpenValidatedImage(id, std::move(parent), "invalid DSK image", ValidateDSK,
                             [](const std::string& path, SourcePtr p) -> SourcePtr { return NewDSKDataSource(path, std::move(p)); });
 }
@@ -86,7 +86,7 @@ std::string DSKDataSource::GetStatusLine(int selectedCount) {
   return line;
 }
 
-Result<Navigation> DSKDataSource::NavigateInto(App*, const std::string&) {
+Result<Navigation> DSKDataSource::NavigateInto(const std::string&) {
   return Fail("item not navigable");
 }
 
@@ -100,9 +100,9 @@ Result<std::vector<ItemPtr>> DSKDataSource::GetItems(const std::vector<std::stri
   return ItemsWithIDs(items, ids);
 }
 
-Status DSKDataSource::ImportItem(const PanelItem&) { return Fail(kReadOnly); }
+Status DSKDataSource::ImportItem(const PanelItem&, const std::string&) { return Fail(kReadOnly); }
 
-Status DSKDataSource::DeleteItems(App*, const std::vector<std::string>&) { return Fail(kReadOnly); }
+Status DSKDataSource::DeleteItems(const std::vector<std::string>&) { return Fail(kReadOnly); }
 
 Result<Bytes> DSKDataSource::ReadFile(const std::string&) {
   return Fail("ReadFile not applicable for DSK nested");

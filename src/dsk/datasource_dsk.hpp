@@ -28,11 +28,12 @@ class DSKDataSource : public DataSource, public Invalidatable {
   std::map<int, bool> GetSortableColumns() const override { return {}; }
   void Sort(int, bool) override {}
   bool CanNavigateInto(const std::string&) override { return false; }
-  Result<Navigation> NavigateInto(App* app, const std::string& id) override;
+  Result<Navigation> NavigateInto(const std::string& id) override;
   Result<ItemPtr> GetItem(const std::string& id) override;
   Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
-  Status ImportItem(const PanelItem& item) override;
-  Status DeleteItems(App* app, const std::vector<std::string>& ids) override;
+  Status ImportItem(const PanelItem& item, const std::string& targetName) override;
+  using DataSource::ImportItem;
+  Status DeleteItems(const std::vector<std::string>& ids) override;
   Result<Bytes> ReadFile(const std::string& id) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
   void invalidate() override { items.clear(); }
@@ -51,7 +52,7 @@ class DSKDataSource : public DataSource, public Invalidatable {
 std::shared_ptr<DSKDataSource> NewDSKDataSource(std::string path, SourcePtr parent);
 
 /// Extension registry factory for ".dsk".
-Result<SourcePtr> DSKSourceFactory(App* app, const std::string& id, SourcePtr parent);
+Result<SourcePtr> DSKSourceFactory(const std::string& id, SourcePtr parent);
 
 /// The display row of one item: Ext, Type, Size, Start and +3DOS cells.
 DisplayRow dskDisplayRow(const DSKItem& item);

@@ -160,7 +160,7 @@ bool FsDataSource::CanNavigateInto(const std::string& id) {
   return it->IsDir || (extensions && extensions->IsContainerName(it->Name));
 }
 
-Result<Navigation> FsDataSource::NavigateInto(App*, const std::string& id) {
+Result<Navigation> FsDataSource::NavigateInto(const std::string& id) {
   const FsEntry* it = find(id);
   if (it == nullptr) return Fail("item not found");
   if (it->IsDir) return Navigation{NewFsDataSource(fullPath(*it), shared_from_this(), extensions), ""};
@@ -271,18 +271,19 @@ Status CopyItemToHostFile(const PanelItem& item, const std::string& target,
   return Ok();
 }
 
-Status FsDataSource::ImportItem(const PanelItem& item) {
+Status FsDataSource::ImportItem(const PanelItem& item, const std::string& targetName) {
   if (const auto* zi = dynamic_cast<const ZIPItem*>(&item)) {
     // An archive entry's name must never lead outside this directory.
     if (!zi->HasSafeName()) return Errorf("refused entry with unsafe name: {}", zi->FullPath);
-    if (zi->IsDir) return ExtractZIPDirectory(*zi, path);
   }
   // Names come from image data too ("../x"): the target is always one entry of this directory.
-  std::string target = joinPath(path, SafeEntryName(item.String()));
+  const std::string entry = SafeEntryName(targetName);
+  std::string target = joinPath(path, entry);
   ItemMetadata md = item.GetMetadata();
   if (md.FS && md.FS->IsDir) {
+    if (const auto* zi = dynamic_cast<const ZIPItem*>(&item)) return ExtractZIPDirectory(*zi, path, entry);
     if (const auto* fi = dynamic_cast<const FileItem*>(&item)) return copyHostTree(fi->FullPath, target);
-    return Errorf("directory import: unsupported item type {}", TypeName(typeid(item)));
+    return Fail("only host and archive folders can be copied here");
   }
   return CopyItemToHostFile(item, target, md.Permissions);
 }
@@ -316,7 +317,7 @@ Status RemoveTree(const std::string& p) {
   return Ok();
 }
 
-Status FsDataSource::DeleteItems(App*, const std::vector<std::string>& ids) {
+Status FsDataSource::DeleteItems(const std::vector<std::string>& ids) {
   std::vector<std::string> lines;
   for (const auto& id : ids) {
     if (auto st = RemoveTree(id); !st) {

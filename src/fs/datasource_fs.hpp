@@ -46,11 +46,12 @@ class FsDataSource : public DataSource, public StringRenamer {
     sortAsc = asc;
   }
   bool CanNavigateInto(const std::string& id) override;
-  Result<Navigation> NavigateInto(App* app, const std::string& id) override;
+  Result<Navigation> NavigateInto(const std::string& id) override;
   Result<ItemPtr> GetItem(const std::string& id) override;
   Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
-  Status ImportItem(const PanelItem& item) override;
-  Status DeleteItems(App* app, const std::vector<std::string>& ids) override;
+  Status ImportItem(const PanelItem& item, const std::string& targetName) override;
+  using DataSource::ImportItem;
+  Status DeleteItems(const std::vector<std::string>& ids) override;
   Result<Bytes> ReadFile(const std::string& id) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
   Status RenameItem(const std::string& id, const std::string& newName) override;

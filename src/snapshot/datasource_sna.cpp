@@ -11,7 +11,7 @@ std::shared_ptr<SNADataSource> NewSNADataSource(std::string path, SourcePtr pare
   return std::make_shared<SNADataSource>(std::move(path), std::move(parent));
 }
 
-Result<SourcePtr> SNASourceFactory(App*, const std::string& id, SourcePtr parent) {
+Result<SourcePtr> SNASourceFactory(const std::string& id, SourcePtr parent) {
   return OpenValidatedImage(id, std::move(parent), "invalid SNA snapshot", ValidateSNA,
                             [](const std::string& path, SourcePtr p) -> SourcePtr { return NewSNADataSource(path, std::move(p)); });
 }
@@ -110,7 +110,7 @@ std::string SNADataSource::GetStatusLine(int selectedCount) {
   return line;
 }
 
-Result<Navigation> SNADataSource::NavigateInto(App*, const std::string&) {
+Result<Navigation> SNADataSource::NavigateInto(const std::string&) {
   return Fail("item not navigable");
 }
 
@@ -124,11 +124,11 @@ Result<std::vector<ItemPtr>> SNADataSource::GetItems(const std::vector<std::stri
   return ItemsWithIDs(items, ids);
 }
 
-Status SNADataSource::ImportItem(const PanelItem&) {
+Status SNADataSource::ImportItem(const PanelItem&, const std::string&) {
   return Fail("import is not supported for SNA snapshots");
 }
 
-Status SNADataSource::DeleteItems(App*, const std::vector<std::string>&) {
+Status SNADataSource::DeleteItems(const std::vector<std::string>&) {
   return Fail("delete is not supported for SNA snapshots");
 }
 

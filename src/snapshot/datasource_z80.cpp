@@ -11,7 +11,7 @@ std::shared_ptr<Z80DataSource> NewZ80DataSource(std::string path, SourcePtr pare
   return std::make_shared<Z80DataSource>(std::move(path), std::move(parent));
 }
 
-Result<SourcePtr> Z80SourceFactory(App*, const std::string& id, SourcePtr parent) {
+Result<SourcePtr> Z80SourceFactory(const std::string& id, SourcePtr parent) {
   return OpenValidatedImage(id, std::move(parent), "invalid Z80 snapshot", ValidateZ80,
                             [](const std::string& path, SourcePtr p) -> SourcePtr { return NewZ80DataSource(path, std::move(p)); });
 }
@@ -89,7 +89,7 @@ std::string Z80DataSource::GetStatusLine(int selectedCount) {
   return line;
 }
 
-Result<Navigation> Z80DataSource::NavigateInto(App*, const std::string&) {
+Result<Navigation> Z80DataSource::NavigateInto(const std::string&) {
   return Fail("item not navigable");
 }
 
@@ -103,11 +103,11 @@ Result<std::vector<ItemPtr>> Z80DataSource::GetItems(const std::vector<std::stri
   return ItemsWithIDs(items, ids);
 }
 
-Status Z80DataSource::ImportItem(const PanelItem&) {
+Status Z80DataSource::ImportItem(const PanelItem&, const std::string&) {
   return Fail("import is not supported for Z80 snapshots");
 }
 
-Status Z80DataSource::DeleteItems(App*, const std::vector<std::string>&) {
+Status Z80DataSource::DeleteItems(const std::vector<std::string>&) {
   return Fail("delete is not supported for Z80 snapshots");
 }
 

@@ -29,11 +29,12 @@ class Z80DataSource : public DataSource, public Invalidatable {
   std::map<int, bool> GetSortableColumns() const override { return {}; }
   void Sort(int, bool) override {}
   bool CanNavigateInto(const std::string&) override { return false; }
-  Result<Navigation> NavigateInto(App* app, const std::string& id) override;
+  Result<Navigation> NavigateInto(const std::string& id) override;
   Result<ItemPtr> GetItem(const std::string& id) override;
   Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
-  Status ImportItem(const PanelItem& item) override;
-  Status DeleteItems(App* app, const std::vector<std::string>& ids) override;
+  Status ImportItem(const PanelItem& item, const std::string& targetName) override;
+  using DataSource::ImportItem;
+  Status DeleteItems(const std::vector<std::string>& ids) override;
   Result<Bytes> ReadFile(const std::string& id) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
   void invalidate() override;
@@ -54,6 +55,6 @@ class Z80DataSource : public DataSource, public Invalidatable {
 std::shared_ptr<Z80DataSource> NewZ80DataSource(std::string path, SourcePtr parent);
 
 /// Extension registry factory for ".z80".
-Result<SourcePtr> Z80SourceFactory(App* app, const std::string& id, SourcePtr parent);
+Result<SourcePtr> Z80SourceFactory(const std::string& id, SourcePtr parent);
 
 }  // namespace tolvane

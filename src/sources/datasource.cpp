@@ -2,10 +2,8 @@
 #include "sources/datasource.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
-#include <cxxabi.h>
 
 namespace tolvane {
 
@@ -55,14 +53,6 @@ std::string SafeEntryName(std::string name) {
   }
   if (name.empty() || name == "." || name == "..") name.insert(name.begin(), '_');
   return name;
-}
-
-std::string TypeName(const std::type_info& type) {
-  int status = 0;
-  char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-  std::string out = (status == 0 && readable != nullptr) ? readable : type.name();
-  std::free(readable);
-  return out;
 }
 
 std::string ToLowerASCII(std::string s) {

@@ -8,7 +8,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "core/bytes.hpp"
@@ -16,8 +15,6 @@
 #include "core/error.hpp"
 
 namespace tolvane {
-
-class App;  // the application; sources only pass it through
 
 /// Kind of a source: "filesystem", "zip", "trd", "scl", "tap", "tzx", "sna", "z80", "dsk".
 using PanelType = std::string;
@@ -38,8 +35,8 @@ struct FSMetadata {
 /// The entry seen as a ZX Spectrum file. Field meanings depend on the format.
 struct ZXMetadata {
   std::array<std::uint8_t, 10> FileName{};  ///< tape: 10 bytes; TR-DOS: 8 bytes + 2 fillers
-  std::uint8_t FileType = 0;    ///< tape header type; 255 headerless; 3 for memory regions
-  std::uint8_t FileExt = 0;     ///< one-letter TR-DOS type, e.g. 'B', 'C'
+  std::uint8_t FileType = 0;                ///< tape header type; 255 headerless; 3 for memory regions
+  std::uint8_t FileExt = 0;                 ///< one-letter TR-DOS type, e.g. 'B', 'C'
   std::uint16_t Start = 0;
   std::uint16_t Length = 0;
   std::uint16_t AutostartLine = 0;  ///< 32768 when the source knows there is none
@@ -149,12 +146,16 @@ class DataSource : public std::enable_shared_from_this<DataSource> {
   virtual std::map<int, bool> GetSortableColumns() const = 0;
   virtual void Sort(int column, bool asc) = 0;
   virtual bool CanNavigateInto(const std::string& id) = 0;
-  virtual Result<Navigation> NavigateInto(App* app, const std::string& id) = 0;
+  virtual Result<Navigation> NavigateInto(const std::string& id) = 0;
   virtual Result<ItemPtr> GetItem(const std::string& id) = 0;
   virtual Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) = 0;
-  /// Stores a copy of an item of any source here, named by the item's String().
-  virtual Status ImportItem(const PanelItem& item) = 0;
-  virtual Status DeleteItems(App* app, const std::vector<std::string>& ids) = 0;
+  /// Stores a copy of an item of any source here under targetName. Host folders and
+  /// ZIP archives name the new entry targetName; images whose entries carry Spectrum
+  /// names (TR-DOS, tape) take the name from the item's metadata as their converters do.
+  virtual Status ImportItem(const PanelItem& item, const std::string& targetName) = 0;
+  /// ImportItem under the item's own name.
+  Status ImportItem(const PanelItem& item) { return ImportItem(item, item.String()); }
+  virtual Status DeleteItems(const std::vector<std::string>& ids) = 0;
   virtual Result<Bytes> ReadFile(const std::string& id) = 0;
   virtual Status WriteFile(const std::string& id, ByteSpan data) = 0;
 };
@@ -192,7 +193,8 @@ Result<ItemPtr> FindItemByID(const std::vector<std::shared_ptr<T>>& items, const
 
 /// The loaded items whose IDs are listed, in listing order; unknown IDs are skipped.
 template <class T>
-std::vector<ItemPtr> ItemsWithIDs(const std::vector<std::shared_ptr<T>>& items, const std::vector<std::string>& ids) {
+std::vector<ItemPtr> ItemsWithIDs(const std::vector<std::shared_ptr<T>>& items,
+                                  const std::vector<std::string>& ids) {
   const std::set<std::string> wanted(ids.begin(), ids.end());
   std::vector<ItemPtr> out;
   for (const auto& item : items) {
@@ -210,9 +212,6 @@ std::string ExtensionOf(const std::string& name);
 /// A name made safe to use as one entry of a host directory: '/' and NUL become '_',
 /// and "", "." and ".." get a leading '_', so joining it to a directory never leaves it.
 std::string SafeEntryName(std::string name);
-
-/// The readable name of an object's dynamic type, for messages.
-std::string TypeName(const std::type_info& type);
 
 /// Lower-cases ASCII letters.
 std::string ToLowerASCII(std::string s);

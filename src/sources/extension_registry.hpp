@@ -13,7 +13,7 @@ namespace tolvane {
 
 /// Opens the entry `id` of `parent` as a nested source whose parent is `parent`.
 using DataSourceFactory =
-    std::function<Result<SourcePtr>(App* app, const std::string& id, SourcePtr parent)>;
+    std::function<Result<SourcePtr>(const std::string& id, SourcePtr parent)>;
 
 class ExtensionRegistry {
  public:

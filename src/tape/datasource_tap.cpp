@@ -51,7 +51,7 @@ std::shared_ptr<TAPDataSource> NewTAPDataSource(const std::string& path, SourceP
   return std::make_shared<TAPDataSource>(path, std::move(parent));
 }
 
-Result<SourcePtr> OpenTAP(App*, const std::string& id, SourcePtr parent) {
+Result<SourcePtr> OpenTAP(const std::string& id, SourcePtr parent) {
   return OpenValidatedImage(id, std::move(parent), "invalid TAP image", ValidateTAP,
                             [](const std::string& path, SourcePtr p) -> SourcePtr { return NewTAPDataSource(path, std::move(p)); });
 }
@@ -114,7 +114,7 @@ std::string TAPDataSource::GetStatusLine(int selectedCount) {
   return s;
 }
 
-Result<Navigation> TAPDataSource::NavigateInto(App*, const std::string&) {
+Result<Navigation> TAPDataSource::NavigateInto(const std::string&) {
   return Fail("item not navigable");
 }
 
@@ -146,7 +146,7 @@ Status TAPDataSource::save(const std::vector<TAPItem>& list) {
   return Ok();
 }
 
-Status TAPDataSource::ImportItem(const PanelItem& item) {
+Status TAPDataSource::ImportItem(const PanelItem& item, const std::string&) {
   if (!parent) return Fail("parent panel is missing");
   auto converted = TAPConverter::Convert(item);
   if (!converted) return std::unexpected(converted.error());
@@ -156,7 +156,7 @@ Status TAPDataSource::ImportItem(const PanelItem& item) {
   return save(list);
 }
 
-Status TAPDataSource::DeleteItems(App*, const std::vector<std::string>& ids) {
+Status TAPDataSource::DeleteItems(const std::vector<std::string>& ids) {
   if (auto ok = ensureLoaded(); !ok) return Errorf("error loading TAP: {}", ok.error().message);
   const std::set<std::string> doomed(ids.begin(), ids.end());
   std::vector<TAPItem> kept;

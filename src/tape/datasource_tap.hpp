@@ -26,11 +26,12 @@ class TAPDataSource : public DataSource, public StringRenamer, public Invalidata
   std::map<int, bool> GetSortableColumns() const override { return {}; }
   void Sort(int, bool) override {}
   bool CanNavigateInto(const std::string&) override { return false; }
-  Result<Navigation> NavigateInto(App* app, const std::string& id) override;
+  Result<Navigation> NavigateInto(const std::string& id) override;
   Result<ItemPtr> GetItem(const std::string& id) override;
   Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
-  Status ImportItem(const PanelItem& item) override;
-  Status DeleteItems(App* app, const std::vector<std::string>& ids) override;
+  Status ImportItem(const PanelItem& item, const std::string& targetName) override;
+  using DataSource::ImportItem;
+  Status DeleteItems(const std::vector<std::string>& ids) override;
   Result<Bytes> ReadFile(const std::string& id) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
   /// Gives a file the first 10 bytes of the new name, padded with spaces.
@@ -52,6 +53,6 @@ class TAPDataSource : public DataSource, public StringRenamer, public Invalidata
 std::shared_ptr<TAPDataSource> NewTAPDataSource(const std::string& path, SourcePtr parent);
 
 /// The ".tap" factory: reads the entry through `parent`, validates it and opens it.
-Result<SourcePtr> OpenTAP(App* app, const std::string& id, SourcePtr parent);
+Result<SourcePtr> OpenTAP(const std::string& id, SourcePtr parent);
 
 }  // namespace tolvane

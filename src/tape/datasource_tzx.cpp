@@ -35,7 +35,7 @@ std::shared_ptr<TZXDataSource> NewTZXDataSource(const std::string& path, SourceP
   return std::make_shared<TZXDataSource>(path, std::move(parent));
 }
 
-Result<SourcePtr> OpenTZX(App*, const std::string& id, SourcePtr parent) {
+Result<SourcePtr> OpenTZX(const std::string& id, SourcePtr parent) {
   return OpenValidatedImage(id, std::move(parent), "invalid TZX image", ValidateTZX,
                             [](const std::string& path, SourcePtr p) -> SourcePtr { return NewTZXDataSource(path, std::move(p)); });
 }
@@ -116,7 +116,7 @@ Result<std::vector<ItemPtr>> TZXDataSource::GetItems(const std::vector<std::stri
   return out;
 }
 
-Status TZXDataSource::DeleteItems(App*, const std::vector<std::string>& ids) {
+Status TZXDataSource::DeleteItems(const std::vector<std::string>& ids) {
   if (auto ok = ensureLoaded(); !ok) return ok;
   const std::set<std::string> doomed(ids.begin(), ids.end());
   std::vector<TZXItem> kept;
@@ -143,7 +143,7 @@ Status TZXDataSource::rewriteFile(const std::vector<TZXItem>& kept) {
   return Ok();
 }
 
-Status TZXDataSource::ImportItem(const PanelItem& item) {
+Status TZXDataSource::ImportItem(const PanelItem& item, const std::string&) {
   if (auto ok = ensureLoaded(); !ok) return ok;
   auto blocks = TZXConverter::Convert(item);
   if (!blocks) return std::unexpected(blocks.error());

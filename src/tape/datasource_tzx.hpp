@@ -28,11 +28,12 @@ class TZXDataSource : public DataSource, public Invalidatable {
   std::map<int, bool> GetSortableColumns() const override { return {}; }
   void Sort(int, bool) override {}
   bool CanNavigateInto(const std::string&) override { return false; }
-  Result<Navigation> NavigateInto(App*, const std::string&) override { return Navigation{}; }
+  Result<Navigation> NavigateInto(const std::string&) override { return Navigation{}; }
   Result<ItemPtr> GetItem(const std::string& id) override;
   Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
-  Status ImportItem(const PanelItem& item) override;
-  Status DeleteItems(App* app, const std::vector<std::string>& ids) override;
+  Status ImportItem(const PanelItem& item, const std::string& targetName) override;
+  using DataSource::ImportItem;
+  Status DeleteItems(const std::vector<std::string>& ids) override;
   Result<Bytes> ReadFile(const std::string& id) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
   void invalidate() override { items.clear(); }
@@ -51,6 +52,6 @@ class TZXDataSource : public DataSource, public Invalidatable {
 std::shared_ptr<TZXDataSource> NewTZXDataSource(const std::string& path, SourcePtr parent);
 
 /// The ".tzx" factory: reads the entry through `parent`, validates it and opens it.
-Result<SourcePtr> OpenTZX(App* app, const std::string& id, SourcePtr parent);
+Result<SourcePtr> OpenTZX(const std::string& id, SourcePtr parent);
 
 }  // namespace tolvane

@@ -30,7 +30,7 @@ std::shared_ptr<SCLDataSource> NewSCLDataSource(const std::string& path, SourceP
   return std::make_shared<SCLDataSource>(path, std::move(parent));
 }
 
-Result<SourcePtr> SCLFactory(App*, const std::string& id, SourcePtr parent) {
+Result<SourcePtr> SCLFactory(const std::string& id, SourcePtr parent) {
   return OpenValidatedImage(id, std::move(parent), "invalid SCL image", ValidateSCL,
                             [](const std::string& path, SourcePtr p) -> SourcePtr { return NewSCLDataSource(path, std::move(p)); });
 }

@@ -28,6 +28,6 @@ std::shared_ptr<SCLDataSource> NewSCLDataSource(const std::string& path, SourceP
 
 /// Registry factory for ".scl": reads the entry through the parent, checks it with
 /// ValidateSCL ("invalid SCL image: %v") and opens it.
-Result<SourcePtr> SCLFactory(App* app, const std::string& id, SourcePtr parent);
+Result<SourcePtr> SCLFactory(const std::string& id, SourcePtr parent);
 
 }  // namespace tolvane

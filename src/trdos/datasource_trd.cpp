@@ -43,7 +43,7 @@ std::shared_ptr<TRDDataSource> NewTRDDataSource(const std::string& path, SourceP
   return std::make_shared<TRDDataSource>(path, std::move(parent));
 }
 
-Result<SourcePtr> TRDFactory(App*, const std::string& id, SourcePtr parent) {
+Result<SourcePtr> TRDFactory(const std::string& id, SourcePtr parent) {
   return OpenValidatedImage(id, std::move(parent), "invalid TRD image", ValidateTRD,
                             [](const std::string& path, SourcePtr p) -> SourcePtr { return NewTRDDataSource(path, std::move(p)); });
 }

@@ -34,6 +34,6 @@ std::shared_ptr<TRDDataSource> NewTRDDataSource(const std::string& path, SourceP
 
 /// Registry factory for ".trd": reads the entry through the parent, checks it with
 /// ValidateTRD ("invalid TRD image: %v") and opens it.
-Result<SourcePtr> TRDFactory(App* app, const std::string& id, SourcePtr parent);
+Result<SourcePtr> TRDFactory(const std::string& id, SourcePtr parent);
 
 }  // namespace tolvane

@@ -94,7 +94,7 @@ Result<std::vector<ItemPtr>> TRDOSImageSource::GetItems(const std::vector<std::s
   return ItemsWithIDs(items, ids);
 }
 
-Status TRDOSImageSource::ImportItem(const PanelItem& item) {
+Status TRDOSImageSource::ImportItem(const PanelItem& item, const std::string&) {
   if (!parent) return Fail("parent panel is missing");
   auto converted = convertItem(item);
   if (!converted) return std::unexpected(converted.error());
@@ -111,7 +111,7 @@ Status TRDOSImageSource::ImportItem(const PanelItem& item) {
   return Ok();
 }
 
-Status TRDOSImageSource::DeleteItems(App*, const std::vector<std::string>& ids) {
+Status TRDOSImageSource::DeleteItems(const std::vector<std::string>& ids) {
   if (auto ok = ensureLoaded(); !ok) return Errorf("error loading {}: {}", format_, ok.error().message);
   const std::set<std::string> doomed(ids.begin(), ids.end());
   std::vector<trdos::File> kept;

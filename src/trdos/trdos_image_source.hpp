@@ -29,14 +29,15 @@ class TRDOSImageSource : public DataSource, public ZXRenamer, public Invalidatab
     sortAsc = asc;
   }
   bool CanNavigateInto(const std::string&) override { return false; }
-  Result<Navigation> NavigateInto(App*, const std::string&) override { return Fail("item not navigable"); }
+  Result<Navigation> NavigateInto(const std::string&) override { return Fail("item not navigable"); }
   Result<ItemPtr> GetItem(const std::string& id) override;
   /// The matching files in catalogue order; unknown IDs are skipped.
   Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
   /// Appends the converted item to the catalogue and rewrites the image.
-  Status ImportItem(const PanelItem& item) override;
+  Status ImportItem(const PanelItem& item, const std::string& targetName) override;
+  using DataSource::ImportItem;
   /// Drops the files from the catalogue (their sectors are freed) and rewrites the image.
-  Status DeleteItems(App* app, const std::vector<std::string>& ids) override;
+  Status DeleteItems(const std::vector<std::string>& ids) override;
   Result<Bytes> ReadFile(const std::string& id) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
   /// Changes name and type letter of one file and rewrites the image.

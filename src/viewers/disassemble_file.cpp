@@ -10,7 +10,7 @@
 #include "formats/hobeta.hpp"
 #include "formats/hobeta_parse.hpp"
 #include "helpers/disasm.hpp"
-#include "transfer/copy_registry.hpp"
+#include "app/copy_registry.hpp"
 #include "ui/input_field.hpp"
 #include "ui/tags.hpp"
 #include "viewers/disasm_panel_item.hpp"

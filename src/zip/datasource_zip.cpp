@@ -1,14 +1,12 @@
 // Listing, navigation and every change of one ZIP archive level.
 #include "zip/datasource_zip.hpp"
 
-#include <cxxabi.h>
 #include <dirent.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <typeinfo>
 #include <unordered_set>
 
@@ -25,15 +23,6 @@ namespace {
 std::string joinEntryPath(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   return dir + "/" + name;
-}
-
-std::string typeName(const PanelItem& item) {
-  const char* mangled = typeid(item).name();
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  std::string out = (status == 0 && demangled != nullptr) ? demangled : mangled;
-  std::free(demangled);
-  return out;
 }
 
 // Walks a host directory tree in lexical order. Symbolic links to directories become
@@ -131,7 +120,7 @@ std::shared_ptr<ZIPDataSource> NewZIPDataSource(const std::string& archivePath, 
   return std::make_shared<ZIPDataSource>(archivePath, dir, std::move(parent), std::move(registry));
 }
 
-Result<SourcePtr> OpenZIPArchive(App*, const std::string& id, SourcePtr parent) {
+Result<SourcePtr> OpenZIPArchive(const std::string& id, SourcePtr parent) {
   auto fs = std::dynamic_pointer_cast<FsDataSource>(parent);
   if (!fs) return Errorf("cannot open a ZIP archive inside another container: {}", id);
   return SourcePtr(NewZIPDataSource(id, "", parent, fs->Extensions()));
@@ -239,7 +228,7 @@ bool ZIPDataSource::CanNavigateInto(const std::string& id) {
   return it->IsDir || isContainer(*it);
 }
 
-Result<Navigation> ZIPDataSource::NavigateInto(App*, const std::string& id) {
+Result<Navigation> ZIPDataSource::NavigateInto(const std::string& id) {
   auto loaded = ensureLoaded();
   if (!loaded) return std::unexpected(loaded.error());
   for (const auto& it : **loaded) {
@@ -268,20 +257,20 @@ Result<std::vector<ItemPtr>> ZIPDataSource::GetItems(const std::vector<std::stri
   return out;
 }
 
-Status ZIPDataSource::ImportItem(const PanelItem& item) {
+Status ZIPDataSource::ImportItem(const PanelItem& item, const std::string& targetName) {
   ItemMetadata md = item.GetMetadata();
   if (md.FS && md.FS->IsDir) {
     std::vector<ZipEntry> entries;
     std::vector<std::string> refused;
     if (const auto* zi = dynamic_cast<const ZIPItem*>(&item)) {
       if (!zi->HasSafeName()) return Errorf("refused entry with unsafe name: {}", zi->FullPath);
-      auto got = EntriesFromZIPDirectory(*zi, joinEntryPath(virtualDir, zi->Name), refused);
+      auto got = EntriesFromZIPDirectory(*zi, joinEntryPath(virtualDir, targetName), refused);
       if (!got) return std::unexpected(got.error());
       entries = std::move(*got);
     } else if (const auto* fi = dynamic_cast<const FileItem*>(&item)) {
-      if (auto s = walkHostTree(fi->FullPath, joinEntryPath(virtualDir, fi->String()), entries); !s) return s;
+      if (auto s = walkHostTree(fi->FullPath, joinEntryPath(virtualDir, targetName), entries); !s) return s;
     } else {
-      return Errorf("directory import: unsupported item type {}", typeName(item));
+      return Fail("only host and archive folders can be copied here");
     }
     if (auto s = AddFilesToZIP(archivePath, std::move(entries)); !s) return s;
     invalidate();
@@ -289,7 +278,7 @@ Status ZIPDataSource::ImportItem(const PanelItem& item) {
     return Ok();
   }
 
-  std::string name = joinEntryPath(virtualDir, item.String());
+  std::string name = joinEntryPath(virtualDir, targetName);
   auto reader = item.GetReader();
   if (!reader) return std::unexpected(reader.error());
   std::optional<std::uint32_t> mode;
@@ -301,7 +290,7 @@ Status ZIPDataSource::ImportItem(const PanelItem& item) {
   return Ok();
 }
 
-Status ZIPDataSource::DeleteItems(App*, const std::vector<std::string>& ids) {
+Status ZIPDataSource::DeleteItems(const std::vector<std::string>& ids) {
   auto loaded = ensureLoaded();
   if (!loaded) return Errorf("error loading ZIP: {}", loaded.error().message);
   std::unordered_set<std::string> wanted(ids.begin(), ids.end());

@@ -29,11 +29,12 @@ class ZIPDataSource : public DataSource, public StringRenamer, public Invalidata
   std::map<int, bool> GetSortableColumns() const override { return {{0, true}, {1, true}}; }
   void Sort(int column, bool asc) override;
   bool CanNavigateInto(const std::string& id) override;
-  Result<Navigation> NavigateInto(App* app, const std::string& id) override;
+  Result<Navigation> NavigateInto(const std::string& id) override;
   Result<ItemPtr> GetItem(const std::string& id) override;
   Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
-  Status ImportItem(const PanelItem& item) override;
-  Status DeleteItems(App* app, const std::vector<std::string>& ids) override;
+  Status ImportItem(const PanelItem& item, const std::string& targetName) override;
+  using DataSource::ImportItem;
+  Status DeleteItems(const std::vector<std::string>& ids) override;
   Result<Bytes> ReadFile(const std::string& id) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
   Status RenameItem(const std::string& id, const std::string& newName) override;
@@ -67,6 +68,6 @@ std::shared_ptr<ZIPDataSource> NewZIPDataSource(const std::string& archivePath, 
 
 /// The ".zip" factory: opens the archive at a host path listed by a filesystem source.
 /// An archive inside another container is refused: its ID is no host path.
-Result<SourcePtr> OpenZIPArchive(App* app, const std::string& id, SourcePtr parent);
+Result<SourcePtr> OpenZIPArchive(const std::string& id, SourcePtr parent);
 
 }  // namespace tolvane

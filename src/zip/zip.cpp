@@ -676,13 +676,13 @@ Status DeleteItemsFromZIP(const std::string& archivePath, const std::vector<std:
   });
 }
 
-Status ExtractZIPDirectory(const ZIPItem& item, const std::string& hostDir) {
-  if (!item.HasSafeName() || !IsSafeEntryName(item.Name) || item.Name.find('/') != std::string::npos) {
+Status ExtractZIPDirectory(const ZIPItem& item, const std::string& hostDir, const std::string& targetName) {
+  if (!item.HasSafeName() || !IsSafeEntryName(targetName) || targetName.find('/') != std::string::npos) {
     return Errorf("refused entry with unsafe name: {}", item.FullPath);
   }
   auto za = openForReading(item.ArchivePath);
   if (!za) return std::unexpected(za.error());
-  const std::string target = hostDir + "/" + item.Name;
+  const std::string target = hostDir + "/" + targetName;
   const std::string prefix = item.FullPath + "/";
   std::vector<std::string> refused;
   zip_int64_t count = zip_get_num_entries(za->get(), 0);

@@ -61,9 +61,9 @@ Status DeleteItemsFromZIP(const std::string& archivePath, const std::vector<std:
 std::optional<std::uint32_t> EntryPermissions(const std::string& archivePath, const std::string& name);
 
 /// Copies the directory `item` (and everything below it) into the host directory
-/// `hostDir`, under the item's name. Entries with unsafe names are skipped and
+/// `hostDir`, under targetName. Entries with unsafe names are skipped and
 /// reported together after the rest has been copied; any other failure ends the copy.
-Status ExtractZIPDirectory(const ZIPItem& item, const std::string& hostDir);
+Status ExtractZIPDirectory(const ZIPItem& item, const std::string& hostDir, const std::string& targetName);
 
 /// Copies the file `item` into the host directory `hostDir`, keeping its permission bits.
 Status ExtractZIPFile(const ZIPItem& item, const std::string& hostDir);

@@ -9,7 +9,7 @@
 #include "fixtures/fixtures.hpp"
 #include "fixtures/snapdsk_fixtures.hpp"
 #include "formats/hobeta.hpp"
-#include "transfer/zx_to_fs_copy.hpp"
+#include "ops/image_to_host.hpp"
 #include "transfer_test_helpers.hpp"
 
 namespace tolvane::testing {

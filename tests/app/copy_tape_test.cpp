@@ -8,7 +8,7 @@
 #include "app/panel.hpp"
 #include "fixtures/fixtures.hpp"
 #include "fixtures/tape_fixtures.hpp"
-#include "transfer/transfer_common.hpp"
+#include "ops/copy_plan.hpp"
 #include "transfer_test_helpers.hpp"
 
 namespace tolvane::testing {

@@ -15,9 +15,9 @@
 #include "formats/hobeta.hpp"
 #include "formats/scl.hpp"
 #include "formats/trd.hpp"
-#include "transfer/copy_registry.hpp"
-#include "transfer/fs_to_zx_copy.hpp"
-#include "transfer/transfer_actions.hpp"
+#include "app/copy_registry.hpp"
+#include "ops/host_to_image.hpp"
+#include "app/transfer_actions.hpp"
 #include "transfer_test_helpers.hpp"
 #include "trdos/datasource_trd.hpp"
 

@@ -36,13 +36,13 @@ class FakeImageSource : public DataSource, public Invalidatable {
   std::map<int, bool> GetSortableColumns() const override { return {}; }
   void Sort(int, bool) override {}
   bool CanNavigateInto(const std::string&) override { return false; }
-  Result<Navigation> NavigateInto(App*, const std::string&) override { return Fail("item not found"); }
+  Result<Navigation> NavigateInto(const std::string&) override { return Fail("item not found"); }
   Result<ItemPtr> GetItem(const std::string& id) override { return Errorf("item not found: {}", id); }
   Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>&) override {
     return Fail("cannot read image");
   }
-  Status ImportItem(const PanelItem&) override { return Fail("read-only"); }
-  Status DeleteItems(App*, const std::vector<std::string>& ids) override {
+  Status ImportItem(const PanelItem&, const std::string&) override { return Fail("read-only"); }
+  Status DeleteItems(const std::vector<std::string>& ids) override {
     for (const auto& id : ids) {
       Deleted.push_back(id);
       std::erase(names_, id.substr(3));

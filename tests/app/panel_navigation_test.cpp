@@ -13,16 +13,16 @@ namespace {
 // ".brk" (an image whose listing fails), then relists the left panel.
 void registerFakes(AppHarness& h, std::vector<std::shared_ptr<FakeImageSource>>* made = nullptr) {
   h.app->Extensions->Register(
-      ".img", [made](App*, const std::string& id, SourcePtr parent) -> Result<SourcePtr> {
+      ".img", [made](const std::string& id, SourcePtr parent) -> Result<SourcePtr> {
         auto s =
             std::make_shared<FakeImageSource>(parent, id, std::vector<std::string>{"GAME", "[red]LOADER"});
         if (made) made->push_back(s);
         return SourcePtr(s);
       });
-  h.app->Extensions->Register(".bad", [](App*, const std::string&, SourcePtr) -> Result<SourcePtr> {
+  h.app->Extensions->Register(".bad", [](const std::string&, SourcePtr) -> Result<SourcePtr> {
     return Fail("invalid BAD image: too short");
   });
-  h.app->Extensions->Register(".brk", [](App*, const std::string& id, SourcePtr parent) -> Result<SourcePtr> {
+  h.app->Extensions->Register(".brk", [](const std::string& id, SourcePtr parent) -> Result<SourcePtr> {
     auto s = std::make_shared<FakeImageSource>(parent, id, std::vector<std::string>{});
     s->FailListing = true;
     return SourcePtr(s);

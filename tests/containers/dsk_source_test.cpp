@@ -170,7 +170,7 @@ TEST(DSKSource, EveryChangeIsRefused) {
   EXPECT_EQ(item->Write(Bytes(6912, 0)).error().message, "DSK format is read-only");
   fixtures::MemItem other("x", Bytes{1});
   EXPECT_EQ(o.source->ImportItem(other).error().message, "DSK format is read-only");
-  EXPECT_EQ(o.source->DeleteItems(nullptr, {"dsk_1_SCREEN.BIN"}).error().message, "DSK format is read-only");
+  EXPECT_EQ(o.source->DeleteItems({"dsk_1_SCREEN.BIN"}).error().message, "DSK format is read-only");
   EXPECT_EQ(o.source->ReadFile("dsk_1_SCREEN.BIN").error().message, "ReadFile not applicable for DSK nested");
   EXPECT_EQ(o.source->WriteFile("x", Bytes{}).error().message,
             "WriteFile not applicable for DSK (read-only)");
@@ -206,7 +206,7 @@ TEST(DSKSource, LoadErrorsAndNavigation) {
 
   Opened good(fixtures::CPCSampleDisk());
   EXPECT_FALSE(good.source->CanNavigateInto("dsk_0_HELLO.TXT"));
-  EXPECT_EQ(good.source->NavigateInto(nullptr, "dsk_0_HELLO.TXT").error().message, "item not navigable");
+  EXPECT_EQ(good.source->NavigateInto("dsk_0_HELLO.TXT").error().message, "item not navigable");
   EXPECT_EQ(good.source->GetItem("dsk_9").error().message, "item not found: dsk_9");
   EXPECT_EQ(good.source->GetType(), "dsk");
   EXPECT_EQ(good.source->GetPath(), "/mem");

@@ -18,7 +18,7 @@ using fixtures::TempDir;
 
 std::shared_ptr<ExtensionRegistry> registryWithTRD() {
   auto r = NewExtensionRegistry();
-  r->Register(".trd", [](App*, const std::string&, SourcePtr) -> Result<SourcePtr> { return Fail("x"); });
+  r->Register(".trd", [](const std::string&, SourcePtr) -> Result<SourcePtr> { return Fail("x"); });
   return r;
 }
 
@@ -79,15 +79,15 @@ TEST(FsSource, RowsCarryCellsColoursAndStatus) {
   EXPECT_TRUE(src->CanNavigateInto(t / "games.trd"));
   EXPECT_TRUE(src->CanNavigateInto(t / "a.TRD"));
   EXPECT_FALSE(src->CanNavigateInto(t / "plain.txt"));
-  auto nav = src->NavigateInto(nullptr, t / "a.TRD");
+  auto nav = src->NavigateInto(t / "a.TRD");
   ASSERT_TRUE(nav);
   EXPECT_EQ(nav->Source, nullptr);
   EXPECT_EQ(nav->Ext, ".trd");
-  nav = src->NavigateInto(nullptr, t / "games.trd");
+  nav = src->NavigateInto(t / "games.trd");
   ASSERT_TRUE(nav && nav->Source);
   EXPECT_EQ(nav->Source->GetPath(), t / "games.trd");
   EXPECT_EQ(nav->Source->GetParentSource(), src) << "leaving returns to the very same parent object";
-  EXPECT_EQ(src->NavigateInto(nullptr, t / "nope").error().message, "item not found");
+  EXPECT_EQ(src->NavigateInto(t / "nope").error().message, "item not found");
 }
 
 TEST(FsSource, ItemsLookupAndParents) {
@@ -127,7 +127,7 @@ TEST(FsSource, DeleteAggregatesErrorsAndKeepsGoing) {
   t.Write("keep/inner/f", std::string("1"));
   t.Write("gone", std::string("1"));
   auto src = NewFsDataSource(t.Path(), nullptr, nullptr);
-  auto st = src->DeleteItems(nullptr, {t / "missing", t / "gone", t / "keep"});
+  auto st = src->DeleteItems({t / "missing", t / "gone", t / "keep"});
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().message.rfind("errors deleting items:\nmissing: ", 0), 0u) << st.error().message;
   EXPECT_EQ(std::count(st.error().message.begin(), st.error().message.end(), '\n'), 1);
@@ -141,7 +141,7 @@ TEST(FsSource, DeleteNeverFollowsSymlinksOutOfTheTree) {
   t.MkDir("victim");
   ASSERT_EQ(::symlink((t / "outside").c_str(), (t / "victim/link").c_str()), 0);
   auto src = NewFsDataSource(t.Path(), nullptr, nullptr);
-  ASSERT_TRUE(src->DeleteItems(nullptr, {t / "victim"}));
+  ASSERT_TRUE(src->DeleteItems({t / "victim"}));
   EXPECT_FALSE(fixtures::PathExists(t / "victim"));
   EXPECT_TRUE(fixtures::PathExists(t / "outside/precious"));
 }
@@ -178,7 +178,7 @@ TEST(FsSource, ImportCopiesFilesAndTrees) {
   fixtures::MemItem fakeDir("d", {}, dirMd);
   auto st = dest->ImportItem(fakeDir);
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().message, "directory import: unsupported item type tolvane::fixtures::MemItem");
+  EXPECT_EQ(st.error().message, "only host and archive folders can be copied here");
 }
 
 TEST(FsSource, ImportedNamesNeverLeaveTheDirectory) {

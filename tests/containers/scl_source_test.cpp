@@ -5,7 +5,8 @@
 #include "fixtures/fixtures.hpp"
 #include "fixtures/mem_source.hpp"
 #include "fixtures/trdos_fixtures.hpp"
-#include "fs/default_extensions.hpp"
+#include "sources/extension_registry.hpp"
+#include "trdos/datasource_trd.hpp"
 #include "trdos/datasource_scl.hpp"
 
 namespace tolvane {
@@ -115,7 +116,7 @@ TEST(SCLSource, DeletingEveryFileLeavesTheEmptyArchive) {
   ASSERT_TRUE(rows);
   std::vector<std::string> ids;
   for (const auto& r : *rows) ids.push_back(r.ID);
-  ASSERT_TRUE(o.src->DeleteItems(nullptr, {ids[1]}));
+  ASSERT_TRUE(o.src->DeleteItems({ids[1]}));
   auto files = ParseSCL(o.archive());
   ASSERT_TRUE(files);
   ASSERT_EQ(files->size(), 2u);
@@ -123,7 +124,7 @@ TEST(SCLSource, DeletingEveryFileLeavesTheEmptyArchive) {
 
   auto left = o.src->GetDisplayRows();
   ASSERT_TRUE(left);
-  ASSERT_TRUE(o.src->DeleteItems(nullptr, {(*left)[0].ID, (*left)[1].ID}));
+  ASSERT_TRUE(o.src->DeleteItems({(*left)[0].ID, (*left)[1].ID}));
   EXPECT_EQ(o.archive(), (Bytes{'S', 'I', 'N', 'C', 'L', 'A', 'I', 'R', 0, 0x55, 0x02, 0, 0}));
   EXPECT_TRUE(ValidateSCL(o.archive()));
   auto none = o.src->GetDisplayRows();
@@ -138,7 +139,7 @@ TEST(SCLSource, MessagesNameSCL) {
   ASSERT_TRUE(rows);
   o.parent->FailWrites = true;
   const std::string full = "write /mem/files.scl: no space left on device";
-  EXPECT_EQ(o.src->DeleteItems(nullptr, {(*rows)[0].ID}).error().message, "error saving SCL: " + full);
+  EXPECT_EQ(o.src->DeleteItems({(*rows)[0].ID}).error().message, "error saving SCL: " + full);
   EXPECT_EQ(o.src->ImportItem(HostItem("a", ".b", 3)).error().message, "failed to save SCL: " + full);
   std::array<std::uint8_t, 8> name{'N', 'E', 'W', ' ', ' ', ' ', ' ', ' '};
   EXPECT_EQ(o.src->RenameZX((*rows)[0].ID, name, 'C').error().message, "failed to save SCL: " + full);
@@ -149,7 +150,7 @@ TEST(SCLSource, MessagesNameSCL) {
   EXPECT_EQ(o.src->WriteFile("x", Bytes{}).error().message, "WriteFile not applicable for SCL nested");
 
   o.archive().push_back(0);
-  EXPECT_EQ(o.src->DeleteItems(nullptr, {}).error().message,
+  EXPECT_EQ(o.src->DeleteItems({}).error().message,
             "error loading SCL: SCL file length mismatch: expected 553, got 554");
   EXPECT_EQ(o.src->ImportItem(HostItem("a", ".b", 3)).error().message,
             "failed to load SCL items: SCL file length mismatch: expected 553, got 554");
@@ -179,13 +180,14 @@ TEST(SCLFactory, ValidatesThroughTheParent) {
   parent->Files["/mem/bad.scl"] = ToBytes("SINCLAIR");
   parent->Files["/mem/ok.scl"] = MakeSCL(Files(1));
   ExtensionRegistry registry;
-  RegisterDefaultExtensions(registry);
+  registry.Register(".scl", SCLFactory);
+  registry.Register(".trd", TRDFactory);
   const DataSourceFactory* factory = registry.Get(".scl");
   ASSERT_NE(factory, nullptr);
-  auto bad = (*factory)(nullptr, "/mem/bad.scl", parent);
+  auto bad = (*factory)("/mem/bad.scl", parent);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message, "invalid SCL image: SCL data too short to read number of files");
-  auto ok = (*factory)(nullptr, "/mem/ok.scl", parent);
+  auto ok = (*factory)("/mem/ok.scl", parent);
   ASSERT_TRUE(ok);
   EXPECT_EQ((*ok)->GetType(), "scl");
   EXPECT_EQ((*ok)->GetVirtualDir(), "/mem/ok.scl");

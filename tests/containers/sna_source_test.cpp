@@ -246,12 +246,12 @@ TEST(SNASource, RefusedOperationsAndLookups) {
   Opened o(SNA128(131103));
   fixtures::MemItem other("x", Bytes{1});
   EXPECT_EQ(o.source->ImportItem(other).error().message, "import is not supported for SNA snapshots");
-  EXPECT_EQ(o.source->DeleteItems(nullptr, {"0_RAM dump"}).error().message,
+  EXPECT_EQ(o.source->DeleteItems({"0_RAM dump"}).error().message,
             "delete is not supported for SNA snapshots");
   EXPECT_EQ(o.source->ReadFile("0_RAM dump").error().message, "ReadFile not applicable for SNA");
   EXPECT_EQ(o.source->WriteFile("0_RAM dump", Bytes{}).error().message, "WriteFile not applicable for SNA");
   EXPECT_FALSE(o.source->CanNavigateInto("0_RAM dump"));
-  EXPECT_EQ(o.source->NavigateInto(nullptr, "0_RAM dump").error().message, "item not navigable");
+  EXPECT_EQ(o.source->NavigateInto("0_RAM dump").error().message, "item not navigable");
   EXPECT_EQ(o.source->GetItem("9_RAM bank 9").error().message, "item not found: 9_RAM bank 9");
   EXPECT_TRUE(o.source->GetSortableColumns().empty());
   EXPECT_EQ(o.source->GetType(), "sna");

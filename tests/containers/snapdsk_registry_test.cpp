@@ -3,14 +3,19 @@
 
 #include "fixtures/mem_source.hpp"
 #include "fixtures/snapdsk_fixtures.hpp"
-#include "fs/default_extensions.hpp"
+#include "dsk/datasource_dsk.hpp"
+#include "snapshot/datasource_sna.hpp"
+#include "snapshot/datasource_z80.hpp"
+#include "sources/extension_registry.hpp"
 
 namespace tolvane {
 namespace {
 
 TEST(SnapshotAndDiskFactories, ValidateAndWrapMessages) {
   ExtensionRegistry registry;
-  RegisterDefaultExtensions(registry);
+  registry.Register(".sna", SNASourceFactory);
+  registry.Register(".z80", Z80SourceFactory);
+  registry.Register(".dsk", DSKSourceFactory);
   auto parent = std::make_shared<fixtures::MemSource>();
   parent->Files["/mem/ok.sna"] = fixtures::SNA48();
   parent->Files["/mem/bad.sna"] = Bytes(49180, 0);
@@ -36,7 +41,7 @@ TEST(SnapshotAndDiskFactories, ValidateAndWrapMessages) {
     SCOPED_TRACE(c.id);
     const auto* factory = registry.Get(c.ext);
     ASSERT_NE(factory, nullptr);
-    auto source = (*factory)(nullptr, c.id, parent);
+    auto source = (*factory)(c.id, parent);
     if (c.error.empty()) {
       ASSERT_TRUE(source) << source.error().message;
       EXPECT_EQ((*source)->GetType(), c.type);

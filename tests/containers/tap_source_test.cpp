@@ -4,7 +4,7 @@
 #include "fixtures/fixtures.hpp"
 #include "fixtures/mem_source.hpp"
 #include "fixtures/tape_fixtures.hpp"
-#include "fs/default_extensions.hpp"
+#include "sources/extension_registry.hpp"
 #include "tape/datasource_tap.hpp"
 #include "tape_test_items.hpp"
 
@@ -92,7 +92,7 @@ TEST(TAPSource, ContractConstants) {
   EXPECT_EQ(cols[4].Title, "Line");
   EXPECT_EQ(cols[4].Color, colors::Yellow);
   EXPECT_FALSE(f.src->CanNavigateInto("0_x"));
-  EXPECT_EQ(f.src->NavigateInto(nullptr, "x").error().message, "item not navigable");
+  EXPECT_EQ(f.src->NavigateInto("x").error().message, "item not navigable");
   EXPECT_EQ(f.src->ReadFile("x").error().message, "ReadFile not applicable for TAP nested");
   EXPECT_EQ(f.src->WriteFile("x", {}).error().message, "WriteFile not applicable for TAP nested");
   EXPECT_EQ(f.src->GetItem("nope").error().message, "item not found: nope");
@@ -155,7 +155,7 @@ TEST(TAPItem, WriteReplacesOneBlockWithANewChecksum) {
 TEST(TAPItem, WriteOfAStaleItemFailsWhenItsPositionIsGone) {
   Fixture f(kSample);
   auto last = f.item(3);
-  ASSERT_TRUE(f.src->DeleteItems(nullptr, {f.rows()[0].ID}));
+  ASSERT_TRUE(f.src->DeleteItems({f.rows()[0].ID}));
   EXPECT_EQ(last->Write(Bytes{}).error().message, "item index out of bounds");
 }
 
@@ -177,7 +177,7 @@ TEST(TAPSource, WriteFailureLeavesTheFileAndReportsIt) {
   EXPECT_EQ(f.file(), kSample);
   EXPECT_EQ(f.src->ImportItem(hostFile("a", ".scr", Counting(3))).error().message,
             "failed to save TAP: write /mem/game.tap: no space left on device");
-  EXPECT_EQ(f.src->DeleteItems(nullptr, {f.rows()[0].ID}).error().message,
+  EXPECT_EQ(f.src->DeleteItems({f.rows()[0].ID}).error().message,
             "error saving TAP: write /mem/game.tap: no space left on device");
   EXPECT_EQ(f.src->RenameItem(f.rows()[0].ID, "x").error().message,
             "failed to save TAP: write /mem/game.tap: no space left on device");
@@ -200,11 +200,11 @@ TEST(TAPSource, RenameRewritesTheHeaderName) {
 TEST(TAPSource, DeleteKeepsOrderAndAllGivesAnEmptyTape) {
   Fixture f(kSample);
   auto rows = f.rows();
-  ASSERT_TRUE(f.src->DeleteItems(nullptr, {rows[1].ID, rows[2].ID, "unknown"}));
+  ASSERT_TRUE(f.src->DeleteItems({rows[1].ID, rows[2].ID, "unknown"}));
   EXPECT_EQ(f.file(), Concat({TapHeaderFile(kTapeProgram, "hello", 10, 20, Counting(24)),
                               TapHeaderBlock(kTapeNumArray, "nums", 7, 0xC100, 32768)}));
   rows = f.rows();
-  ASSERT_TRUE(f.src->DeleteItems(nullptr, {rows[0].ID, rows[1].ID}));
+  ASSERT_TRUE(f.src->DeleteItems({rows[0].ID, rows[1].ID}));
   EXPECT_TRUE(f.file().empty());
   EXPECT_TRUE(f.rows().empty());
 }
@@ -216,7 +216,7 @@ TEST(TAPSource, BrokenTapeRefusesChanges) {
             "TAP block exceeds file bounds: expected 5 bytes, got 1");
   EXPECT_EQ(f.src->ImportItem(hostFile("a", ".scr", Counting(3))).error().message,
             "failed to load TAP items: TAP block exceeds file bounds: expected 5 bytes, got 1");
-  EXPECT_EQ(f.src->DeleteItems(nullptr, {"0_x"}).error().message,
+  EXPECT_EQ(f.src->DeleteItems({"0_x"}).error().message,
             "error loading TAP: TAP block exceeds file bounds: expected 5 bytes, got 1");
   EXPECT_EQ(f.parent->Writes, 0);
   EXPECT_EQ(NewTAPDataSource(kTape, nullptr)->ImportItem(hostFile("a", ".scr", Counting(3))).error().message,
@@ -225,17 +225,17 @@ TEST(TAPSource, BrokenTapeRefusesChanges) {
 
 TEST(TAPSource, FactoryValidatesBeforeOpening) {
   auto registry = NewExtensionRegistry();
-  RegisterDefaultExtensions(*registry);
+  registry->Register(".tap", OpenTAP);
   const DataSourceFactory* open = registry->Get(".tap");
   ASSERT_NE(open, nullptr);
   auto parent = std::make_shared<MemSource>();
   parent->Files["/mem/bad.tap"] = {0x01};
   parent->Files["/mem/ok.tap"] = kSample;
-  EXPECT_EQ((*open)(nullptr, "/mem/bad.tap", parent).error().message,
+  EXPECT_EQ((*open)("/mem/bad.tap", parent).error().message,
             "invalid TAP image: unexpected end of TAP file (block length missing)");
-  EXPECT_EQ((*open)(nullptr, "/mem/none.tap", parent).error().message,
+  EXPECT_EQ((*open)("/mem/none.tap", parent).error().message,
             "open /mem/none.tap: no such file or directory");
-  auto src = (*open)(nullptr, "/mem/ok.tap", parent);
+  auto src = (*open)("/mem/ok.tap", parent);
   ASSERT_TRUE(src);
   EXPECT_EQ((*src)->GetType(), "tap");
   EXPECT_EQ((*src)->GetParentSource(), parent);

@@ -7,7 +7,7 @@
 #include "fixtures/tempdir.hpp"
 #include "fixtures/trdos_fixtures.hpp"
 #include "fs/datasource_fs.hpp"
-#include "fs/default_extensions.hpp"
+#include "sources/extension_registry.hpp"
 #include "trdos/datasource_trd.hpp"
 #include "trdos/trd_item.hpp"
 
@@ -133,7 +133,7 @@ TEST(TRDSource, ItemsByIDAndTheirOperations) {
   EXPECT_EQ((*some)[1]->String(), "C.C");
 
   EXPECT_FALSE(o.src->CanNavigateInto((*rows)[0].ID));
-  auto nav = o.src->NavigateInto(nullptr, (*rows)[0].ID);
+  auto nav = o.src->NavigateInto((*rows)[0].ID);
   ASSERT_FALSE(nav);
   EXPECT_EQ(nav.error().message, "item not navigable");
   EXPECT_EQ(o.src->ReadFile("x").error().message, "ReadFile not applicable for TRD nested");
@@ -148,7 +148,7 @@ TEST(TRDSource, DeleteFirstOfThreeCompactsAndFreesSectors) {
   auto rows = o.src->GetDisplayRows();
   ASSERT_TRUE(rows);
   const int freeBefore = LE16(o.image(), fixtures::trd_offsets::kFreeSectors);
-  ASSERT_TRUE(o.src->DeleteItems(nullptr, {(*rows)[0].ID}));
+  ASSERT_TRUE(o.src->DeleteItems({(*rows)[0].ID}));
   EXPECT_EQ(Names(*o.src), (std::vector<std::string>{"TWO       ", "THREE     "}));
   const Bytes& img = o.image();
   EXPECT_EQ(LE16(img, fixtures::trd_offsets::kFreeSectors), freeBefore + 5);
@@ -162,7 +162,7 @@ TEST(TRDSource, DeleteFirstOfThreeCompactsAndFreesSectors) {
 
 TEST(TRDSource, DeleteWithNoMatchStillRewrites) {
   auto o = Open(MakeTRD({CodeFile("ONE", 1)}));
-  ASSERT_TRUE(o.src->DeleteItems(nullptr, {"nothing"}));
+  ASSERT_TRUE(o.src->DeleteItems({"nothing"}));
   EXPECT_EQ(o.parent->Writes, 1);
   EXPECT_EQ(Names(*o.src).size(), 1u);
 }
@@ -173,7 +173,7 @@ TEST(TRDSource, IDsChangeWithPosition) {
   ASSERT_TRUE(rows);
   const std::string twoBefore = (*rows)[1].ID;
   EXPECT_EQ(twoBefore.substr(0, 2), "1_");
-  ASSERT_TRUE(o.src->DeleteItems(nullptr, {(*rows)[0].ID}));
+  ASSERT_TRUE(o.src->DeleteItems({(*rows)[0].ID}));
   auto after = o.src->GetDisplayRows();
   ASSERT_TRUE(after);
   EXPECT_EQ((*after)[0].ID, "0" + twoBefore.substr(1));
@@ -205,7 +205,7 @@ TEST(TRDSource, FailuresLeaveImageUnchanged) {
   o.parent->FailWrites = true;
   auto rows = o.src->GetDisplayRows();
   ASSERT_TRUE(rows);
-  auto del = o.src->DeleteItems(nullptr, {(*rows)[0].ID});
+  auto del = o.src->DeleteItems({(*rows)[0].ID});
   ASSERT_FALSE(del);
   EXPECT_EQ(del.error().message, "error saving TRD: write /mem/game.trd: no space left on device");
   std::array<std::uint8_t, 8> name{'N', 'E', 'W', ' ', ' ', ' ', ' ', ' '};
@@ -239,7 +239,7 @@ TEST(TRDSource, LoadErrorsAreReported) {
 
   auto o = Open(Bytes(100, 0));
   EXPECT_EQ(o.src->GetDisplayRows().error().message, "TRD file too short");
-  EXPECT_EQ(o.src->DeleteItems(nullptr, {}).error().message, "error loading TRD: TRD file too short");
+  EXPECT_EQ(o.src->DeleteItems({}).error().message, "error loading TRD: TRD file too short");
   EXPECT_EQ(
       o.src->ImportItem(MemItem("a.bin", Bytes(3, 1), HostFileMetadata("a", ".bin", 3))).error().message,
       "failed to load TRD items: TRD file too short");
@@ -293,7 +293,7 @@ TEST(TRDSource, WriteBackThroughItem) {
 
   // The image lost the file meanwhile (another panel deleted it).
   auto other = NewTRDDataSource(kImage, o.parent);
-  ASSERT_TRUE(other->DeleteItems(nullptr, {(*rows)[1].ID}));
+  ASSERT_TRUE(other->DeleteItems({(*rows)[1].ID}));
   const Bytes before = o.image();
   auto gone = (*item)->Write(edited);
   ASSERT_FALSE(gone);
@@ -347,7 +347,7 @@ TEST(TRDSource, SecondSourceSeesChangesAtOnce) {
   auto other = NewTRDDataSource(kImage, o.parent);
   ASSERT_EQ(Names(*other).size(), 2u);
   auto rows = o.src->GetDisplayRows();
-  ASSERT_TRUE(o.src->DeleteItems(nullptr, {(*rows)[0].ID}));
+  ASSERT_TRUE(o.src->DeleteItems({(*rows)[0].ID}));
   EXPECT_EQ(Names(*other), (std::vector<std::string>{"B         "}));
 }
 
@@ -365,17 +365,17 @@ TEST(TRDFactory, ValidatesThroughTheParent) {
   parent->Files["/mem/short.trd"] = Bytes(2303, 0);
   parent->Files["/mem/ok.trd"] = MakeTRD({CodeFile("A", 1)});
   ExtensionRegistry registry;
-  RegisterDefaultExtensions(registry);
+  registry.Register(".trd", TRDFactory);
   const DataSourceFactory* factory = registry.Get(".trd");
   ASSERT_NE(factory, nullptr);
 
-  auto bad = (*factory)(nullptr, "/mem/short.trd", parent);
+  auto bad = (*factory)("/mem/short.trd", parent);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message, "invalid TRD image: TRD file too short");
-  auto missing = (*factory)(nullptr, "/mem/none.trd", parent);
+  auto missing = (*factory)("/mem/none.trd", parent);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message, "open /mem/none.trd: no such file or directory");
-  auto ok = (*factory)(nullptr, "/mem/ok.trd", parent);
+  auto ok = (*factory)("/mem/ok.trd", parent);
   ASSERT_TRUE(ok) << ok.error().message;
   EXPECT_EQ((*ok)->GetType(), "trd");
   EXPECT_EQ((*ok)->GetVirtualDir(), "/mem/ok.trd");
@@ -386,21 +386,21 @@ TEST(TRDFactory, OpensFromHostDirectoryAndWritesBack) {
   fixtures::TempDir dir;
   const std::string path = dir.Write("GAME.TRD", MakeTRD({CodeFile("ONE", 2, 1), CodeFile("TWO", 1, 2)}));
   auto registry = NewExtensionRegistry();
-  RegisterDefaultExtensions(*registry);
+  registry->Register(".trd", TRDFactory);
   auto fs = NewFsDataSource(dir.Path(), nullptr, registry);
   ASSERT_TRUE(fs->GetDisplayRows());
   ASSERT_TRUE(fs->CanNavigateInto(path));
-  auto nav = fs->NavigateInto(nullptr, path);
+  auto nav = fs->NavigateInto(path);
   ASSERT_TRUE(nav);
   EXPECT_EQ(nav->Ext, ".trd");
-  auto src = (*registry->Get(nav->Ext))(nullptr, path, fs);
+  auto src = (*registry->Get(nav->Ext))(path, fs);
   ASSERT_TRUE(src) << src.error().message;
   auto rows = (*src)->GetDisplayRows();
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 2u);
   EXPECT_EQ((*src)->GetPath(), fs->GetPath());
 
-  ASSERT_TRUE((*src)->DeleteItems(nullptr, {(*rows)[0].ID}));
+  ASSERT_TRUE((*src)->DeleteItems({(*rows)[0].ID}));
   auto parsed = ParseTRD(fixtures::ReadFileBytes(path));
   ASSERT_TRUE(parsed);
   ASSERT_EQ(parsed->Files.size(), 1u);

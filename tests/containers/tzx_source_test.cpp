@@ -4,7 +4,7 @@
 #include "fixtures/fixtures.hpp"
 #include "fixtures/mem_source.hpp"
 #include "fixtures/tape_fixtures.hpp"
-#include "fs/default_extensions.hpp"
+#include "sources/extension_registry.hpp"
 #include "tape/datasource_tap.hpp"
 #include "tape/datasource_tzx.hpp"
 #include "tape/tzx_item.hpp"
@@ -86,7 +86,7 @@ TEST(TZXSource, ContractConstants) {
   EXPECT_EQ(cols[1].Title, "Length");
   EXPECT_EQ(cols[2].Title, "Details");
   EXPECT_EQ(cols[2].Width, 0);
-  auto nav = f.src->NavigateInto(nullptr, "0_10");
+  auto nav = f.src->NavigateInto("0_10");
   ASSERT_TRUE(nav);
   EXPECT_EQ(nav->Source, nullptr);
   EXPECT_EQ(f.src->ReadFile("x").error().message, "ReadFile not applicable for TZX nested blocks");
@@ -166,16 +166,16 @@ TEST(TZXSource, DeleteKeepsOrFixesTheVersion) {
   };
   for (const auto& c : cases) {
     Fixture f(TzxFile(c.major, c.minor, {kPause}));
-    ASSERT_TRUE(f.src->DeleteItems(nullptr, {"0_20"})) << c.what;
+    ASSERT_TRUE(f.src->DeleteItems({"0_20"})) << c.what;
     EXPECT_EQ(f.file(), c.header) << c.what;
   }
 }
 
 TEST(TZXSource, DeleteKeepsOtherBlocksAndWritesNothingWhenNothingMatches) {
   Fixture f(TzxFile(1, 20, {kHeader, kPause, kScreen}));
-  ASSERT_TRUE(f.src->DeleteItems(nullptr, {"9_20", "1_10"}));
+  ASSERT_TRUE(f.src->DeleteItems({"9_20", "1_10"}));
   EXPECT_EQ(f.parent->Writes, 0);
-  ASSERT_TRUE(f.src->DeleteItems(nullptr, {"1_20"}));
+  ASSERT_TRUE(f.src->DeleteItems({"1_20"}));
   EXPECT_EQ(f.file(), TzxFile(1, 20, {kHeader, kScreen}));
 }
 
@@ -239,17 +239,17 @@ TEST(TZXSource, RefusedImportsWriteNothing) {
 
 TEST(TZXSource, FactoryValidatesBeforeOpening) {
   auto registry = NewExtensionRegistry();
-  RegisterDefaultExtensions(*registry);
+  registry->Register(".tzx", OpenTZX);
   const DataSourceFactory* open = registry->Get(".tzx");
   ASSERT_NE(open, nullptr);
   auto parent = std::make_shared<MemSource>();
   parent->Files["/mem/short.tzx"] = ToBytes("ZXTape!");
   parent->Files["/mem/sig.tzx"] = ToBytes("ZXTapf!\x1A\x01\x14");
   parent->Files["/mem/ok.tzx"] = TzxFile(1, 20, {kPause});
-  EXPECT_EQ((*open)(nullptr, "/mem/short.tzx", parent).error().message, "invalid TZX image: file too small");
-  EXPECT_EQ((*open)(nullptr, "/mem/sig.tzx", parent).error().message,
+  EXPECT_EQ((*open)("/mem/short.tzx", parent).error().message, "invalid TZX image: file too small");
+  EXPECT_EQ((*open)("/mem/sig.tzx", parent).error().message,
             "invalid TZX image: invalid TZX signature");
-  auto src = (*open)(nullptr, "/mem/ok.tzx", parent);
+  auto src = (*open)("/mem/ok.tzx", parent);
   ASSERT_TRUE(src);
   EXPECT_EQ((*src)->GetType(), "tzx");
   EXPECT_EQ((*src)->GetDisplayRows()->size(), 1u);

@@ -125,7 +125,7 @@ MemItem hostFile() {
 }
 
 const std::pair<const char*, Change> kChanges[] = {
-    {"delete", [](DataSource& s) -> std::optional<Status> { return s.DeleteItems(nullptr, {firstID(s)}); }},
+    {"delete", [](DataSource& s) -> std::optional<Status> { return s.DeleteItems({firstID(s)}); }},
     {"import", [](DataSource& s) -> std::optional<Status> { return s.ImportItem(hostFile()); }},
     {"rename",
      [](DataSource& s) -> std::optional<Status> {

@@ -137,10 +137,10 @@ TEST(Z80Source, RefusedOperationsAndLookups) {
   Opened o(snapshot128());
   fixtures::MemItem other("x", Bytes{1});
   EXPECT_EQ(o.source->ImportItem(other).error().message, "import is not supported for Z80 snapshots");
-  EXPECT_EQ(o.source->DeleteItems(nullptr, {}).error().message, "delete is not supported for Z80 snapshots");
+  EXPECT_EQ(o.source->DeleteItems({}).error().message, "delete is not supported for Z80 snapshots");
   EXPECT_EQ(o.source->ReadFile("x").error().message, "ReadFile not applicable for Z80");
   EXPECT_EQ(o.source->WriteFile("x", Bytes{}).error().message, "WriteFile not applicable for Z80");
-  EXPECT_EQ(o.source->NavigateInto(nullptr, "x").error().message, "item not navigable");
+  EXPECT_EQ(o.source->NavigateInto("x").error().message, "item not navigable");
   EXPECT_EQ(o.source->GetItem("7_x").error().message, "item not found: 7_x");
   EXPECT_EQ(o.source->GetType(), "z80");
   EXPECT_EQ(o.source->GetVirtualDir(), kPath);

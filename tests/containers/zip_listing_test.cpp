@@ -5,7 +5,7 @@
 #include "containers/zip_test_support.hpp"
 #include "fixtures/tempdir.hpp"
 #include "fs/datasource_fs.hpp"
-#include "fs/default_extensions.hpp"
+#include "sources/extension_registry.hpp"
 #include "zip/datasource_zip.hpp"
 #include "zip/zip.hpp"
 
@@ -19,7 +19,7 @@ using ziptest::EntryLayout;
 
 std::shared_ptr<ExtensionRegistry> registryWithTRD() {
   auto r = NewExtensionRegistry();
-  r->Register(".trd", [](App*, const std::string&, SourcePtr) -> Result<SourcePtr> { return Fail("x"); });
+  r->Register(".trd", [](const std::string&, SourcePtr) -> Result<SourcePtr> { return Fail("x"); });
   return r;
 }
 
@@ -60,7 +60,7 @@ TEST(ZipListing, ImplicitDirectoriesComeFirstAndEnteringDescends) {
   EXPECT_EQ(src->GetVirtualDir(), "");
 
   ASSERT_TRUE(src->CanNavigateInto("games"));
-  auto nav = src->NavigateInto(nullptr, "games");
+  auto nav = src->NavigateInto("games");
   ASSERT_TRUE(nav) << nav.error().message;
   ASSERT_TRUE(nav->Source);
   EXPECT_EQ(nav->Ext, "");
@@ -73,12 +73,12 @@ TEST(ZipListing, ImplicitDirectoriesComeFirstAndEnteringDescends) {
   EXPECT_EQ(row(*inner, "a.trd")->ID, "games/a.trd");
   EXPECT_EQ(row(*inner, "a.trd")->CustomColor, colors::LightGreen);
   EXPECT_TRUE(games->CanNavigateInto("games/a.trd"));
-  auto trd = games->NavigateInto(nullptr, "games/a.trd");
+  auto trd = games->NavigateInto("games/a.trd");
   ASSERT_TRUE(trd);
   EXPECT_FALSE(trd->Source);
   EXPECT_EQ(trd->Ext, ".trd");
 
-  auto deep = games->NavigateInto(nullptr, "games/deep");
+  auto deep = games->NavigateInto("games/deep");
   ASSERT_TRUE(deep && deep->Source);
   auto deepRows = deep->Source->GetDisplayRows();
   ASSERT_TRUE(deepRows);
@@ -231,7 +231,7 @@ TEST(ZipListing, UnsafeNamesAreListedWholeAtTheRootAndNeverEntered) {
     EXPECT_EQ(r.CustomColor, colors::Red);
     EXPECT_FALSE(src->CanNavigateInto(r.ID)) << "not even a .trd with an unsafe name is opened";
   }
-  auto dir = src->NavigateInto(nullptr, "dir");
+  auto dir = src->NavigateInto("dir");
   ASSERT_TRUE(dir && dir->Source);
   auto inner = dir->Source->GetDisplayRows();
   ASSERT_TRUE(inner);
@@ -253,7 +253,7 @@ TEST(ZipListing, LookupsAndItemContracts) {
   ASSERT_TRUE(src->GetDisplayRows());
 
   EXPECT_EQ(src->GetItem("nope").error().message, "item not found: nope");
-  EXPECT_EQ(src->NavigateInto(nullptr, "nope").error().message, "item not found");
+  EXPECT_EQ(src->NavigateInto("nope").error().message, "item not found");
   EXPECT_FALSE(src->CanNavigateInto("nope"));
   EXPECT_FALSE(src->CanNavigateInto("root.bin")) << "no factory for .bin";
   auto items = src->GetItems({"root.bin", "nope"});
@@ -293,7 +293,7 @@ TEST(ZipListing, LookupsAndItemContracts) {
   auto missing = NewZIPDataSource(t / "missing.zip", "", nullptr, nullptr);
   EXPECT_FALSE(missing->GetDisplayRows());
   EXPECT_FALSE(missing->CanNavigateInto("x"));
-  EXPECT_NE(missing->DeleteItems(nullptr, {"x"}).error().message.find("error loading ZIP: "),
+  EXPECT_NE(missing->DeleteItems({"x"}).error().message.find("error loading ZIP: "),
             std::string::npos);
   t.Write("garbage.zip", B("this is not a zip archive at all, just text"));
   EXPECT_FALSE(NewZIPDataSource(t / "garbage.zip", "", nullptr, nullptr)->GetDisplayRows());
@@ -328,7 +328,7 @@ TEST(ZipFactory, OpensHostArchivesAndRefusesNestedOnes) {
   // A host file with the inner archive's relative name must never be opened instead.
   t.Write("inner.zip", B("decoy"));
   auto registry = NewExtensionRegistry();
-  RegisterDefaultExtensions(*registry);
+  registry->Register(".zip", OpenZIPArchive);
   const DataSourceFactory* factory = registry->Get(".zip");
   ASSERT_NE(factory, nullptr);
 
@@ -336,10 +336,10 @@ TEST(ZipFactory, OpensHostArchivesAndRefusesNestedOnes) {
   auto rows = fs->GetDisplayRows();
   ASSERT_TRUE(rows);
   ASSERT_TRUE(fs->CanNavigateInto(zip));
-  auto nav = fs->NavigateInto(nullptr, zip);
+  auto nav = fs->NavigateInto(zip);
   ASSERT_TRUE(nav);
   EXPECT_EQ(nav->Ext, ".zip");
-  auto outer = (*factory)(nullptr, zip, fs);
+  auto outer = (*factory)(zip, fs);
   ASSERT_TRUE(outer) << outer.error().message;
   EXPECT_EQ((*outer)->GetType(), "zip");
   EXPECT_EQ((*outer)->GetPath(), zip);
@@ -348,10 +348,10 @@ TEST(ZipFactory, OpensHostArchivesAndRefusesNestedOnes) {
   ASSERT_TRUE(outerRows);
   EXPECT_EQ(row(*outerRows, "inner.zip")->CustomColor, colors::LightGreen);
 
-  auto innerNav = (*outer)->NavigateInto(nullptr, "inner.zip");
+  auto innerNav = (*outer)->NavigateInto("inner.zip");
   ASSERT_TRUE(innerNav);
   EXPECT_EQ(innerNav->Ext, ".zip");
-  auto inner = (*factory)(nullptr, "inner.zip", *outer);
+  auto inner = (*factory)("inner.zip", *outer);
   ASSERT_FALSE(inner);
   EXPECT_EQ(inner.error().message, "cannot open a ZIP archive inside another container: inner.zip");
 }

@@ -8,7 +8,9 @@
 #include "fixtures/tempdir.hpp"
 #include "fixtures/trdos_fixtures.hpp"
 #include "fs/datasource_fs.hpp"
-#include "fs/default_extensions.hpp"
+#include "sources/extension_registry.hpp"
+#include "tape/datasource_tap.hpp"
+#include "trdos/datasource_trd.hpp"
 #include "zip/datasource_zip.hpp"
 
 namespace tolvane {
@@ -41,26 +43,28 @@ struct Chain {
 Chain openChain(const TempDir& t, const std::string& zip, const std::string& dir,
                 const std::string& imageId) {
   Chain c;
-  RegisterDefaultExtensions(*c.registry);
+  c.registry->Register(".zip", OpenZIPArchive);
+  c.registry->Register(".trd", TRDFactory);
+  c.registry->Register(".tap", OpenTAP);
   c.fs = NewFsDataSource(t.Path(), nullptr, c.registry);
   EXPECT_TRUE(c.fs->GetDisplayRows());
-  auto root = (*c.registry->Get(".zip"))(nullptr, zip, c.fs);
+  auto root = (*c.registry->Get(".zip"))(zip, c.fs);
   EXPECT_TRUE(root) << root.error().message;
   if (!root) return c;
   c.zipRoot = *root;
-  auto nav = c.zipRoot->NavigateInto(nullptr, dir);
+  auto nav = c.zipRoot->NavigateInto(dir);
   EXPECT_TRUE(nav && nav->Source);
   if (!nav || !nav->Source) return c;
   c.zipDir = nav->Source;
   EXPECT_TRUE(c.zipDir->GetDisplayRows());
   EXPECT_TRUE(c.zipDir->CanNavigateInto(imageId));
-  auto file = c.zipDir->NavigateInto(nullptr, imageId);
+  auto file = c.zipDir->NavigateInto(imageId);
   EXPECT_TRUE(file);
   if (!file) return c;
   const DataSourceFactory* factory = c.registry->Get(file->Ext);
   EXPECT_NE(factory, nullptr) << file->Ext;
   if (factory == nullptr) return c;
-  auto image = (*factory)(nullptr, imageId, c.zipDir);
+  auto image = (*factory)(imageId, c.zipDir);
   EXPECT_TRUE(image) << image.error().message;
   if (image) c.image = *image;
   return c;

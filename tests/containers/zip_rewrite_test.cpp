@@ -207,7 +207,7 @@ TEST(ZipWrite, DeleteRemovesDirectoriesWithEverythingBelowButNotLookalikes) {
                  {"keep.txt", B("k")}});
   auto before = RawEntries(zip);
   auto src = NewZIPDataSource(zip, "", nullptr, nullptr);
-  auto st = src->DeleteItems(nullptr, {"games", "implicit", "not-listed"});
+  auto st = src->DeleteItems({"games", "implicit", "not-listed"});
   ASSERT_TRUE(st) << st.error().message;
   EXPECT_EQ(EntryNames(zip), (std::vector<std::string>{"gamesx.trd", "keep.txt"}));
   EXPECT_EQ(*rawOf(RawEntries(zip), "gamesx.trd"), *rawOf(before, "gamesx.trd"));
@@ -216,11 +216,11 @@ TEST(ZipWrite, DeleteRemovesDirectoriesWithEverythingBelowButNotLookalikes) {
   // IDs of another level are not this level's items: nothing changes.
   auto games = NewZIPDataSource(zip, "games", src, nullptr);
   const Bytes bytes = ReadFileBytes(zip);
-  ASSERT_TRUE(games->DeleteItems(nullptr, {"keep.txt"}));
+  ASSERT_TRUE(games->DeleteItems({"keep.txt"}));
   EXPECT_EQ(ReadFileBytes(zip), bytes);
 
   // Deleting everything leaves an empty archive, not a missing file.
-  ASSERT_TRUE(src->DeleteItems(nullptr, {"gamesx.trd", "keep.txt"}));
+  ASSERT_TRUE(src->DeleteItems({"gamesx.trd", "keep.txt"}));
   ASSERT_TRUE(PathExists(zip));
   auto rows = src->GetDisplayRows();
   ASSERT_TRUE(rows) << rows.error().message;
@@ -281,7 +281,7 @@ TEST(ZipWrite, FilesGoIntoTheListedSubdirectoryUnderTheirItemName) {
   auto unsupported = sub->ImportItem(MemItem("d", {}, dirMd));
   ASSERT_FALSE(unsupported);
   EXPECT_EQ(unsupported.error().message,
-            "directory import: unsupported item type tolvane::fixtures::MemItem");
+            "only host and archive folders can be copied here");
   auto hostile = root->ImportItem(MemItem("../escape", B("x")));
   ASSERT_FALSE(hostile);
   EXPECT_EQ(hostile.error().message, "unsafe entry name: ../escape");

@@ -21,5 +21,17 @@ TEST(ZXChars, MappingCoversEveryClassOfByte) {
   EXPECT_EQ(ZXBytesToString(name), "§GAME£  ");
 }
 
+TEST(ZXChars, TypedTextGoesBackToTheBytesItDisplays) {
+  EXPECT_EQ(ZXTextToBytes("GAME"), "GAME");
+  EXPECT_EQ(ZXTextToBytes("\u00A31"), std::string("\x60"
+                                                  "1"));
+  EXPECT_EQ(ZXTextToBytes("\u00A7X\u00A9"), std::string("\x01X\x7F"));
+  EXPECT_EQ(ZXTextToBytes("\u00E9t\u00E9"), "?t?");
+  // One '?' per character, whatever its length; a display string comes back whole.
+  EXPECT_EQ(ZXTextToBytes("\u4E2D\U0001F600."), "??.");
+  const Bytes name = {0x01, 'G', 0x60, 0x7F};
+  EXPECT_EQ(ZXTextToBytes(ZXBytesToString(name)), std::string(name.begin(), name.end()));
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -1,14 +1,13 @@
 // Copy, move and rename actions: dispatch through the copy and rename registries.
-#include "transfer/transfer_actions.hpp"
+#include "app/transfer_actions.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 #include "app/app.hpp"
+#include "app/copy_registry.hpp"
 #include "app/panel.hpp"
-#include "transfer/copy_registry.hpp"
-#include "transfer/rename_registry.hpp"
-#include "transfer/transfer_common.hpp"
+#include "app/rename_dialogs.hpp"
+#include "ops/copy_plan.hpp"
 
 namespace tolvane {
 
@@ -21,26 +20,13 @@ CopyHandler handlerFor(const App& app, const Panel& src, const Panel& dst) {
 
 }  // namespace
 
-int getItemIndex(const PanelItem& item) {
-  const std::string id = item.ID();
-  const auto underscore = id.find('_');
-  if (underscore == std::string::npos || underscore == 0) return -1;
-  const char* first = id.data();
-  const char* last = id.data() + underscore;
-  if (!std::all_of(first, last, [](char c) { return c >= '0' && c <= '9'; })) return -1;
-  int value = 0;
-  auto [end, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || end != last) return -1;
-  return value;
-}
-
 void ActionCopy(App& app, Panel& src, Panel& dst, const std::vector<ItemPtr>& items, bool move) {
   if (items.empty()) return;
   handlerFor(app, src, dst)(app, src, dst, items, move);
 }
 
 void ActionMove(App& app, Panel& src, Panel& dst) {
-  if (SamePlace(src, dst)) {
+  if (SamePlace(*src.GetSource(), *dst.GetSource())) {
     app.ShowErrorModal("Cannot move items to the same directory");
     return;
   }

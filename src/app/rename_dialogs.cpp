@@ -1,15 +1,15 @@
 // Rename dialogs for host directories, ZIP archives, TR-DOS images and tapes.
-#include "transfer/rename_registry.hpp"
+#include "app/rename_dialogs.hpp"
 
 #include <fmt/format.h>
 
 #include "app/app.hpp"
 #include "app/form_modal.hpp"
 #include "app/panel.hpp"
+#include "core/zx_chars.hpp"
 #include "helpers/format.hpp"
 #include "ui/form.hpp"
 #include "ui/tags.hpp"
-#include "ui/utf8.hpp"
 
 namespace tolvane {
 
@@ -30,27 +30,6 @@ void RegisterDefaultRenameHandlers(RenameRegistry& r) {
   r.Register("trd", zxRenameHandler);
   r.Register("scl", zxRenameHandler);
   r.Register("tap", tapRenameHandler);
-}
-
-std::string ZXTextToBytes(const std::string& text) {
-  std::string out;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const char32_t cp = ui::DecodeUtf8(text, pos);
-    switch (cp) {
-      case U'\u00A7':
-        out += '\x01';
-        break;
-      case U'\u00A3':
-        out += '\x60';
-        break;
-      case U'\u00A9':
-        out += '\x7F';
-        break;
-      default:
-        out += cp < 0x80 ? static_cast<char>(cp) : '?';
-    }
-  }
-  return out;
 }
 
 namespace {

@@ -6,21 +6,14 @@
 #include <vector>
 
 #include "core/bytes.hpp"
+#include "ops/copy_plan.hpp"
 #include "sources/datasource.hpp"
-#include "transfer/transfer_common.hpp"
 
 namespace tolvane {
 
-class App;
-class Panel;
-
-/// Asks the copy question, with the choice between Hobeta and "Binary (Raw)" for
-/// TR-DOS sources (and DSK files with a +3DOS header), then runs performZxToFsCopy.
-void zxToFsCopyHandler(App& app, Panel& src, Panel& dst, const std::vector<ItemPtr>& items, bool move);
-
-/// The overwrite check and the background run that writes one host file per item.
-void performZxToFsCopy(App& app, Panel& src, Panel& dst, const std::vector<ItemPtr>& items, bool hobeta,
-                       bool move);
+/// Whether a copy from this kind of source asks between Hobeta and "Binary (Raw)":
+/// TR-DOS images always, DSK images when a selected file has a +3DOS header.
+bool OffersExportChoice(const PanelType& srcType, const std::vector<ItemPtr>& items);
 
 /// The host name of an exported item: NAME.$T for Hobeta, else the item's own name,
 /// always a single entry of the destination directory.

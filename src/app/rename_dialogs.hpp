@@ -1,4 +1,4 @@
-// The rename registry: which dialog renames an item in each kind of panel.
+// The rename dialogs: which form renames an item in each kind of panel.
 #pragma once
 
 #include <functional>
@@ -38,9 +38,5 @@ void singleFieldRenameHandler(App& app, Panel& panel, const std::string& id);
 void zxRenameHandler(App& app, Panel& panel, const std::string& id);
 /// "Name: " (10) for tape files; the source must be a StringRenamer.
 void tapRenameHandler(App& app, Panel& panel, const std::string& id);
-
-/// Text typed into a rename field turned back into Spectrum bytes, one per character:
-/// "§", "£" and "©" give the bytes they display, other ASCII itself, anything else '?'.
-std::string ZXTextToBytes(const std::string& text);
 
 }  // namespace tolvane

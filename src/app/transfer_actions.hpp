@@ -22,7 +22,4 @@ void ActionMove(App& app, Panel& src, Panel& dst);
 /// Renames the item under the cursor of `panel` with the dialog for its kind.
 void ActionRename(App& app, Panel& panel);
 
-/// The list position at the start of an item's ID ("12_..." gives 12); -1 when there is none.
-int getItemIndex(const PanelItem& item);
-
 }  // namespace tolvane

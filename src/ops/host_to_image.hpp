@@ -8,9 +8,6 @@
 
 namespace tolvane {
 
-class App;
-class Panel;
-
 /// Carries an unpacked Hobeta file to the destination: the host file's name and
 /// host metadata beside the TR-DOS file its header describes.
 class hobetaPanelItem : public PanelItem {
@@ -28,12 +25,6 @@ class hobetaPanelItem : public PanelItem {
   std::string name;
   ItemMetadata metadata;
 };
-
-/// Asks the copy question and runs performFsToZxCopy after "Yes".
-void fsToZxCopyHandler(App& app, Panel& src, Panel& dst, const std::vector<ItemPtr>& items, bool move);
-
-/// The background run: imports every item, deleting each host file after its import on a move.
-void performFsToZxCopy(App& app, Panel& src, Panel& dst, const std::vector<ItemPtr>& items, bool move);
 
 /// Imports one item into the destination source: a valid Hobeta host file (.$X) as the
 /// TR-DOS file inside it, any other file as it is; a host directory is refused.

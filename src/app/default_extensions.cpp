@@ -1,5 +1,5 @@
 // The one place that knows which extensions open as containers.
-#include "fs/default_extensions.hpp"
+#include "app/default_extensions.hpp"
 
 #include "dsk/datasource_dsk.hpp"
 #include "snapshot/datasource_sna.hpp"
