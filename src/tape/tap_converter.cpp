@@ -15,10 +15,12 @@ namespace {
 constexpr std::uint8_t kMarker0 = 0x80;  // autostart marker of TR-DOS programs: 0x80 0xAA, then the line
 constexpr std::uint8_t kMarker1 = 0xAA;
 
+// Metadata of sources other than tapes says "no header" by type 255.
 TAPEntry fromMetadata(const ZXMetadata& zx) {
   TAPEntry e;
   e.FileName = zx.FileName;
   e.FileType = zx.FileType;
+  e.HasHeader = zx.FileType != kTapeHeaderless;
   e.Start = zx.Start;
   e.Length = zx.Length;
   e.AutostartLine = zx.AutostartLine;
@@ -33,6 +35,7 @@ TAPEntry fromTRDOS(const ZXMetadata& zx) {
   TAPEntry e = fromMetadata(zx);
   std::replace(e.FileName.begin(), e.FileName.end(), std::uint8_t{0x00}, std::uint8_t{0x20});
   const std::uint8_t letter = zx.FileExt;
+  e.HasHeader = true;
   e.FileType = (letter == 'B' || letter == 'b')   ? kTapeProgram
                : (letter == 'D' || letter == 'd') ? kTapeNumArray
                                                   : kTapeBytes;
@@ -90,6 +93,7 @@ Result<TAPEntry> fromHostFile(const PanelItem& item, const FSMetadata& fs) {
   e.FileName.fill(0x20);
   std::copy_n(fs.BaseName.begin(), std::min<std::size_t>(fs.BaseName.size(), 10), e.FileName.begin());
   e.FileType = rule.type;
+  e.HasHeader = rule.type != kTapeHeaderless;
   const std::size_t size = data->size();
   if (rule.type == kTapeProgram) {
     const bool marked = size >= 4 && (*data)[size - 4] == kMarker0 && (*data)[size - 3] == kMarker1;
