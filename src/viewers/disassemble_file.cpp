@@ -7,13 +7,12 @@
 #include "app/form_modal.hpp"
 #include "app/panel.hpp"
 #include "app/panel_slot.hpp"
-#include "formats/hobeta.hpp"
-#include "formats/hobeta_parse.hpp"
 #include "helpers/disasm.hpp"
 #include "transfer/copy_registry.hpp"
 #include "ui/input_field.hpp"
 #include "ui/tags.hpp"
 #include "viewers/disasm_panel_item.hpp"
+#include "viewers/item_code.hpp"
 #include "viewers/item_reading.hpp"
 #include "viewers/viewer_registry.hpp"
 
@@ -83,10 +82,7 @@ void disassemble(const std::shared_ptr<DisasmForm>& form) {
     case ReadStep::Done:
       break;
   }
-  Bytes code = std::move(read.data);
-  if (hobeta::IsHobeta(code)) {
-    if (auto parsed = hobeta::Parse(code)) code = std::move(parsed->data);
-  }
+  const ByteSpan code = CodeOfItem(form->item->GetMetadata(), read.data).In(read.data);
   if (code.size() > kMaxDisasmSize) {
     app.ShowErrorModal(kTooLarge);
     return;
