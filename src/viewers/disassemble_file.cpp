@@ -82,7 +82,8 @@ void disassemble(const std::shared_ptr<DisasmForm>& form) {
     case ReadStep::Done:
       break;
   }
-  const ByteSpan code = CodeOfItem(form->item->GetMetadata(), read.data).In(read.data);
+  const ListedFile listed = ListedFileOf(*form->item, read.data);
+  const ByteSpan code = CodeOfItem(listed.md, listed.data).In(listed.data);
   if (code.size() > kMaxDisasmSize) {
     app.ShowErrorModal(kTooLarge);
     return;
@@ -146,8 +147,9 @@ void ActionDisassembleFile(App& app) {
   auto state = std::make_shared<DisasmForm>();
   state->app = &app;
   state->item = item;
-  state->proposedAddress = ProposedDisasmAddress(md);
-  state->proposedName = ProposedDisasmName(md);
+  const ItemMetadata listed = ListedFileOf(*item, {}).md;
+  state->proposedAddress = ProposedDisasmAddress(listed);
+  state->proposedName = ProposedDisasmName(listed);
 
   auto form = std::make_shared<ui::Form>();
   state->address = form->AddInputField("Start Address: ", state->proposedAddress, 0);

@@ -5,6 +5,7 @@
 
 #include "formats/hobeta.hpp"
 #include "formats/trdos_file.hpp"
+#include "tape/tzx_item.hpp"
 #include "viewers/viewer_registry.hpp"
 
 namespace tolvane {
@@ -19,6 +20,17 @@ std::size_t codeLength(std::uint8_t type, std::uint16_t length, std::size_t have
 }
 
 }  // namespace
+
+ListedFile ListedFileOf(const PanelItem& item, ByteSpan data) {
+  ListedFile f{item.GetMetadata(), data};
+  if (const auto* block = dynamic_cast<const TZXItem*>(&item)) {
+    if (auto zx = block->ListedFile()) {
+      f.md.ZX = std::move(zx);
+      f.data = f.md.ZX->Data;
+    }
+  }
+  return f;
+}
 
 ItemCode CodeOfItem(const ItemMetadata& md, ByteSpan data) {
   if (hobeta::IsHobeta(data)) {

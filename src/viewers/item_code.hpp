@@ -18,6 +18,18 @@ struct ItemCode {
   [[nodiscard]] ByteSpan In(ByteSpan data) const { return data.subspan(offset, length); }
 };
 
+/// What a listing (BASIC or disassembly) of an item reads: a ZX description
+/// and bytes. `md` keeps alive the bytes `data` may point into.
+struct ListedFile {
+  ItemMetadata md;
+  ByteSpan data;
+};
+
+/// The item's own metadata and bytes, except for a TZX block that belongs to
+/// a tape file (its header, or the data block after the header): that lists
+/// as the file, the header's description over the file's data.
+ListedFile ListedFileOf(const PanelItem& item, ByteSpan data);
+
 /// The code of an item whose bytes are `data`: a Hobeta file's body at the
 /// header's start address; else the bytes at the ZX start address (0 for
 /// BASIC and for items without ZX metadata). A CODE file ('C') stops at its

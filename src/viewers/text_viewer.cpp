@@ -89,8 +89,9 @@ void TextViewer::updateContent() {
       break;
     }
     case ViewMode::Disassembly: {
-      const ItemCode code = CodeOfItem(item->GetMetadata(), rawData);
-      DisasmListing listing = DisassembleListing(code.In(rawData), code.origin, true);
+      const ListedFile listed = ListedFileOf(*item, rawData);
+      const ItemCode code = CodeOfItem(listed.md, listed.data);
+      DisasmListing listing = DisassembleListing(code.In(listed.data), code.origin, true);
       textView->SetText(std::move(listing.text), std::move(listing.lineStarts));
       status->SetText("Format: Disassembly ");
       break;
