@@ -9,12 +9,11 @@
 #include "app/dynamic_border_wrapper.hpp"
 #include "app/menu_list.hpp"
 #include "app/mouse_blocker.hpp"
-#include "formats/hobeta.hpp"
-#include "formats/hobeta_parse.hpp"
 #include "helpers/clipboard.hpp"
 #include "helpers/disasm.hpp"
 #include "helpers/encoding.hpp"
 #include "ui/tags.hpp"
+#include "viewers/item_code.hpp"
 #include "viewers/item_reading.hpp"
 #include "viewers/viewer_registry.hpp"
 #include "viewers/viewers.hpp"
@@ -90,20 +89,9 @@ void TextViewer::updateContent() {
       break;
     }
     case ViewMode::Disassembly: {
-      ByteSpan code = rawData;
-      std::uint16_t origin = 0;
-      std::optional<hobeta::Parsed> parsed;
-      if (hobeta::IsHobeta(rawData)) {
-        if (auto p = hobeta::Parse(rawData)) parsed = std::move(*p);
-      }
-      if (parsed) {
-        code = parsed->data;
-        origin = parsed->header.Start;
-      } else {
-        const ItemMetadata md = item->GetMetadata();
-        if (md.ZX && !IsBasicProgram(*md.ZX)) origin = md.ZX->Start;
-      }
-      DisasmListing listing = DisassembleListing(code, origin, true);
+      const ListedFile listed = ListedFileOf(*item, rawData);
+      const ItemCode code = CodeOfItem(listed.md, listed.data);
+      DisasmListing listing = DisassembleListing(code.In(listed.data), code.origin, true);
       textView->SetText(std::move(listing.text), std::move(listing.lineStarts));
       status->SetText("Format: Disassembly ");
       break;
