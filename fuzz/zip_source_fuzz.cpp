@@ -1,6 +1,6 @@
 // The ZIP source over a hostile archive on disk. Listing every level, reading every
 // entry, copying every folder out to a host directory, deleting, importing, renaming
-// and writing back must not crash. Every row of a level has its own id; a change
+// and writing back must not crash. A file and a folder never share an id; a change
 // that succeeds leaves an archive that lists again, one that fails leaves the file
 // as it was; a folder copy never writes outside its target nor makes a link.
 #include <sys/stat.h>
@@ -25,10 +25,14 @@ void walk(const SourcePtr& src, int depth, std::vector<ItemPtr>& out) {
   auto rows = src->GetDisplayRows();
   if (!rows) return;
   (void)src->GetStatusLine(static_cast<int>(rows->size()));
-  std::set<std::string> ids;
+  // A folder's id ends in "/" and no file's does, so a file and a folder of one name
+  // are two items; folders are listed once. (Entries of exactly one name, which
+  // a hostile archive may hold, are listed each with the same id.)
+  std::set<std::string> folders;
   std::vector<std::string> list;
   for (const DisplayRow& row : *rows) {
-    FUZZ_CHECK(ids.insert(row.ID).second);
+    FUZZ_CHECK(row.IsDir == IsFolderID(row.ID));
+    if (row.IsDir) FUZZ_CHECK(folders.insert(row.ID).second);
     list.push_back(row.ID);
   }
   auto items = src->GetItems(list);
