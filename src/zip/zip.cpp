@@ -750,7 +750,9 @@ Status ExtractZIPDirectory(const ZIPItem& item, const std::string& hostDir) {
     std::string dst = target + "/" + stripTrailingSlash(name.substr(prefix.size()));
     Status st = isDirectoryEntry(za->get(), i, name) ? makeDirs(dst, 0755) : makeDirs(dirOf(dst), 0755);
     if (st && !isDirectoryEntry(za->get(), i, name)) {
-      st = extractEntry(za->get(), i, name, dst, entryMode(za->get(), i).value_or(0644));
+      // A link entry's file holds only the link's target: it keeps no link permission bits.
+      const std::uint32_t mode = isLinkEntry(za->get(), i) ? 0644 : entryMode(za->get(), i).value_or(0644);
+      st = extractEntry(za->get(), i, name, dst, mode);
     }
     if (!st) failed.push_back(st.error().message);
   }

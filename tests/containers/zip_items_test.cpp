@@ -102,6 +102,9 @@ TEST(ZipItems, EntriesBelowALinkEntryAreRefusedAndTheFolderCopyGoesOn) {
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dest + "/dir/link")))
       << "a link entry becomes a file holding its target";
   EXPECT_EQ(ReadFileBytes(dest + "/dir/link"), B("/etc"));
+  EXPECT_EQ(std::filesystem::status(dest + "/dir/link").permissions() & std::filesystem::perms::owner_exec,
+            std::filesystem::perms::none)
+      << "not an executable file";
 
   // Into another archive the same entries are refused and the rest arrives.
   const std::string other = t / "o.zip";
