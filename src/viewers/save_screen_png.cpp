@@ -19,7 +19,7 @@ namespace tolvane {
 
 namespace {
 
-constexpr const char* kNotAScreen = "This item is too short for a screen (at least 6144 bytes).";
+constexpr const char* kNotAScreen = "Not a screen: fewer than 6144 bytes.";
 
 struct PngForm {
   App* app = nullptr;

@@ -200,12 +200,14 @@ void TextViewer::showMenu(const std::string& menuTitle, const std::vector<std::s
   list->SetTitle(menuTitle);
   auto closeMenu = std::make_shared<CloseFunc>();
   App* a = app;
-  std::weak_ptr<ui::Widget> text = MainWidget();
-  auto finish = [a, closeMenu, text] {
-    auto t = text.lock();  // locals: closing destroys the menu and this closure
+  std::weak_ptr<ui::Widget> self = Self();
+  auto finish = [a, closeMenu, self] {
+    // Locals: closing destroys the menu and this closure. The choice may have
+    // changed the mode, so the focus goes to what the viewer shows now.
+    auto viewer = std::dynamic_pointer_cast<TextViewer>(self.lock());
     App* application = a;
     callDetached(*closeMenu);
-    if (t) application->Application->SetFocus(t);
+    if (viewer) application->Application->SetFocus(viewer->MainWidget());
   };
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
     list->AddItem(entries[static_cast<std::size_t>(i)], "", 0, [i, chosen, finish] {

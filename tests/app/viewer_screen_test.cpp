@@ -260,7 +260,7 @@ TEST(SaveScreenPng, RefusesABadScaleAndAShortItem) {
   ASSERT_TRUE(CursorTo(h, "/short.bin"));
   ActionSaveScreenPng(*h.app);
   Redraw(h);
-  EXPECT_TRUE(h.Shows("This item is too short for a screen (at least 6144 bytes).")) << h.Screen();
+  EXPECT_TRUE(h.Shows("Not a screen: fewer than 6144 bytes.")) << h.Screen();
   h.Key(ui::Key::Enter);
   EXPECT_EQ(h.PageCount(), 1);
 
