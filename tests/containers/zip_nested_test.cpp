@@ -81,7 +81,7 @@ TEST(ZipNested, ATRDInsideAnArchiveOpensChangesAndIsWrittenBack) {
   BuildZip(zip, {{"games/game.trd", trd}, {"gamesx.trd", B("not a disk")}, {"games/notes.txt", B("n")}});
   auto before = RawEntries(zip);
 
-  Chain c = openChain(t, zip, "games", "games/game.trd");
+  Chain c = openChain(t, zip, "games/", "games/game.trd");
   ASSERT_TRUE(c.image);
   EXPECT_EQ(c.image->GetType(), "trd");
   EXPECT_EQ(names(*c.image), (std::vector<std::string>{"LOADER    ", "SCREEN    "}));
@@ -104,7 +104,7 @@ TEST(ZipNested, ATRDInsideAnArchiveOpensChangesAndIsWrittenBack) {
   ziptest::ExpectUnzipTestPasses(zip);
 
   // A fresh chain reads the image back from the archive on disk.
-  Chain again = openChain(t, zip, "games", "games/game.trd");
+  Chain again = openChain(t, zip, "games/", "games/game.trd");
   ASSERT_TRUE(again.image);
   EXPECT_EQ(names(*again.image), (std::vector<std::string>{"LOADER    ", "SCREEN    ", "added     "}));
   EXPECT_EQ(ziptest::DirNames(t.Path()), (std::vector<std::string>{"disks.zip"}));
@@ -117,9 +117,9 @@ TEST(ZipNested, ZXFilesFromDiskAndTapeAreStoredUnderTheirNames) {
   Bytes tap = fixtures::TapHeaderFile(3, "screen", 16384, 32768, fixtures::Counting(6912, 2));
   BuildZip(zip, {{"in/d.trd", trd}, {"in/t.tap", tap}});
 
-  Chain disk = openChain(t, zip, "in", "in/d.trd");
+  Chain disk = openChain(t, zip, "in/", "in/d.trd");
   ASSERT_TRUE(disk.image);
-  Chain tape = openChain(t, zip, "in", "in/t.tap");
+  Chain tape = openChain(t, zip, "in/", "in/t.tap");
   ASSERT_TRUE(tape.image);
 
   auto out = NewZIPDataSource(zip, "out", disk.zipRoot, disk.registry);
