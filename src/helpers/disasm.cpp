@@ -592,13 +592,14 @@ class Renderer {
         out += '\n';
       }
       if (lines) lines->push_back(out.size());
-      instruction(out, s, i);
+      instruction(out, i, s);
+      out += '\n';
       i += s.length;
     }
   }
 
-  // One instruction line, "\n" included.
-  void instruction(std::string& out, const Step& s, std::size_t i) const {
+  // One instruction line without its "\n".
+  void instruction(std::string& out, std::size_t i, const Step& s) const {
     out += "    ";
     if (!s.form) {
       defb(out, i, s.length);
@@ -609,7 +610,6 @@ class Renderer {
     } else {
       operation(out, *s.form, i);
     }
-    out += '\n';
   }
 
   void defb(std::string& out, std::size_t i, std::size_t length) const {

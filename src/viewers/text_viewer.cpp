@@ -40,7 +40,7 @@ TextViewer::TextViewer(App* application, ItemPtr shown, Bytes data)
   encodingIndex = detectEncoding(rawData);
   if (basicListing()) {
     mode = ViewMode::Basic;
-  } else if (HoldsScreen(item->GetMetadata(), rawData)) {
+  } else if (const ListedFile listed = ListedFileOf(*item, rawData); HoldsScreen(listed.md, listed.data)) {
     mode = ViewMode::Screen;
   }
 
@@ -84,7 +84,9 @@ std::shared_ptr<ui::Widget> TextViewer::MainWidget() const {
 
 std::vector<ViewMode> TextViewer::AvailableModes() const {
   std::vector<ViewMode> modes = {ViewMode::Text, ViewMode::Basic, ViewMode::Disassembly};
-  if (ScreenBytes(rawData).size() >= zxscreen::kBitmapSize) modes.push_back(ViewMode::Screen);
+  if (ScreenBytes(ListedFileOf(*item, rawData).data).size() >= zxscreen::kBitmapSize) {
+    modes.push_back(ViewMode::Screen);
+  }
   return modes;
 }
 
@@ -99,7 +101,7 @@ void TextViewer::setMainWidget(const std::shared_ptr<ui::Widget>& w) {
 
 void TextViewer::showScreen() {
   if (!screenView) {
-    const ByteSpan screen = ScreenBytes(rawData);
+    const ByteSpan screen = ScreenBytes(ListedFileOf(*item, rawData).data);
     screenView = std::make_shared<ScreenView>(Bytes(screen.begin(), screen.end()));
     screenView->SetBackgroundColor(palette::Background);
     screenView->SetInputCapture([this](const ui::KeyEvent& ev) { return handleKey(ev); });
