@@ -24,12 +24,14 @@ void Canvas::Resize(int width, int height) {
   cells_.assign(static_cast<std::size_t>(width_) * height_, Cell{});
   clip_ = {0, 0, width_, height_};
   cursor_.reset();
+  image_.reset();
 }
 
 void Canvas::Clear(Style style) {
   std::fill(cells_.begin(), cells_.end(), Cell{U' ', style});
   clip_ = {0, 0, width_, height_};
   cursor_.reset();
+  image_.reset();
 }
 
 Canvas::ClipScope Canvas::PushClip(Rect r) {
@@ -42,12 +44,18 @@ void Canvas::Set(int x, int y, char32_t ch, Style style) {
   if (!clip_.Contains(x, y)) return;
   // File names and file contents may hold ESC and friends: never store them.
   if (IsControl(ch) || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) ch = kReplacement;
+  if (image_ && image_->area.Contains(x, y)) image_.reset();
   cells_[static_cast<std::size_t>(y) * width_ + x] = Cell{ch, style};
 }
 
 void Canvas::SetStyle(int x, int y, Style style) {
   if (!clip_.Contains(x, y)) return;
+  if (image_ && image_->area.Contains(x, y)) image_.reset();
   cells_[static_cast<std::size_t>(y) * width_ + x].style = style;
+}
+
+void Canvas::SetImage(Rect area, std::shared_ptr<const std::string> sixel) {
+  image_ = CanvasImage{area.Intersect(clip_), std::move(sixel)};
 }
 
 void Canvas::Fill(Rect r, char32_t ch, Style style) {

@@ -32,8 +32,13 @@ class CursesTerminal : public Terminal {
   void Invalidate() override;
   void EnableMouse(bool on) override;
   [[nodiscard]] FunctionKeyStyle GetFunctionKeyStyle() const override;
+  [[nodiscard]] int ColorCount() const override;
+  [[nodiscard]] std::optional<PixelSize> SixelCellSize() override;
 
  private:
+  /// Draws the canvas's image after the cells, when it is new or the cells were repainted.
+  void flushImage(const Canvas& canvas, bool repainted);
+
   struct State;
   std::unique_ptr<State> s_;
 };

@@ -57,6 +57,11 @@ class VirtualTerminal : public Terminal {
   [[nodiscard]] Clock::time_point Now() const;
 
   void SetFunctionKeyStyle(FunctionKeyStyle s) { keyStyle_ = s; }
+  [[nodiscard]] int ColorCount() const override { return colorCount_; }
+  void SetColorCount(int n) { colorCount_ = n; }
+  [[nodiscard]] std::optional<PixelSize> SixelCellSize() override { return sixelCell_; }
+  /// Makes the terminal one that draws sixel images in cells of this size.
+  void SetSixelCellSize(std::optional<PixelSize> cell) { sixelCell_ = cell; }
 
   // --- output ---
   /// The last flushed screen, rows joined with "\n".
@@ -93,6 +98,8 @@ class VirtualTerminal : public Terminal {
   bool closed_ = false;
   Clock::time_point now_;
   FunctionKeyStyle keyStyle_ = FunctionKeyStyle::Modifiers;
+  int colorCount_ = 256;
+  std::optional<PixelSize> sixelCell_;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
 };
