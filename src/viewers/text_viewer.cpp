@@ -38,7 +38,7 @@ std::string ViewModeString(ViewMode mode) {
 TextViewer::TextViewer(App* application, ItemPtr shown, Bytes data)
     : ui::Flex(ui::Direction::Vertical), app(application), item(std::move(shown)), rawData(std::move(data)) {
   title = item->String();
-  encodingIndex = detectEncoding(rawData);
+  encodingIndex = detectEncodingSample(rawData);
   if (basicListing()) {
     mode = ViewMode::Basic;
   } else if (HoldsScreen(item->GetMetadata(), rawData)) {
@@ -125,7 +125,12 @@ void TextViewer::updateContent() {
       showScreen();
       break;
     case ViewMode::Text: {
-      textView->SetText(DecodeText(rawData, encodingIndex));
+      // A single-byte character set is decoded a line at a time, as shown.
+      if (encodingIndex == 0) {
+        textView->SetText(DecodeText(rawData, encodingIndex));
+      } else {
+        textView->SetSource(std::make_shared<EncodedListing>(rawData, encodingIndex));
+      }
       const auto idx = static_cast<std::size_t>(encodingIndex);
       const std::string_view name = idx < kEncodingNames.size() ? kEncodingNames[idx] : kEncodingNames[0];
       status->SetText(fmt::format("Encoding: {} | Size: {} bytes ", name, rawData.size()));
@@ -144,15 +149,16 @@ void TextViewer::updateContent() {
       if (hobeta::IsHobeta(rawData)) {
         if (auto p = hobeta::Parse(rawData)) parsed = std::move(*p);
       }
+      Bytes owned;
       if (parsed) {
-        code = parsed->data;
+        owned = std::move(parsed->data);
         origin = parsed->header.Start;
       } else {
         const ItemMetadata md = item->GetMetadata();
         if (md.ZX && !IsBasicProgram(*md.ZX)) origin = md.ZX->Start;
       }
-      DisasmListing listing = DisassembleListing(code, origin, true);
-      textView->SetText(std::move(listing.text), std::move(listing.lineStarts));
+      // The walks run now; the text of a line is made when it is shown.
+      textView->SetSource(std::make_shared<DisasmListingSource>(std::move(owned), code, origin));
       status->SetText("Format: Disassembly ");
       break;
     }
