@@ -6,6 +6,7 @@
 #include "app/app.hpp"
 #include "app/clickable_text_view.hpp"
 #include "app/colors.hpp"
+#include "app/commands.hpp"
 #include "app/dynamic_border_wrapper.hpp"
 #include "app/menu_list.hpp"
 #include "app/mouse_blocker.hpp"
@@ -15,6 +16,7 @@
 #include "helpers/disasm.hpp"
 #include "helpers/encoding.hpp"
 #include "ui/tags.hpp"
+#include "viewers/ask_line.hpp"
 #include "viewers/item_reading.hpp"
 #include "viewers/viewer_registry.hpp"
 #include "viewers/viewers.hpp"
@@ -256,9 +258,34 @@ void TextViewer::showEncodingMenu() {
   showMenu(" Encodings ", names, encodingIndex, 35, [this](int i) { SetEncoding(i); });
 }
 
+void TextViewer::showSearch() {
+  if (mode == ViewMode::Screen || app == nullptr) return;
+  AskLine(*app, "Search", "Search for: ", lastSearch_, "Find", textView, [this](const std::string& text) {
+    if (text.empty()) return;
+    lastSearch_ = text;
+    findAgain(true);
+  });
+}
+
+void TextViewer::findAgain(bool forward) {
+  if (mode == ViewMode::Screen || lastSearch_.empty()) return;
+  if (!textView->Find(lastSearch_, forward) && app != nullptr) {
+    app->ShowErrorModal(fmt::format("Search string not found: {}", ui::EscapeTags(lastSearch_)));
+  }
+}
+
 std::optional<ui::KeyEvent> TextViewer::handleKey(const ui::KeyEvent& ev) {
   using ui::Key;
   using ui::Mod;
+  const ui::KeyEvent fkey = app != nullptr ? normalizeFunctionKey(ev, app->KeyStyle()) : ev;
+  if (fkey.key == ui::FKey(7)) {
+    if (fkey.HasMod(Mod::Shift)) {
+      findAgain(false);
+    } else {
+      showSearch();
+    }
+    return std::nullopt;
+  }
   if (ev.key == Key::Escape || ev.key == ui::FKey(10)) {
     close();
     return std::nullopt;
@@ -289,6 +316,15 @@ std::optional<ui::KeyEvent> TextViewer::handleKey(const ui::KeyEvent& ev) {
       case U'e':
       case U'E':
         if (mode == ViewMode::Text) showEncodingMenu();
+        break;
+      case U'/':
+        showSearch();
+        break;
+      case U'n':
+        findAgain(true);
+        break;
+      case U'N':
+        findAgain(false);
         break;
       default:
         break;
