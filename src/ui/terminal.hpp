@@ -53,6 +53,12 @@ class Terminal {
   virtual void EnableMouse(bool on) = 0;
 
   [[nodiscard]] virtual FunctionKeyStyle GetFunctionKeyStyle() const { return FunctionKeyStyle::Modifiers; }
+
+  /// Gives the terminal back and stops the process (job control) until it is
+  /// continued; then takes the terminal again. The next Flush repaints everything.
+  virtual void Suspend() {}
+  /// The signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) that closed the terminal, or 0.
+  [[nodiscard]] virtual int ExitSignal() const { return 0; }
 };
 
 }  // namespace tolvane::ui
