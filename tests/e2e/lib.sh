@@ -76,10 +76,9 @@ e2e_start() { e2e_start_cmd 'TERM=tmux-256color "$E2E_BIN"'; }
 e2e_stop() { tmux -L "$E2E_SOCK" kill-server >/dev/null 2>&1 || true; }
 
 # e2e_modes: the pane's terminal modes as tmux sees them:
-# "mouse_any mouse_sgr cursor_visible alternate_screen bracketed_paste" as 0/1.
+# "mouse_any mouse_sgr cursor_visible alternate_screen", each 0 or 1.
 e2e_modes() {
-  tmux -L "$E2E_SOCK" display -p -t 0 \
-    '#{mouse_any_flag} #{mouse_sgr_flag} #{cursor_flag} #{alternate_on} #{bracket_paste_flag}'
+  tmux -L "$E2E_SOCK" display -p -t 0 '#{mouse_any_flag} #{mouse_sgr_flag} #{cursor_flag} #{alternate_on}'
 }
 
 # e2e_screen: prints the visible pane.

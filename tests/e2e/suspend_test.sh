@@ -1,35 +1,31 @@
 #!/bin/sh
-# Ctrl+Z gives the terminal back and stops the program; continued, it takes
-# the terminal again and draws the whole screen.
+# Ctrl+Z in an interactive shell gives the terminal back and stops the
+# program; fg takes the terminal again and draws the whole screen.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 echo hello >"$(e2e_workdir)/a.txt"
+command -v bash >/dev/null || e2e_fail "bash is not installed"
 
-pidfile="$E2E_DIR/pid"
-e2e_start_cmd "exec sh -c 'echo \$\$ > \"$pidfile\"; TERM=xterm-256color exec \"\$0\"' \"\$E2E_BIN\""
+# Job control needs an interactive shell: the program runs as its job.
+e2e_start_cmd 'PS1="shell> " exec bash --norc --noprofile -i'
+e2e_wait_text 'shell>'
+e2e_type "TERM=xterm-256color '$E2E_BIN'"
+e2e_keys Enter
 e2e_wait_text "a.txt"
-e2e_poll test -s "$pidfile" || e2e_fail "no pid"
-pid=$(cat "$pidfile")
-
-_stopped() { [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ]; }
 e2e_keys C-z
-e2e_poll _stopped || e2e_fail "Ctrl+Z did not stop the program"
-modes=$(e2e_modes)
-case "$modes" in
-  "0 0 1 0 "*) ;;
-  *) e2e_fail "while stopped, modes are '$modes' (mouse, sgr, cursor, alternate, paste)" ;;
-esac
-# The main screen is back (the program's screen was the alternate one).
+e2e_wait_text "Stopped"
 e2e_wait_gone "a.txt"
-# As a shell's fg does: continue the whole job (the wrapper shell stopped with it).
-kill -CONT -- "-$(ps -o pgid= -p "$pid" | tr -d ' ')"
+modes=$(e2e_modes)
+[ "$modes" = "0 0 1 0" ] || e2e_fail "while stopped, modes are '$modes' (mouse, sgr, cursor, alternate)"
+e2e_type "fg"
+e2e_keys Enter
 e2e_wait_text "a.txt"
 e2e_wait_text "F10 Quit"
 modes=$(e2e_modes)
-case "$modes" in
-  "1 1 0 1 "*) ;;
-  *) e2e_fail "after fg, modes are '$modes'" ;;
-esac
+[ "$modes" = "1 1 0 1" ] || e2e_fail "after fg, modes are '$modes'"
 e2e_keys C-c
-e2e_expect_exit 0
+e2e_wait_gone "a.txt"
+e2e_type 'echo "status=$?"'
+e2e_keys Enter
+e2e_wait_text "status=0"
 echo "suspend ok"

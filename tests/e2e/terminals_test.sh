@@ -28,8 +28,8 @@ for term in vt100 xterm linux xterm-256color; do
   e2e_expect_exit 0
   modes=$(e2e_modes)
   case "$modes" in
-    "0 0 1 0 "*) ;;
-    *) e2e_fail "$term: terminal left in modes '$modes' (mouse, sgr, cursor, alternate, paste)" ;;
+    "0 0 1 0") ;;
+    *) e2e_fail "$term: terminal left in modes '$modes' (mouse, sgr, cursor, alternate)" ;;
   esac
   e2e_stop
 done
