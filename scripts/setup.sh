@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 # Packages needed to build and run.
 BUILD_PKGS=(g++ cmake ninja-build pkg-config libncurses-dev libzip-dev libfmt-dev
-            libgtest-dev libgmock-dev libbenchmark-dev)
+            libgtest-dev libgmock-dev libbenchmark-dev libpng-dev)
 # Extra packages used only by the tests (tmux for end-to-end runs, peer tools as oracles).
 TEST_PKGS=(tmux zip unzip pasmo fuse-emulator-utils libdsk-utils cpmtools)
 

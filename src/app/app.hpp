@@ -77,6 +77,8 @@ class App {
   bool IsDriveMenuOpenForPrimitive(const ui::Widget* widget) const;
   /// Gives the keyboard focus to the active panel's table.
   void FocusActivePanel();
+  /// The terminal the application runs on (null before Attach or Run).
+  ui::Terminal* GetTerminal() const { return terminal_; }
   /// How the terminal reports shifted function keys (F16 means Shift+F6 only on some).
   ui::FunctionKeyStyle KeyStyle() const {
     return terminal_ ? terminal_->GetFunctionKeyStyle() : ui::FunctionKeyStyle::Modifiers;

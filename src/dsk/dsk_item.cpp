@@ -52,7 +52,9 @@ ItemMetadata dskFileEntryToItem(const DSKFileEntry& file) {
     zx->FileType = 0;
     zx->FileExt = 'C';
     zx->Start = 0;
-    zx->Length = static_cast<std::uint16_t>(file.Size);
+    // A CP/M file may be longer than a 16-bit length says; the data keeps every
+    // byte and converters refuse what their destination cannot hold.
+    zx->Length = static_cast<std::uint16_t>(std::min<std::int64_t>(file.Size, 0xFFFF));
     zx->Data = file.Data;
   }
   md.ZX = std::move(zx);

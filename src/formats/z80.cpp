@@ -2,6 +2,7 @@
 // the ED ED decompressors.
 #include "formats/z80.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace tolvane {
@@ -107,6 +108,23 @@ bool isZ80Mode128K(std::uint8_t mode, int version) {
   if (version == 2) return mode == 3 || mode == 4;
   if (version == 3) return mode == 4 || mode == 5 || mode == 6;
   return false;
+}
+
+std::optional<Bytes> Z80MemoryView(const Z80Snapshot& s) {
+  // Pages of the 48K machine: 8 at 0x4000, 4 at 0x8000, 5 at 0xC000; on a
+  // 128K machine page n holds bank n - 3.
+  const std::array<std::uint8_t, 3> pages =
+      s.Is128K ? std::array<std::uint8_t, 3>{8, 5, static_cast<std::uint8_t>(3 + (s.Port7FFD & 7))}
+               : std::array<std::uint8_t, 3>{8, 4, 5};
+  Bytes ram;
+  ram.reserve(3 * kZ80PageSize);
+  for (std::uint8_t page : pages) {
+    const auto it = std::find_if(s.Blocks.begin(), s.Blocks.end(),
+                                 [page](const Z80Block& b) { return b.PageNumber == page; });
+    if (it == s.Blocks.end() || it->Data.size() != kZ80PageSize) return std::nullopt;
+    ram.insert(ram.end(), it->Data.begin(), it->Data.end());
+  }
+  return ram;
 }
 
 std::pair<std::string, int> z80PageInfo(std::uint8_t page, bool is128K) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +60,10 @@ Bytes decompressZ80V1(ByteSpan data);
 /// Decompresses one version 2/3 block. Output stops at 16384 bytes, the size
 /// of a page, so a damaged block cannot grow without bound.
 Bytes decompressZ80Block(ByteSpan data);
+
+/// The 48K the processor sees at 0x4000-0xFFFF: RAM banks 5 and 2 and, on a
+/// 128K machine, the bank paged in at 0xC000. nullopt when a page is missing.
+std::optional<Bytes> Z80MemoryView(const Z80Snapshot& snapshot);
 
 std::string z80HardwareModeName(int version, std::uint8_t mode, bool modified);
 std::string z80ExtendedHardwareModeName(std::uint8_t mode);

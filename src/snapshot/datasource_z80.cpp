@@ -40,12 +40,14 @@ Status Z80DataSource::ensureLoaded() {
                                               static_cast<int>(b.Data.size()), b.Data, b.IsCompressed,
                                               b.DataOffset, self));
   }
+  if (auto ram = Z80MemoryView(*snapshot)) program = FindProgramItem(sourcePath, *ram);
   return Ok();
 }
 
 void Z80DataSource::invalidate() {
   items.clear();
   snapshot.reset();
+  program.reset();
 }
 
 Status Z80DataSource::updateUncompressedBlock(int offset, ByteSpan data) {
@@ -76,6 +78,7 @@ Result<std::vector<DisplayRow>> Z80DataSource::GetDisplayRows() {
         {{std::to_string(item->Start), Align::Right, {}}, {std::to_string(item->Length), Align::Right, {}}},
         {}});
   }
+  if (program) rows.push_back(program->Row());
   return rows;
 }
 
@@ -95,12 +98,15 @@ Result<Navigation> Z80DataSource::NavigateInto(App*, const std::string&) {
 
 Result<ItemPtr> Z80DataSource::GetItem(const std::string& id) {
   if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
+  if (program && id == program->ID()) return ItemPtr(program);
   return FindItemByID(items, id);
 }
 
 Result<std::vector<ItemPtr>> Z80DataSource::GetItems(const std::vector<std::string>& ids) {
   if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
-  return ItemsWithIDs(items, ids);
+  std::vector<ItemPtr> out = ItemsWithIDs(items, ids);
+  if (program && std::find(ids.begin(), ids.end(), program->ID()) != ids.end()) out.push_back(program);
+  return out;
 }
 
 Status Z80DataSource::ImportItem(const PanelItem&) {

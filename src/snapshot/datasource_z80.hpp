@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/z80.hpp"
+#include "snapshot/program_item.hpp"
 #include "snapshot/z80_item.hpp"
 #include "sources/datasource.hpp"
 
@@ -49,6 +50,8 @@ class Z80DataSource : public DataSource, public Invalidatable {
   SourcePtr parent;
   std::vector<std::shared_ptr<Z80Item>> items;
   std::optional<Z80Snapshot> snapshot;
+  /// Listed after the memory when the system variables point to a program.
+  std::shared_ptr<SnapshotProgramItem> program;
 };
 
 std::shared_ptr<Z80DataSource> NewZ80DataSource(std::string path, SourcePtr parent);

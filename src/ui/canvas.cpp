@@ -24,12 +24,14 @@ void Canvas::Resize(int width, int height) {
   cells_.assign(static_cast<std::size_t>(width_) * height_, Cell{});
   clip_ = {0, 0, width_, height_};
   cursor_.reset();
+  image_.reset();
 }
 
 void Canvas::Clear(Style style) {
   std::fill(cells_.begin(), cells_.end(), Cell{U' ', {}, style});
   clip_ = {0, 0, width_, height_};
   cursor_.reset();
+  image_.reset();
 }
 
 Canvas::ClipScope Canvas::PushClip(Rect r) {
@@ -49,6 +51,8 @@ char32_t Printable(char32_t ch) {
 }  // namespace
 
 void Canvas::Put(int x, int y, const Cell& c) {
+  // Text drawn over an image replaces it.
+  if (image_ && image_->area.Contains(x, y)) image_.reset();
   Cell& cell = CellRef(x, y);
   // Half a wide character is no character: blank its other half.
   if (cell.ch == kWideTail && x > 0 && c.ch != kWideTail) {
@@ -106,7 +110,12 @@ void Canvas::AddMark(int x, int y, char32_t mark) {
 
 void Canvas::SetStyle(int x, int y, Style style) {
   if (!clip_.Contains(x, y)) return;
+  if (image_ && image_->area.Contains(x, y)) image_.reset();
   cells_[static_cast<std::size_t>(y) * width_ + x].style = style;
+}
+
+void Canvas::SetImage(Rect area, std::shared_ptr<const std::string> sixel) {
+  image_ = CanvasImage{area.Intersect(clip_), std::move(sixel)};
 }
 
 void Canvas::Fill(Rect r, char32_t ch, Style style) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <climits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,6 +47,13 @@ struct Cell {
   std::array<char32_t, 2> marks{};  // combining marks drawn with ch, 0 when unused
   Style style;
   friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+/// A picture the terminal draws over a rectangle of cells (sixel data), where
+/// it can. The cells below hold a stand-in drawn with characters.
+struct CanvasImage {
+  Rect area;
+  std::shared_ptr<const std::string> sixel;
 };
 
 /// A width x height grid of cells. All drawing is clipped to the current clip
@@ -119,6 +127,12 @@ class Canvas {
   void HideCursor() { cursor_.reset(); }
   [[nodiscard]] std::optional<Point> Cursor() const { return cursor_; }
 
+  /// Puts an image over `area`, drawn after the cells have been set. Writing
+  /// any cell of the area afterwards (a menu over it) drops the image, so the
+  /// stand-in shows. Clear drops it too.
+  void SetImage(Rect area, std::shared_ptr<const std::string> sixel);
+  [[nodiscard]] const std::optional<CanvasImage>& Image() const { return image_; }
+
   /// Direct row access for backends.
   [[nodiscard]] std::span<const Cell> Row(int y) const;
 
@@ -136,6 +150,7 @@ class Canvas {
   std::vector<Cell> cells_;
   Rect clip_;
   std::optional<Point> cursor_;
+  std::optional<CanvasImage> image_;
 };
 
 }  // namespace tolvane::ui

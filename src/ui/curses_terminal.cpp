@@ -155,6 +155,11 @@ struct CursesTerminal::State {
   bool closed = false;
   int width = 0;
   int height = 0;
+  // Sixel images: asked once; input that came with the replies waits for ReadEvents.
+  bool sixelAsked = false;
+  std::optional<PixelSize> sixelCell;
+  std::string strayInput;
+  std::optional<CanvasImage> image;  // the image on the screen
 };
 
 CursesTerminal::CursesTerminal() : s_(std::make_unique<State>()) {}
@@ -371,6 +376,7 @@ std::vector<int> CursesTerminal::WaitFds() const {
 }
 
 int CursesTerminal::PendingTimeoutMs() const {
+  if (!s_->strayInput.empty()) return 0;
   if (!s_->decoder.HasPending()) return -1;
   const auto waited =
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s_->lastInput).count();
@@ -415,7 +421,8 @@ std::vector<Event> CursesTerminal::ReadEvents() {
     }
   }
   // Read whatever is there without blocking: poll before every read.
-  std::string bytes;
+  std::string bytes = std::move(s_->strayInput);
+  s_->strayInput.clear();
   pollfd p{STDIN_FILENO, POLLIN, 0};
   while (::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
     char buf[4096];
@@ -460,6 +467,8 @@ void CursesTerminal::Flush(const Canvas& canvas) {
   if (!s_->started) return;
   const int w = std::min(canvas.Width(), COLS);
   const int h = std::min(canvas.Height(), LINES);
+  // An image that goes or moves leaves pixels curses knows nothing about.
+  if (s_->image && (!canvas.Image() || !(canvas.Image()->area == s_->image->area))) s_->repaint = true;
   if (s_->repaint || s_->shown.Width() != canvas.Width() || s_->shown.Height() != canvas.Height()) {
     s_->shown.Resize(canvas.Width(), canvas.Height());
     clearok(curscr, TRUE);
@@ -526,6 +535,7 @@ void CursesTerminal::Flush(const Canvas& canvas) {
     }
   }
   s_->shown = canvas;
+  const bool repainted = s_->repaint;
   s_->repaint = false;
   if (const auto cur = canvas.Cursor()) {
     curs_set(1);
@@ -535,6 +545,43 @@ void CursesTerminal::Flush(const Canvas& canvas) {
   }
   wnoutrefresh(stdscr);
   doupdate();
+  flushImage(canvas, repainted);
+}
+
+void CursesTerminal::flushImage(const Canvas& canvas, bool repainted) {
+  const auto& img = canvas.Image();
+  if (!img || !img->sixel || !s_->sixelCell) {
+    s_->image.reset();
+    return;
+  }
+  if (!repainted && s_->image && s_->image->sixel == img->sixel && s_->image->area == img->area) return;
+  WriteSixelAt(img->area.x, img->area.y, *img->sixel);
+  s_->image = img;
+}
+
+int CursesTerminal::ColorCount() const {
+  switch (s_->depth) {
+    case ColorDepth::Mono:
+      return 0;
+    case ColorDepth::Ansi8:
+      return 8;
+    case ColorDepth::Ansi16:
+      return 16;
+    case ColorDepth::Palette256:
+      return 256;
+    case ColorDepth::Direct:
+      return 1 << 24;
+  }
+  return 0;
+}
+
+std::optional<PixelSize> CursesTerminal::SixelCellSize() {
+  if (!s_->started) return std::nullopt;
+  if (!s_->sixelAsked) {
+    s_->sixelAsked = true;
+    s_->sixelCell = QuerySixelCellSize(300, s_->strayInput);
+  }
+  return s_->sixelCell;
 }
 
 void CursesTerminal::Invalidate() { s_->repaint = true; }

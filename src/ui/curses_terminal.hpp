@@ -41,11 +41,15 @@ class CursesTerminal : public Terminal {
   [[nodiscard]] FunctionKeyStyle GetFunctionKeyStyle() const override;
   void Suspend() override;
   [[nodiscard]] int ExitSignal() const override;
+  [[nodiscard]] int ColorCount() const override;
+  [[nodiscard]] std::optional<PixelSize> SixelCellSize() override;
 
  private:
   void InstallSignals();
   void RestoreSignals();
   void CloseSignalPipe();
+  /// Draws the canvas's image after the cells, when it is new or the cells were repainted.
+  void flushImage(const Canvas& canvas, bool repainted);
 
   struct State;
   std::unique_ptr<State> s_;

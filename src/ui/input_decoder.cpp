@@ -317,7 +317,9 @@ struct Grammar {
     std::size_t j = i + 2;
     if (j >= s.size()) return flush ? Emit(2, KeyEvent::Char(U'O', Mod::Alt)) : Incomplete();
     int mod = 0;
-    while (j < s.size() && s[j] >= '0' && s[j] <= '9') mod = mod * 10 + (s[j++] - '0');
+    for (; j < s.size() && s[j] >= '0' && s[j] <= '9'; ++j) {
+      if (mod < 100000) mod = mod * 10 + (s[j] - '0');  // a long run of digits stays in range
+    }
     if (j >= s.size()) return flush ? Ignore(j - i) : Incomplete();
     const std::size_t len = j + 1 - i;
     const char final = s[j];

@@ -58,11 +58,17 @@ class VirtualTerminal : public Terminal {
   [[nodiscard]] Clock::time_point Now() const;
 
   void SetFunctionKeyStyle(FunctionKeyStyle s) { keyStyle_ = s; }
-  /// The colour depth the screen is resolved for (TerminalStyleAt).
+  /// The colour depth the screen is resolved for (TerminalStyleAt); it does
+  /// not change ColorCount.
   void SetColorDepth(ColorDepth d) { depth_ = d; }
   /// Counts Suspend calls instead of stopping the process.
   void Suspend() override;
   [[nodiscard]] int SuspendCount() const;
+  [[nodiscard]] int ColorCount() const override { return colorCount_; }
+  void SetColorCount(int n) { colorCount_ = n; }
+  [[nodiscard]] std::optional<PixelSize> SixelCellSize() override { return sixelCell_; }
+  /// Makes the terminal one that draws sixel images in cells of this size.
+  void SetSixelCellSize(std::optional<PixelSize> cell) { sixelCell_ = cell; }
 
   // --- output ---
   /// The last flushed screen, rows joined with "\n".
@@ -105,6 +111,8 @@ class VirtualTerminal : public Terminal {
   FunctionKeyStyle keyStyle_ = FunctionKeyStyle::Modifiers;
   ColorDepth depth_ = ColorDepth::Palette256;
   int suspends_ = 0;
+  int colorCount_ = 256;
+  std::optional<PixelSize> sixelCell_;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
 };

@@ -9,12 +9,11 @@
 #include "app/dynamic_border_wrapper.hpp"
 #include "app/menu_list.hpp"
 #include "app/mouse_blocker.hpp"
-#include "formats/hobeta.hpp"
-#include "formats/hobeta_parse.hpp"
 #include "helpers/clipboard.hpp"
 #include "helpers/disasm.hpp"
 #include "helpers/encoding.hpp"
 #include "ui/tags.hpp"
+#include "viewers/item_code.hpp"
 #include "viewers/item_reading.hpp"
 #include "viewers/viewer_registry.hpp"
 #include "viewers/viewers.hpp"
@@ -29,6 +28,8 @@ std::string ViewModeString(ViewMode mode) {
       return "Basic";
     case ViewMode::Disassembly:
       return "Disassembly";
+    case ViewMode::Screen:
+      return "Screen";
   }
   return "Unknown";
 }
@@ -37,7 +38,11 @@ TextViewer::TextViewer(App* application, ItemPtr shown, Bytes data)
     : ui::Flex(ui::Direction::Vertical), app(application), item(std::move(shown)), rawData(std::move(data)) {
   title = item->String();
   encodingIndex = detectEncoding(rawData);
-  mode = basicListing() ? ViewMode::Basic : ViewMode::Text;
+  if (basicListing()) {
+    mode = ViewMode::Basic;
+  } else if (HoldsScreen(item->GetMetadata(), rawData)) {
+    mode = ViewMode::Screen;
+  }
 
   SetBorder(true);
   SetTitle(fmt::format(" Viewer: {} ", ui::EscapeTags(title)));
@@ -59,8 +64,6 @@ TextViewer::TextViewer(App* application, ItemPtr shown, Bytes data)
   footer = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
   footer->SetBackgroundColor(palette::Bar);
 
-  AddItem(textView, 0, 1, true);
-  AddItem(footer, 1, 0, false);
   rebuildFooter();
   updateContent();
   textView->SetInputCapture([this](const ui::KeyEvent& ev) { return handleKey(ev); });
@@ -74,8 +77,52 @@ const std::optional<std::string>& TextViewer::basicListing() {
   return basic_;
 }
 
+std::shared_ptr<ui::Widget> TextViewer::MainWidget() const {
+  if (mode == ViewMode::Screen && screenView) return screenView;
+  return textView;
+}
+
+std::vector<ViewMode> TextViewer::AvailableModes() const {
+  std::vector<ViewMode> modes = {ViewMode::Text, ViewMode::Basic, ViewMode::Disassembly};
+  if (ScreenBytes(rawData).size() >= zxscreen::kBitmapSize) modes.push_back(ViewMode::Screen);
+  return modes;
+}
+
+void TextViewer::setMainWidget(const std::shared_ptr<ui::Widget>& w) {
+  if (GetItemCount() > 0 && GetItem(0) == w) return;
+  const bool focused = HasFocus();
+  Clear();
+  AddItem(w, 0, 1, true);
+  AddItem(footer, 1, 0, false);
+  if (focused && app != nullptr && app->Application) app->Application->SetFocus(w);
+}
+
+void TextViewer::showScreen() {
+  if (!screenView) {
+    const ByteSpan screen = ScreenBytes(rawData);
+    screenView = std::make_shared<ScreenView>(Bytes(screen.begin(), screen.end()));
+    screenView->SetBackgroundColor(palette::Background);
+    screenView->SetInputCapture([this](const ui::KeyEvent& ev) { return handleKey(ev); });
+    std::weak_ptr<ui::TextView> st = status;
+    screenView->SetOnStatus([st](const std::string& text) {
+      if (auto s = st.lock()) s->SetText(text + " ");
+    });
+    if (app != nullptr && app->Application) {
+      ui::Application* application = app->Application.get();
+      screenView->SetOnRedrawAfter([application](std::chrono::milliseconds d) { application->RedrawAfter(d); });
+      if (ui::Terminal* t = app->GetTerminal()) screenView->SetTerminal(t->ColorCount(), t->SixelCellSize());
+    }
+  }
+  status->SetText(screenView->Valid() ? screenView->StatusText() + " " : "Screen: too short ");
+  setMainWidget(screenView);
+}
+
 void TextViewer::updateContent() {
+  if (mode != ViewMode::Screen) setMainWidget(textView);
   switch (mode) {
+    case ViewMode::Screen:
+      showScreen();
+      break;
     case ViewMode::Text: {
       textView->SetText(DecodeText(rawData, encodingIndex));
       const auto idx = static_cast<std::size_t>(encodingIndex);
@@ -90,20 +137,9 @@ void TextViewer::updateContent() {
       break;
     }
     case ViewMode::Disassembly: {
-      ByteSpan code = rawData;
-      std::uint16_t origin = 0;
-      std::optional<hobeta::Parsed> parsed;
-      if (hobeta::IsHobeta(rawData)) {
-        if (auto p = hobeta::Parse(rawData)) parsed = std::move(*p);
-      }
-      if (parsed) {
-        code = parsed->data;
-        origin = parsed->header.Start;
-      } else {
-        const ItemMetadata md = item->GetMetadata();
-        if (md.ZX && !IsBasicProgram(*md.ZX)) origin = md.ZX->Start;
-      }
-      DisasmListing listing = DisassembleListing(code, origin, true);
+      const ListedFile listed = ListedFileOf(*item, rawData);
+      const ItemCode code = CodeOfItem(listed.md, listed.data);
+      DisasmListing listing = DisassembleListing(code.In(listed.data), code.origin, true);
       textView->SetText(std::move(listing.text), std::move(listing.lineStarts));
       status->SetText("Format: Disassembly ");
       break;
@@ -152,12 +188,14 @@ void TextViewer::showMenu(const std::string& menuTitle, const std::vector<std::s
   list->SetTitle(menuTitle);
   auto closeMenu = std::make_shared<CloseFunc>();
   App* a = app;
-  std::weak_ptr<ListingView> text = textView;
-  auto finish = [a, closeMenu, text] {
-    auto t = text.lock();  // locals: closing destroys the menu and this closure
+  std::weak_ptr<ui::Widget> self = Self();
+  auto finish = [a, closeMenu, self] {
+    // Locals: closing destroys the menu and this closure. The choice may have
+    // changed the mode, so the focus goes to what the viewer shows now.
+    auto viewer = std::dynamic_pointer_cast<TextViewer>(self.lock());
     App* application = a;
     callDetached(*closeMenu);
-    if (t) application->Application->SetFocus(t);
+    if (viewer) application->Application->SetFocus(viewer->MainWidget());
   };
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
     list->AddItem(entries[static_cast<std::size_t>(i)], "", 0, [i, chosen, finish] {
@@ -187,8 +225,15 @@ void TextViewer::showMenu(const std::string& menuTitle, const std::vector<std::s
 }
 
 void TextViewer::showViewModeMenu() {
-  showMenu(" View Mode ", {"Text", "Basic", "Disassembly"}, static_cast<int>(mode), 30,
-           [this](int i) { SetMode(static_cast<ViewMode>(i)); });
+  const std::vector<ViewMode> modes = AvailableModes();
+  std::vector<std::string> names;
+  int current = 0;
+  for (std::size_t i = 0; i < modes.size(); ++i) {
+    names.push_back(ViewModeString(modes[i]));
+    if (modes[i] == mode) current = static_cast<int>(i);
+  }
+  showMenu(" View Mode ", names, current, 30,
+           [this, modes](int i) { SetMode(modes[static_cast<std::size_t>(i)]); });
 }
 
 void TextViewer::showEncodingMenu() {
@@ -282,7 +327,7 @@ void ShowTextViewer(App& app, ItemPtr item) {
   auto viewer = NewTextViewer(app, item, std::move(read.data));
   auto bordered = std::make_shared<dynamicBorderWrapper>(viewer, viewer);
   auto blocker = std::make_shared<mouseBlocker>(bordered, nullptr);
-  CloseFunc closePage = app.ShowModal(blocker, viewer->textView);
+  CloseFunc closePage = app.ShowModal(blocker, viewer->MainWidget());
   App* a = &app;
   viewer->SetOnClose([a, closePage] {
     App* application = a;  // locals: closing the page destroys this closure

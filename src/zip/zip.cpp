@@ -89,6 +89,39 @@ bool isDirectoryEntry(zip_t* za, zip_uint64_t i, const std::string& name) {
   return (attr & kDosDirectory) != 0;
 }
 
+bool isLinkEntry(zip_t* za, zip_uint64_t i) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attr = 0;
+  if (zip_file_get_external_attributes(za, i, 0, &opsys, &attr) != 0) return false;
+  return isUnixLike(opsys) && S_ISLNK(attr >> 16);
+}
+
+// The names (without a trailing "/") of the archive's symbolic-link entries.
+std::unordered_set<std::string> linkEntries(zip_t* za) {
+  std::unordered_set<std::string> links;
+  zip_int64_t n = zip_get_num_entries(za, 0);
+  for (zip_int64_t k = 0; k < n; ++k) {
+    auto i = static_cast<zip_uint64_t>(k);
+    if (!isLinkEntry(za, i)) continue;
+    std::string name = entryName(za, i);
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    links.insert(std::move(name));
+  }
+  return links;
+}
+
+// Whether a folder on the way to `name` is a symbolic-link entry. Links are copied out
+// as small files holding their target, so such an entry has no place to go; it is
+// refused like an unsafe name.
+bool runsThroughLink(const std::string& name, const std::unordered_set<std::string>& links) {
+  if (links.empty()) return false;
+  for (std::size_t pos = name.find('/'); pos != std::string::npos && pos + 1 < name.size();
+       pos = name.find('/', pos + 1)) {
+    if (links.contains(name.substr(0, pos))) return true;
+  }
+  return false;
+}
+
 // Only rwx for user, group and other: set-id and sticky bits from an archive are never honoured.
 std::optional<std::uint32_t> entryMode(zip_t* za, zip_uint64_t i) {
   zip_uint8_t opsys = 0;
@@ -420,7 +453,20 @@ bool underAny(const std::string& name, const std::unordered_set<std::string>& pa
   return false;
 }
 
+// Whether entry `i`, named `name`, belongs to the listed item `id`: a folder's id ends
+// in "/" and takes every entry below it and the folder's own entry; a file's id is its
+// entry's name (an unsafe name is listed without its trailing "/").
+bool entryOfItem(zip_t* za, zip_uint64_t i, const std::string& name, const std::string& id) {
+  if (IsFolderID(id)) {
+    return name.starts_with(id) || (name == stripTrailingSlash(id) && isDirectoryEntry(za, i, name));
+  }
+  if (name == id) return true;
+  return !IsSafeEntryName(name) && stripTrailingSlash(name) == id;
+}
+
 }  // namespace
+
+bool IsFolderID(const std::string& id) { return id.size() > 1 && id.back() == '/'; }
 
 std::string compressionMethodName(int method) {
   switch (method) {
@@ -585,7 +631,10 @@ Status AddFilesToZIP(const std::string& archivePath, std::vector<ZipEntry> entri
     for (zip_int64_t i = 0; i < count; ++i) {
       auto idx = static_cast<zip_uint64_t>(i);
       std::string old = entryName(za, idx);
-      if ((newFiles.contains(old) || underAny(old, newDirs)) && zip_delete(za, idx) != 0) {
+      const bool replaced = newFiles.contains(old) || std::any_of(newDirs.begin(), newDirs.end(), [&](const auto& d) {
+                              return entryOfItem(za, idx, old, d + "/");
+                            });
+      if (replaced && zip_delete(za, idx) != 0) {
         return Errorf("delete {} in zip: {}", old, archiveError(za));
       }
     }
@@ -606,11 +655,12 @@ Status AddFilesToZIP(const std::string& archivePath, std::vector<ZipEntry> entri
   });
 }
 
-Status RenameItemInZIP(const std::string& archivePath, const std::string& oldPath,
-                       const std::string& newPath) {
+Status RenameItemInZIP(const std::string& archivePath, const std::string& id, const std::string& newPath) {
+  const bool folder = IsFolderID(id);
+  const std::string oldPath = stripTrailingSlash(id);
   if (newPath == oldPath) return Ok();
   if (auto s = checkNewEntryName(newPath); !s) return s;
-  if (newPath.starts_with(oldPath + "/")) return Errorf("cannot move a directory into itself: {}", newPath);
+  if (folder && newPath.starts_with(id)) return Errorf("cannot move a directory into itself: {}", newPath);
   return rewriteArchive(archivePath, [&](zip_t* za, const FirstError&) -> Status {
     struct Rename {
       zip_uint64_t index;
@@ -618,17 +668,16 @@ Status RenameItemInZIP(const std::string& archivePath, const std::string& oldPat
     };
     std::vector<Rename> renames;
     std::unordered_set<std::string> staying;
-    const std::string oldDir = oldPath + "/";
     zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
       auto idx = static_cast<zip_uint64_t>(i);
       std::string name = entryName(za, idx);
-      if (name == oldPath) {
-        renames.push_back({idx, newPath});
-      } else if (name.starts_with(oldDir)) {
+      if (!entryOfItem(za, idx, name, id)) {
+        staying.insert(name);
+      } else if (folder && name.starts_with(id)) {
         renames.push_back({idx, newPath + name.substr(oldPath.size())});
       } else {
-        staying.insert(name);
+        renames.push_back({idx, name.back() == '/' && name.size() > 1 ? newPath + "/" : newPath});
       }
     }
     if (renames.empty()) return Fail("entry not found in zip: " + oldPath);
@@ -660,17 +709,16 @@ Status RenameItemInZIP(const std::string& archivePath, const std::string& oldPat
   });
 }
 
-Status DeleteItemsFromZIP(const std::string& archivePath, const std::vector<std::string>& paths) {
-  if (paths.empty()) return Ok();
-  std::unordered_set<std::string> set(paths.begin(), paths.end());
+Status DeleteItemsFromZIP(const std::string& archivePath, const std::vector<std::string>& ids) {
+  if (ids.empty()) return Ok();
   return rewriteArchive(archivePath, [&](zip_t* za, const FirstError&) -> Status {
     zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
       auto idx = static_cast<zip_uint64_t>(i);
       std::string name = entryName(za, idx);
-      if (underAny(name, set) && zip_delete(za, idx) != 0) {
-        return Errorf("delete {} in zip: {}", name, archiveError(za));
-      }
+      const bool doomed =
+          std::any_of(ids.begin(), ids.end(), [&](const std::string& id) { return entryOfItem(za, idx, name, id); });
+      if (doomed && zip_delete(za, idx) != 0) return Errorf("delete {} in zip: {}", name, archiveError(za));
     }
     return Ok();
   });
@@ -684,29 +732,34 @@ Status ExtractZIPDirectory(const ZIPItem& item, const std::string& hostDir) {
   if (!za) return std::unexpected(za.error());
   const std::string target = hostDir + "/" + item.Name;
   const std::string prefix = item.FullPath + "/";
+  if (auto s = makeDirs(target, 0755); !s) return s;
+  const auto links = linkEntries(za->get());
   std::vector<std::string> refused;
+  std::vector<std::string> failed;
   zip_int64_t count = zip_get_num_entries(za->get(), 0);
   for (zip_int64_t k = 0; k < count; ++k) {
     auto i = static_cast<zip_uint64_t>(k);
     std::string name = entryName(za->get(), i);
-    if (name == item.FullPath || name == prefix) {
-      if (auto s = makeDirs(target, 0755); !s) return s;
-      continue;
-    }
-    if (!name.starts_with(prefix)) continue;
-    if (!IsSafeEntryName(name)) {
+    if (name == item.FullPath || name == prefix || !name.starts_with(prefix)) continue;
+    if (!IsSafeEntryName(name) || runsThroughLink(name, links)) {
       refused.push_back(name);
       continue;
     }
+    // One entry that cannot be written (a file where a folder should be, a full
+    // disk) is reported with the others; the rest is still copied.
     std::string dst = target + "/" + stripTrailingSlash(name.substr(prefix.size()));
-    if (isDirectoryEntry(za->get(), i, name)) {
-      if (auto s = makeDirs(dst, 0755); !s) return s;
-      continue;
+    Status st = isDirectoryEntry(za->get(), i, name) ? makeDirs(dst, 0755) : makeDirs(dirOf(dst), 0755);
+    if (st && !isDirectoryEntry(za->get(), i, name)) {
+      // A link entry's file holds only the link's target: it keeps no link permission bits.
+      const std::uint32_t mode = isLinkEntry(za->get(), i) ? 0644 : entryMode(za->get(), i).value_or(0644);
+      st = extractEntry(za->get(), i, name, dst, mode);
     }
-    if (auto s = makeDirs(dirOf(dst), 0755); !s) return s;
-    if (auto s = extractEntry(za->get(), i, name, dst, entryMode(za->get(), i).value_or(0644)); !s) return s;
+    if (!st) failed.push_back(st.error().message);
   }
-  if (!refused.empty()) return Errorf("refused entries with unsafe names: {}", fmt::join(refused, ", "));
+  std::vector<std::string> problems;
+  if (!refused.empty()) problems.push_back(fmt::format("refused entries with unsafe names: {}", fmt::join(refused, ", ")));
+  problems.insert(problems.end(), failed.begin(), failed.end());
+  if (!problems.empty()) return Errorf("{}", fmt::join(problems, "\n"));
   return Ok();
 }
 
@@ -716,6 +769,7 @@ Result<std::vector<ZipEntry>> EntriesFromZIPDirectory(const ZIPItem& item, const
   if (!opened) return std::unexpected(opened.error());
   SharedZip za(opened->release(), ZipDiscard{});
   const std::string prefix = item.FullPath + "/";
+  const auto links = linkEntries(za.get());
   // The directory itself comes first, also when the archive only implies it, so that
   // it replaces a directory of the same name at the destination as a whole.
   std::vector<ZipEntry> out(1);
@@ -734,7 +788,7 @@ Result<std::vector<ZipEntry>> EntriesFromZIPDirectory(const ZIPItem& item, const
       continue;
     }
     if (name.starts_with(prefix)) {
-      if (!IsSafeEntryName(name)) {
+      if (!IsSafeEntryName(name) || runsThroughLink(name, links)) {
         refused.push_back(name);
         continue;
       }

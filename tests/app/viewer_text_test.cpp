@@ -273,8 +273,7 @@ TEST(TextViewer, HobetaHostFilesOpenByTheirHeader) {
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->Mode(), ViewMode::Text);
   v->SetMode(ViewMode::Disassembly);
-  EXPECT_TRUE(v->TextArea()->GetText().starts_with("    org #6000\n    nop\n    ret\n"))
-      << v->TextArea()->GetText().substr(0, 80);
+  EXPECT_EQ(v->TextArea()->GetText(), "    org #6000\n    nop\n    ret\n");
 }
 
 TEST(TextViewer, SizeLimitIsInclusive) {

@@ -132,7 +132,7 @@ TEST(ZipWrite, RenameMovesDirectoriesWithEverythingInThemAndKeepsOrder) {
   auto before = RawEntries(zip);
   auto src = NewZIPDataSource(zip, "", nullptr, nullptr);
 
-  auto st = src->RenameItem("games", "progs");
+  auto st = src->RenameItem("games/", "progs");
   ASSERT_TRUE(st) << st.error().message;
   EXPECT_EQ(EntryNames(zip),
             (std::vector<std::string>{"progs/", "progs/a.trd", "gamesx.trd", "progs/sub/b.bin", "other.txt",
@@ -149,7 +149,7 @@ TEST(ZipWrite, RenameMovesDirectoriesWithEverythingInThemAndKeepsOrder) {
 
   auto sub = NewZIPDataSource(zip, "progs", src, nullptr);
   ASSERT_TRUE(sub->RenameItem("progs/a.trd", "z.trd"));
-  ASSERT_TRUE(src->RenameItem("implicit", "explicit"));
+  ASSERT_TRUE(src->RenameItem("implicit/", "explicit"));
   EXPECT_EQ(EntryNames(zip),
             (std::vector<std::string>{"progs/", "progs/z.trd", "gamesx.trd", "progs/sub/b.bin", "other.txt",
                                       "explicit/f", "../evil"}));
@@ -163,9 +163,9 @@ TEST(ZipWrite, RenameMovesDirectoriesWithEverythingInThemAndKeepsOrder) {
   };
   const std::vector<Refusal> refusals = {
       {"gamesx.trd", "other.txt", "entry already exists in zip: other.txt"},
-      {"progs", "explicit", "entry already exists in zip: explicit"},
+      {"progs/", "explicit", "entry already exists in zip: explicit"},
       {"gamesx.trd", "explicit", "entry already exists in zip: explicit"},
-      {"progs", "progs/inner", "cannot move a directory into itself: progs/inner"},
+      {"progs/", "progs/inner", "cannot move a directory into itself: progs/inner"},
       {"other.txt", "../up", "unsafe entry name: ../up"},
       {"missing", "x", "entry not found in zip: missing"},
   };
@@ -189,7 +189,7 @@ TEST(ZipWrite, RenameToANameInsideTheRenamedDirectoryUsesNoClashingIntermediateN
   std::string zip = t / "c.zip";
   // Renaming a/b to a moves a/b/b/y onto a/b/y, which is itself being renamed to a/y.
   BuildZip(zip, {{"a/b/y", B("1")}, {"a/b/b/y", B("2")}});
-  ASSERT_TRUE(RenameItemInZIP(zip, "a/b", "a"));
+  ASSERT_TRUE(RenameItemInZIP(zip, "a/b/", "a"));
   EXPECT_EQ(EntryNames(zip), (std::vector<std::string>{"a/y", "a/b/y"}));
   EXPECT_EQ(EntryData(zip, "a/y"), B("1"));
   EXPECT_EQ(EntryData(zip, "a/b/y"), B("2"));
@@ -207,7 +207,7 @@ TEST(ZipWrite, DeleteRemovesDirectoriesWithEverythingBelowButNotLookalikes) {
                  {"keep.txt", B("k")}});
   auto before = RawEntries(zip);
   auto src = NewZIPDataSource(zip, "", nullptr, nullptr);
-  auto st = src->DeleteItems(nullptr, {"games", "implicit", "not-listed"});
+  auto st = src->DeleteItems(nullptr, {"games/", "implicit/", "not-listed"});
   ASSERT_TRUE(st) << st.error().message;
   EXPECT_EQ(EntryNames(zip), (std::vector<std::string>{"gamesx.trd", "keep.txt"}));
   EXPECT_EQ(*rawOf(RawEntries(zip), "gamesx.trd"), *rawOf(before, "gamesx.trd"));
@@ -299,7 +299,7 @@ TEST(ZipWrite, DirectoriesCopyBetweenArchivesAndWithinOne) {
                   {"other", B("o")}});
   BuildZip(to, {{"dest/pack/stale", B("s")}, {"dest/keep", B("k")}});
   auto fromRoot = NewZIPDataSource(from, "", nullptr, nullptr);
-  auto pack = fromRoot->GetItem("pack");
+  auto pack = fromRoot->GetItem("pack/");
   ASSERT_TRUE(pack);
   auto dest = NewZIPDataSource(to, "dest", nullptr, nullptr);
 
@@ -379,7 +379,7 @@ TEST(ZipWrite, AFailedRewriteLeavesTheArchiveByteIdenticalWithNoTemporaryFile) {
          EXPECT_NE(at, raw.end());
          *at = 'N';  // the stored bytes no longer match their CRC
          t.Write("other/src.zip", raw);
-         auto pack = NewZIPDataSource(other, "", nullptr, nullptr)->GetItem("pack");
+         auto pack = NewZIPDataSource(other, "", nullptr, nullptr)->GetItem("pack/");
          EXPECT_TRUE(pack);
          auto st = src->ImportItem(**pack);
          std::filesystem::remove_all(t / "other");
@@ -498,7 +498,7 @@ TEST(ZipExport, HostileEntriesAreRefusedAndTheRestIsCopied) {
   auto src = NewZIPDataSource(zip, "", nullptr, nullptr);
   ASSERT_TRUE(src->GetDisplayRows());
 
-  auto dir = src->GetItem("dir");
+  auto dir = src->GetItem("dir/");
   ASSERT_TRUE(dir);
   auto st = fs->ImportItem(**dir);
   ASSERT_FALSE(st);

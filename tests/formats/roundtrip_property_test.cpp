@@ -181,7 +181,7 @@ TEST(RoundTripProperty, TRDBuildOfParseReproducesCompactedImages) {
 // blocks without header with any flag. Excluded are the lists that do not survive as
 // tape bytes because a parse reads them differently: a block without header that looks
 // exactly like a header, a header without data followed by a 0xFF block (the parse
-// pairs them), and a header of type 255 (the list's marker for "no header").
+// pairs them). Headers of type 255 are in: having a header is not a type byte.
 std::vector<TAPEntry> RandomTape(Rng& rng) {
   std::vector<TAPEntry> list;
   const int count = rng.Int(0, 25);
@@ -197,11 +197,13 @@ std::vector<TAPEntry> RandomTape(Rng& rng) {
       const bool afterLoneHeader = !list.empty() && !list.back().IsHeaderless() && !list.back().Data;
       if (afterLoneHeader && e.Flag == 0xFF) e.Flag = 0xFE;
     } else {
-      e.FileType = static_cast<std::uint8_t>(rng.Chance(80) ? rng.Int(0, 3) : rng.Int(4, 254));
+      e.HasHeader = true;
+      e.FileType = static_cast<std::uint8_t>(rng.Chance(80) ? rng.Int(0, 3) : rng.Int(4, 255));
       for (auto& b : e.FileName) b = rng.Byte();
       e.Length = rng.Word();
       e.Start = rng.Word();
       e.AutostartLine = e.FileType == kTapeProgram ? rng.Word() : kNoAutostart;
+      if (e.FileType > kTapeBytes) e.Param2 = rng.Word();
       if (rng.Chance(85)) e.Data = rng.Fill(static_cast<std::size_t>(rng.Int(0, 400)));
     }
     list.push_back(std::move(e));
@@ -223,6 +225,8 @@ TEST(RoundTripProperty, TAPParseOfBuildGivesTheList) {
       const TAPEntry& got = (*parsed)[i];
       const TAPEntry& want = list[i];
       EXPECT_EQ(got.FileType, want.FileType);
+      EXPECT_EQ(got.HasHeader, want.HasHeader);
+      EXPECT_EQ(got.Param2, want.Param2);
       EXPECT_EQ(got.FileName, want.FileName);
       EXPECT_EQ(got.Start, want.Start);
       EXPECT_EQ(got.Length, want.Length);

@@ -208,6 +208,21 @@ TEST(InputDecoder, CutOffSequenceIsDroppedOnFlush) {
   EXPECT_EQ(d.Feed("q"), std::vector<Event>{C(U'q')});
 }
 
+// A parameter of forty digits overflowed an int in the SS3 form (caught by the
+// sanitizer run); both forms cap it and still end the sequence at its final byte.
+TEST(InputDecoder, LongDigitRunsStayInRange) {
+  const std::string digits(40, '9');
+  for (const std::string& seq : {"\x1bO" + digits + "A", "\x1b[1;" + digits + "A"}) {
+    InputDecoder d;
+    auto got = d.Feed(seq + "q");
+    ASSERT_EQ(got.size(), 2u) << Describe(got);
+    const auto* k = std::get_if<KeyEvent>(&got[0]);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->key, Key::Up);
+    EXPECT_EQ(got[1], C(U'q'));
+  }
+}
+
 TEST(InputDecoder, ExtraSequencesFillGapsButDoNotOverride) {
   InputDecoder d;
   d.AddSequence("\x1b[99z", KeyEvent::Of(Key::Insert));  // not in the grammar
