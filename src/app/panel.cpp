@@ -17,6 +17,7 @@ Panel::Panel(App* a, SourcePtr src) : ui::Flex(ui::Direction::Vertical), source(
   model_ = std::make_shared<PanelTableModel>(this);
   table->SetModel(model_);
   table->SetFixedRows(1);
+  table->SetFixedColumns(1);  // the name stays on screen when the other columns scroll
   table->SetSelectedStyle(ui::Style(palette::PureBlack, palette::BrightWhite));
 
   footer = std::make_shared<ui::TextView>();
@@ -80,7 +81,16 @@ Status Panel::Refresh() {
   return Ok();
 }
 
-void Panel::updateFooter() { footer->SetText(ui::EscapeTags(source->GetStatusLine(SelectedCount()))); }
+void Panel::updateFooter() {
+  statusLine_ = source->GetStatusLine(SelectedCount());
+  fitFooter();
+}
+
+void Panel::fitFooter() {
+  // Whole fields go when the line is too long, so no number is ever cut short.
+  const int width = footer->GetRect().width;
+  footer->SetText(ui::EscapeTags(width > 0 ? ui::FitFields(statusLine_, width) : statusLine_));
+}
 
 bool Panel::isParentRow(int row) const { return listed_ && hasParent_ && row == 1; }
 
@@ -325,14 +335,8 @@ void Panel::updateTitle(int width) {
   // Room for the text: the border less its corners, the two spaces around the
   // text, and on each side the three-cell drive marker with a cell of border
   // before it, so that the centred title never runs under the marker.
-  const std::size_t keep = static_cast<std::size_t>(std::max(0, width - 12));
-  const std::size_t count = ui::CodePointCount(text);
-  if (count > keep) {
-    // Skip the leading code points so that the end of the path stays visible.
-    std::size_t pos = 0;
-    for (std::size_t skipped = 0; skipped < count - keep; ++skipped) ui::DecodeUtf8(text, pos);
-    text = text.substr(pos);
-  }
+  // The end of the path matters most: cut the start and mark the cut.
+  text = ui::FitTextKeepEnd(text, std::max(0, width - 12));
   titleText_ = text;
   innerFlex->SetTitle(" " + ui::EscapeTags(text) + " ");
 }
@@ -340,6 +344,7 @@ void Panel::updateTitle(int width) {
 void Panel::Draw(ui::Canvas& canvas) {
   const ui::Rect box = innerFlex->GetRect();
   updateTitle(box.width);
+  fitFooter();  // to the footer's width as laid out now
   ui::Flex::Draw(canvas);
 
   const bool menuOpen = app->IsDriveMenuOpenForPrimitive(table.get());

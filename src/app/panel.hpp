@@ -55,7 +55,7 @@ class Panel : public ui::Flex {
   /// Number of marked entries (IDs that vanished from the listing included).
   int SelectedCount() const { return static_cast<int>(selectedItems.size()); }
   bool IsSelected(const std::string& id) const { return selectedItems.contains(id); }
-  /// The title as last drawn (the path, cut from the left to fit).
+  /// The title as last drawn (the path; when too long, its end after "…").
   std::string TitleText() const { return titleText_; }
 
   void Draw(ui::Canvas& canvas) override;
@@ -76,6 +76,7 @@ class Panel : public ui::Flex {
   void applyInactiveSelectionStyle();
   void clearInactiveSelectionStyle();
   void updateFooter();
+  void fitFooter();
   void activateRow(int row);
   void leaveSource();
   void enterRow(const std::string& id);
@@ -104,6 +105,7 @@ class Panel : public ui::Flex {
   bool hasParent_ = false;
   bool inactiveStyle_ = true;
   std::string titleText_;
+  std::string statusLine_;  // the source's status line, before fitting
 };
 
 /// A panel over the source, sorted by the settings stored for its kind; not yet listed.

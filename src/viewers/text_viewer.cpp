@@ -223,11 +223,14 @@ void TextViewer::showMenu(const std::string& menuTitle, const std::vector<std::s
 
   const int height = static_cast<int>(entries.size()) + 2;
   auto bordered = std::make_shared<dynamicBorderWrapper>(list, list);
+  // The centring layouts are transparent: the viewer stays visible around the menu.
   auto column = std::make_shared<ui::Flex>(ui::Direction::Vertical);
+  column->SetBackgroundColor(Color::Default());
   column->AddItem(nullptr, 0, 1, false);
   column->AddItem(bordered, height, 0, true);
   column->AddItem(nullptr, 0, 1, false);
   auto row = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
+  row->SetBackgroundColor(Color::Default());
   row->AddItem(nullptr, 0, 1, false);
   row->AddItem(column, width, 0, true);
   row->AddItem(nullptr, 0, 1, false);
