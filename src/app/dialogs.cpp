@@ -50,7 +50,7 @@ void App::ShowErrorModal(const std::string& message) {
   *close = ShowFormModal(FormModalConfig{"", message, form, 0, 0, nullptr});
 }
 
-void App::ShowConfirmModal(const std::string& message, std::function<void()> onYes) {
+void App::ShowConfirmModal(const std::string& message, std::function<void()> onYes, bool focusNo) {
   auto form = std::make_shared<ui::Form>();
   auto close = std::make_shared<CloseFunc>();
   form->AddButton("Yes", [close, onYes] {
@@ -59,7 +59,7 @@ void App::ShowConfirmModal(const std::string& message, std::function<void()> onY
     if (yes) yes();
   });
   form->AddButton("No", [close] { callDetached(*close); });
-  form->SetFocusIndex(0);
+  form->SetFocusIndex(focusNo ? 1 : 0);
   *close = ShowFormModal(FormModalConfig{"", message, form, 0, 0, nullptr});
 }
 

@@ -2,12 +2,14 @@
 #include "app/rename_dialogs.hpp"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include "app/app.hpp"
 #include "app/form_modal.hpp"
 #include "app/panel.hpp"
 #include "core/zx_chars.hpp"
 #include "helpers/format.hpp"
+#include "ops/copy_plan.hpp"
 #include "ui/form.hpp"
 #include "ui/tags.hpp"
 
@@ -74,6 +76,23 @@ void finishRename(std::shared_ptr<Panel> panel, const std::shared_ptr<CloseFunc>
   table.Select(row);
   table.SetOffset(offset);
   if (!newID.empty()) panel->SelectByID(newID);
+  panel->syncOtherPanels();
+}
+
+// True when another entry of the panel's folder already bears the name.
+bool nameTaken(Panel& panel, const std::string& id, const std::string& name) {
+  if (panel.GetType() == "filesystem") {
+    auto slash = id.rfind('/');
+    const std::string to = (slash == std::string::npos ? std::string() : id.substr(0, slash)) + "/" + name;
+    struct stat st {};
+    return ::lstat(to.c_str(), &st) == 0 && !SameHostFile(id, to);
+  }
+  auto rows = panel.GetSource()->GetDisplayRows();
+  if (!rows) return false;
+  for (const auto& r : *rows) {
+    if (r.Name == name && r.ID != id) return true;
+  }
+  return false;
 }
 
 // Shows the form with its "Rename" and "Cancel" buttons; `rename` returns true when done.
@@ -120,17 +139,27 @@ void singleFieldRenameHandler(App& app, Panel& panel, const std::string& id) {
       ap->ShowErrorModal("Renaming not supported");
       return;
     }
-    if (auto st = renamer->RenameItem(id, name); !st) {
-      showRenameError(*ap, st.error());
+    auto apply = [ap, target, id, name, close] {
+      auto* r = dynamic_cast<StringRenamer*>(target->GetSource().get());
+      if (auto st = r->RenameItem(id, name); !st) {
+        showRenameError(*ap, st.error());
+        return;
+      }
+      // Host IDs are paths: the renamed entry is found again under its new one.
+      std::string newID;
+      if (target->GetType() == "filesystem") {
+        auto slash = id.rfind('/');
+        newID = (slash == std::string::npos ? std::string() : id.substr(0, slash)) + "/" + name;
+      }
+      finishRename(target, close, newID);
+    };
+    // Replacing another file is asked first; "No" leaves the form open for another name.
+    if (nameTaken(*target, id, name)) {
+      ap->ShowConfirmModal(fmt::format("File {} already exists. Overwrite?", ui::EscapeTags(name)), apply,
+                           true);
       return;
     }
-    // Host IDs are paths: the renamed entry is found again under its new one.
-    std::string newID;
-    if (target->GetType() == "filesystem") {
-      auto slash = id.rfind('/');
-      newID = (slash == std::string::npos ? std::string() : id.substr(0, slash)) + "/" + name;
-    }
-    finishRename(target, close, newID);
+    apply();
   });
 }
 

@@ -1,28 +1,17 @@
-// Copy, move and rename actions: dispatch through the copy and rename registries.
+// Copy, move and rename actions: the copy dialogs, and the rename dialog for the panel's kind.
 #include "app/transfer_actions.hpp"
 
-#include <algorithm>
-
 #include "app/app.hpp"
-#include "app/copy_registry.hpp"
+#include "app/copy_dialogs.hpp"
 #include "app/panel.hpp"
 #include "app/rename_dialogs.hpp"
 #include "ops/copy_plan.hpp"
 
 namespace tolvane {
 
-namespace {
-
-CopyHandler handlerFor(const App& app, const Panel& src, const Panel& dst) {
-  if (!app.CopyHandlers) return defaultCopyHandler;
-  return app.CopyHandlers->Get(src.GetType(), dst.GetType());
-}
-
-}  // namespace
-
 void ActionCopy(App& app, Panel& src, Panel& dst, const std::vector<ItemPtr>& items, bool move) {
   if (items.empty()) return;
-  handlerFor(app, src, dst)(app, src, dst, items, move);
+  StartCopy(app, src, dst, items, move);
 }
 
 void ActionMove(App& app, Panel& src, Panel& dst) {
@@ -32,9 +21,7 @@ void ActionMove(App& app, Panel& src, Panel& dst) {
   }
   std::vector<ItemPtr> items = src.GetSelectedItems();
   if (items.empty()) return;
-  std::stable_sort(items.begin(), items.end(),
-                   [](const ItemPtr& a, const ItemPtr& b) { return getItemIndex(*a) > getItemIndex(*b); });
-  handlerFor(app, src, dst)(app, src, dst, items, true);
+  StartCopy(app, src, dst, items, true);
 }
 
 void ActionRename(App& app, Panel& panel) {

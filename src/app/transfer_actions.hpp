@@ -10,13 +10,11 @@ namespace tolvane {
 class App;
 class Panel;
 
-/// Copies (or moves) the items from the source panel into the destination panel,
-/// through the copy handler registered for the pair of panel types.
+/// Copies (or moves) the items from the source panel into the destination panel.
 void ActionCopy(App& app, Panel& src, Panel& dst, const std::vector<ItemPtr>& items, bool move);
 
-/// Moves the selected items of `src` into `dst`: refused at once when both panels show
-/// the same place; items that carry a list position go from the highest down, so that
-/// deleting one never renumbers another still waiting.
+/// Moves the selected items of `src` into `dst`, in the order the panel lists them:
+/// refused at once when both panels show the same place.
 void ActionMove(App& app, Panel& src, Panel& dst);
 
 /// Renames the item under the cursor of `panel` with the dialog for its kind.

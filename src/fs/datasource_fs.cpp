@@ -46,7 +46,8 @@ std::vector<FsEntry> ListEntries(const std::string& path) {
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
     struct stat st {};
     if (::fstatat(dfd, n, &st, 0) != 0 && ::fstatat(dfd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    out.push_back(FsEntry{n, static_cast<std::int64_t>(st.st_size), S_ISDIR(st.st_mode)});
+    out.push_back(FsEntry{n, static_cast<std::int64_t>(st.st_size), S_ISDIR(st.st_mode),
+                          static_cast<std::int64_t>(st.st_mtime)});
   }
   ::closedir(d);
   return out;
@@ -77,7 +78,9 @@ SourcePtr FsDataSource::GetParentSource() {
 }
 
 std::vector<Column> FsDataSource::GetColumns() const {
-  return {{"Name", 0, colors::Yellow}, {"Length", 10, colors::Yellow}};
+  return {{"Name", 0, colors::Yellow},
+          {"Length", 10, colors::Yellow},
+          {"Modified", 1, colors::Yellow, kModifiedColumnMinWidth}};
 }
 
 void FsDataSource::ReuseListingOnce(const FsDataSource& other) {
@@ -108,6 +111,8 @@ Result<std::vector<DisplayRow>> FsDataSource::GetDisplayRows() {
     int c;
     if (col == 1) {
       c = x.Size < y.Size ? -1 : (x.Size > y.Size ? 1 : 0);
+    } else if (col == 2) {
+      c = x.MTime < y.MTime ? -1 : (x.MTime > y.MTime ? 1 : 0);
     } else {
       c = keys[a].compare(keys[b]);
     }
@@ -129,6 +134,8 @@ Result<std::vector<DisplayRow>> FsDataSource::GetDisplayRows() {
                        : it.Size < 1000000000 ? fmt::format("{}", it.Size)
                                               : FormatSize(it.Size);
     r.Cells.push_back(CellValue{std::move(size), Align::Right, Color{}});
+    r.Cells.push_back(CellValue{FormatModified(it.MTime), Align::Left, Color{}});
+    if (!it.IsDir) r.Size = it.Size;
     if (!it.IsDir && extensions && extensions->IsContainerName(it.Name)) r.CustomColor = colors::LightGreen;
     rows.push_back(std::move(r));
   }
@@ -227,48 +234,22 @@ Status CopyItemToHostFile(const PanelItem& item, const std::string& target,
                           std::optional<std::uint32_t> permissions) {
   auto reader = item.GetReader();
   if (!reader) return std::unexpected(reader.error());
-  auto slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string tmpl = dir + "/." + base + ".tolvane-XXXXXX";
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return Fail(HostError("open", target, errno));
-  auto fail = [&](Error e) -> Status {
-    ::close(fd);
-    ::unlink(tmpl.c_str());
-    return std::unexpected(std::move(e));
-  };
-  std::uint8_t buf[65536];
-  for (;;) {
-    auto n = (*reader)->Read(buf);
-    if (!n) return fail(n.error());
-    if (*n == 0) break;
-    std::size_t done = 0;
-    while (done < *n) {
-      ssize_t w = ::write(fd, buf + done, *n - done);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return fail(Error{HostError("write", target, errno)});
-      }
-      done += static_cast<std::size_t>(w);
-    }
-  }
+  // Replaced as a save would be: through a symbolic link, keeping owner and mode.
+  // A new file gets the item's permission bits as a plain copy would, else 0666 less the umask.
+  auto st = ReplaceFileAtomic(
+      target,
+      [&](const ChunkWriter& write) -> Status {
+        std::uint8_t buf[65536];
+        for (;;) {
+          auto n = (*reader)->Read(buf);
+          if (!n) return std::unexpected(n.error());
+          if (*n == 0) return Ok();
+          if (auto w = write(ByteSpan(buf, *n)); !w) return w;
+        }
+      },
+      permissions ? (*permissions & 07777) : 0666, !permissions);
   (*reader)->Close();
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  if (permissions) ::fchmod(fd, *permissions & 07777);  // best effort, as a plain copy would
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmpl.c_str());
-    return Fail(HostError("close", target, err));
-  }
-  if (::rename(tmpl.c_str(), target.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmpl.c_str());
-    return Fail(HostError("open", target, err));
-  }
-  return Ok();
+  return st;
 }
 
 Status FsDataSource::ImportItem(const PanelItem& item, const std::string& targetName) {

@@ -2,6 +2,7 @@
 #include "helpers/safe_file.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +10,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-
-#include <fmt/format.h>
 
 namespace tolvane {
 
@@ -36,6 +35,12 @@ Status WriteAll(int fd, ByteSpan data, const std::string& path) {
 }  // namespace
 
 Status WriteFileAtomic(const std::string& path, ByteSpan data, unsigned newFileMode) {
+  return ReplaceFileAtomic(
+      path, [data](const ChunkWriter& write) { return write(data); }, newFileMode, true);
+}
+
+Status ReplaceFileAtomic(const std::string& path, const std::function<Status(const ChunkWriter&)>& fill,
+                         unsigned newFileMode, bool applyUmask) {
   std::string target = path;
   char resolved[PATH_MAX];
   if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
@@ -56,7 +61,9 @@ Status WriteFileAtomic(const std::string& path, ByteSpan data, unsigned newFileM
     ::unlink(tmpl.c_str());
     return Fail(std::move(msg));
   };
-  if (auto st = WriteAll(fd, data, path); !st) return fail(st.error().message);
+  if (auto st = fill([fd, &path](ByteSpan chunk) { return WriteAll(fd, chunk, path); }); !st) {
+    return fail(st.error().message);
+  }
   if (::fsync(fd) != 0) return fail(HostError("sync", path, errno));
   if (exists) {
     if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(HostError("chmod", path, errno));
@@ -64,8 +71,11 @@ Status WriteFileAtomic(const std::string& path, ByteSpan data, unsigned newFileM
       // Only root may give a file away; keeping the caller as owner is the best we can do.
     }
   } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
+    mode_t mask = 0;
+    if (applyUmask) {
+      mask = ::umask(0);
+      ::umask(mask);
+    }
     if (::fchmod(fd, newFileMode & ~mask & 07777) != 0) return fail(HostError("chmod", path, errno));
   }
   if (::close(fd) != 0) {

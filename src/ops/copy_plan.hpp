@@ -81,7 +81,4 @@ struct TransferLog {
 /// After a successful import on a move: deletes the item from the source and records a failure.
 void DeleteMovedItem(DataSource& src, const PanelItem& item, TransferLog& log);
 
-/// The list position at the start of an item's ID ("12_..." gives 12); -1 when there is none.
-int getItemIndex(const PanelItem& item);
-
 }  // namespace tolvane

@@ -3,8 +3,7 @@
 
 #include <algorithm>
 
-#include "formats/hobeta.hpp"
-#include "formats/hobeta_parse.hpp"
+#include "trdos/trdos_conversion.hpp"
 
 namespace tolvane {
 
@@ -15,35 +14,26 @@ bool hobetaExtension(const std::string& ext) { return ext.size() == 3 && ext[0] 
 
 }  // namespace
 
-Status importFsItemToZx(DataSource& dst, const PanelItem& item) {
-  ItemMetadata md = item.GetMetadata();
-  if (!md.FS) return dst.ImportItem(item);
+Result<ItemPtr> HostItemForImage(const ItemPtr& item) {
+  ItemMetadata md = item->GetMetadata();
+  if (!md.FS) return item;
   if (md.FS->IsDir) return Fail(kErrDirectoryNotAllowed);
-  if (!hobetaExtension(ToLowerASCII(md.FS->Ext))) return dst.ImportItem(item);
+  if (!hobetaExtension(ToLowerASCII(md.FS->Ext))) return item;
 
-  auto reader = item.GetReader();
-  if (!reader) return Errorf("failed to read source: {}", reader.error().message);
-  auto data = (*reader)->ReadAll();
-  (*reader)->Close();
+  auto data = ReadItemBytes(*item);
   if (!data) return Errorf("failed to read data: {}", data.error().message);
-
-  if (!hobeta::IsHobeta(*data)) return dst.ImportItem(item);
-  auto parsed = hobeta::Parse(*data);
-  if (!parsed) return dst.ImportItem(item);
-
-  auto zx = std::make_shared<ZXMetadata>();
-  std::fill(zx->FileName.begin(), zx->FileName.end(), ' ');
-  std::copy(parsed->header.Name.begin(), parsed->header.Name.end(), zx->FileName.begin());
-  zx->FileExt = parsed->header.Type;
-  zx->Start = parsed->header.Start;
-  zx->Length = parsed->header.Length;
-  zx->Data = std::move(parsed->data);
-  zx->FileType = 0;
-  zx->AutostartLine = 0;
+  auto zx = UnpackHobeta(*md.FS, *data);
+  if (!zx) return item;
   ItemMetadata carried;
   carried.FS = md.FS;
   carried.ZX = std::move(zx);
-  return dst.ImportItem(hobetaPanelItem(item.String(), std::move(carried)));
+  return ItemPtr(std::make_shared<hobetaPanelItem>(item->String(), std::move(carried)));
+}
+
+Status importFsItemToZx(DataSource& dst, const ItemPtr& item) {
+  auto unpacked = HostItemForImage(item);
+  if (!unpacked) return std::unexpected(unpacked.error());
+  return dst.ImportItem(**unpacked);
 }
 
 }  // namespace tolvane

@@ -26,8 +26,11 @@ class hobetaPanelItem : public PanelItem {
   ItemMetadata metadata;
 };
 
-/// Imports one item into the destination source: a valid Hobeta host file (.$X) as the
-/// TR-DOS file inside it, any other file as it is; a host directory is refused.
-Status importFsItemToZx(DataSource& dst, const PanelItem& item);
+/// What a host item becomes on its way into an image: a valid Hobeta host file (.$X)
+/// the TR-DOS file inside it, any other file itself; a host directory is refused.
+Result<ItemPtr> HostItemForImage(const ItemPtr& item);
+
+/// Imports one item into the destination source as HostItemForImage makes it.
+Status importFsItemToZx(DataSource& dst, const ItemPtr& item);
 
 }  // namespace tolvane

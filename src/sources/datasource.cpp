@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace tolvane {
 
 Result<Bytes> ByteReader::ReadAll() {
@@ -45,6 +44,34 @@ std::string ExtensionOf(const std::string& name) {
   if (dot == std::string::npos) return "";
   if (name.find('/', dot) != std::string::npos) return "";
   return name.substr(dot);
+}
+
+std::vector<Status> DataSource::ImportItems(const std::vector<ImportRequest>& batch, const BatchGate& gate) {
+  std::vector<Status> out;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (gate && !gate(i)) break;
+    out.push_back(ImportItem(*batch[i].Item, batch[i].TargetName));
+  }
+  return out;
+}
+
+std::vector<Status> RunImportBatch(const std::vector<ImportRequest>& batch, const BatchGate& gate,
+                                   const std::function<Status(const ImportRequest&)>& add,
+                                   const std::function<Status()>& write) {
+  std::vector<Status> out;
+  bool any = false;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (gate && !gate(i)) break;
+    out.push_back(add(batch[i]));
+    any = any || out.back().has_value();
+  }
+  if (!any) return out;
+  if (auto st = write(); !st) {
+    for (auto& s : out) {
+      if (s) s = std::unexpected(st.error());
+    }
+  }
+  return out;
 }
 
 std::string SafeEntryName(std::string name) {

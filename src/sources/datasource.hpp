@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,13 +67,20 @@ struct DisplayRow {
   bool IsDir = false;
   std::vector<CellValue> Cells;  ///< second and further columns
   Color CustomColor;             ///< when set, the colour of every cell of the row
+  std::int64_t Size = -1;        ///< bytes of a file; -1: ask the item's metadata
 };
 
 /// Column header. Width 0: takes the spare width; positive: as wide as its widest text.
+/// A column with MinPanelWidth shows only in panels at least that wide; such
+/// columns come last, so hiding them never moves another column.
+/// Panels narrower than this leave out the "Modified" column of host folders and archives.
+inline constexpr int kModifiedColumnMinWidth = 60;
+
 struct Column {
   std::string Title;
   int Width = 0;
   tolvane::Color Color = colors::Yellow;
+  int MinPanelWidth = 0;
 };
 
 struct SortSettings {
@@ -121,6 +129,15 @@ using ItemPtr = std::shared_ptr<PanelItem>;
 class DataSource;
 using SourcePtr = std::shared_ptr<DataSource>;
 
+/// One item of a batch import and the name it is stored under.
+struct ImportRequest {
+  const PanelItem* Item = nullptr;
+  std::string TargetName;
+};
+
+/// Asked before each item of a batch with its index; false stops the batch there.
+using BatchGate = std::function<bool(std::size_t index)>;
+
 /// Outcome of NavigateInto: a new source (directories), or an extension to look up
 /// in the extension registry (container files); never both.
 struct Navigation {
@@ -155,6 +172,12 @@ class DataSource : public std::enable_shared_from_this<DataSource> {
   virtual Status ImportItem(const PanelItem& item, const std::string& targetName) = 0;
   /// ImportItem under the item's own name.
   Status ImportItem(const PanelItem& item) { return ImportItem(item, item.String()); }
+  /// Stores a batch in order and returns one status per item reached (fewer when the
+  /// gate stopped the batch). Containers read themselves once, apply every item in
+  /// memory and write once: an item that fails alone is reported and the others still
+  /// go in; when the final write fails nothing changed and every item reports it.
+  /// By default each item is imported on its own.
+  virtual std::vector<Status> ImportItems(const std::vector<ImportRequest>& batch, const BatchGate& gate);
   virtual Status DeleteItems(const std::vector<std::string>& ids) = 0;
   virtual Result<Bytes> ReadFile(const std::string& id) = 0;
   virtual Status WriteFile(const std::string& id, ByteSpan data) = 0;
@@ -202,6 +225,13 @@ std::vector<ItemPtr> ItemsWithIDs(const std::vector<std::shared_ptr<T>>& items,
   }
   return out;
 }
+
+/// The batch frame containers share: `add` applies one item in memory (its failure is
+/// that item's status); `write` stores the result once when at least one item went in,
+/// and its failure becomes the status of every item that had gone in.
+std::vector<Status> RunImportBatch(const std::vector<ImportRequest>& batch, const BatchGate& gate,
+                                   const std::function<Status(const ImportRequest&)>& add,
+                                   const std::function<Status()>& write);
 
 /// Reads everything an item's reader yields, closing it.
 Result<Bytes> ReadItemBytes(const PanelItem& item);

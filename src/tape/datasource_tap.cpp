@@ -156,6 +156,27 @@ Status TAPDataSource::ImportItem(const PanelItem& item, const std::string&) {
   return save(list);
 }
 
+std::vector<Status> TAPDataSource::ImportItems(const std::vector<ImportRequest>& batch, const BatchGate& gate) {
+  Status ready = Ok();
+  if (!parent) {
+    ready = Fail("parent panel is missing");
+  } else if (auto ok = ensureLoaded(); !ok) {
+    ready = Errorf("failed to load TAP items: {}", ok.error().message);
+  }
+  std::vector<TAPItem> list;
+  if (ready) list = items;
+  return RunImportBatch(
+      batch, gate,
+      [&](const ImportRequest& r) -> Status {
+        if (!ready) return ready;
+        auto converted = TAPConverter::Convert(*r.Item);
+        if (!converted) return std::unexpected(converted.error());
+        list.push_back(std::move(*converted));
+        return Ok();
+      },
+      [&] { return save(list); });
+}
+
 Status TAPDataSource::DeleteItems(const std::vector<std::string>& ids) {
   if (auto ok = ensureLoaded(); !ok) return Errorf("error loading TAP: {}", ok.error().message);
   const std::set<std::string> doomed(ids.begin(), ids.end());

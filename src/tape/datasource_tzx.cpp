@@ -67,6 +67,11 @@ Status TZXDataSource::ensureLoaded() {
     };
     list.push_back(std::move(item));
   }
+  // A header's data comes from the next block, which lists as the header's file.
+  for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+    const auto& tape = list[i].TapeFile;
+    if (tape && !tape->IsHeaderless() && tape->Data) list[i + 1].HeaderOfData = list[i].Metadata.ZX;
+  }
   items = std::move(list);
   return Ok();
 }
@@ -148,6 +153,21 @@ Status TZXDataSource::ImportItem(const PanelItem& item, const std::string&) {
   auto blocks = TZXConverter::Convert(item);
   if (!blocks) return std::unexpected(blocks.error());
   return appendRawData(*blocks);
+}
+
+std::vector<Status> TZXDataSource::ImportItems(const std::vector<ImportRequest>& batch, const BatchGate& gate) {
+  const Status ready = ensureLoaded();
+  Bytes blocks;
+  return RunImportBatch(
+      batch, gate,
+      [&](const ImportRequest& r) -> Status {
+        if (!ready) return ready;
+        auto converted = TZXConverter::Convert(*r.Item);
+        if (!converted) return std::unexpected(converted.error());
+        blocks.insert(blocks.end(), converted->begin(), converted->end());
+        return Ok();
+      },
+      [&] { return appendRawData(blocks); });
 }
 
 Status TZXDataSource::appendRawData(ByteSpan blocks) {

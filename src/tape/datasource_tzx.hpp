@@ -33,6 +33,7 @@ class TZXDataSource : public DataSource, public Invalidatable {
   Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
   Status ImportItem(const PanelItem& item, const std::string& targetName) override;
   using DataSource::ImportItem;
+  std::vector<Status> ImportItems(const std::vector<ImportRequest>& batch, const BatchGate& gate) override;
   Status DeleteItems(const std::vector<std::string>& ids) override;
   Result<Bytes> ReadFile(const std::string& id) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;

@@ -8,6 +8,7 @@
 
 #include "sources/datasource.hpp"
 #include "sources/extension_registry.hpp"
+#include "zip/zip.hpp"
 #include "zip/zip_item.hpp"
 
 namespace tolvane {
@@ -26,7 +27,7 @@ class ZIPDataSource : public DataSource, public StringRenamer, public Invalidata
   std::vector<Column> GetColumns() const override;
   Result<std::vector<DisplayRow>> GetDisplayRows() override;
   std::string GetStatusLine(int selectedCount) override;
-  std::map<int, bool> GetSortableColumns() const override { return {{0, true}, {1, true}}; }
+  std::map<int, bool> GetSortableColumns() const override { return {{0, true}, {1, true}, {3, true}}; }
   void Sort(int column, bool asc) override;
   bool CanNavigateInto(const std::string& id) override;
   Result<Navigation> NavigateInto(const std::string& id) override;
@@ -34,6 +35,7 @@ class ZIPDataSource : public DataSource, public StringRenamer, public Invalidata
   Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
   Status ImportItem(const PanelItem& item, const std::string& targetName) override;
   using DataSource::ImportItem;
+  std::vector<Status> ImportItems(const std::vector<ImportRequest>& batch, const BatchGate& gate) override;
   Status DeleteItems(const std::vector<std::string>& ids) override;
   Result<Bytes> ReadFile(const std::string& id) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
@@ -41,6 +43,9 @@ class ZIPDataSource : public DataSource, public StringRenamer, public Invalidata
   void invalidate() override;
 
  private:
+  /// The entries that copy a host or archive folder here under targetName.
+  Status folderEntries(const PanelItem& item, const std::string& targetName, std::vector<ZipEntry>& entries,
+                       std::vector<std::string>& refused) const;
   using ItemList = std::shared_ptr<const std::vector<ZIPItem>>;
 
   /// Reads this level again, sorts it in the current order and keeps it in `items`;

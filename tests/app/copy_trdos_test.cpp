@@ -14,8 +14,9 @@
 #include "fixtures/trdos_fixtures.hpp"
 #include "formats/hobeta.hpp"
 #include "formats/scl.hpp"
+#include "formats/tap.hpp"
 #include "formats/trd.hpp"
-#include "app/copy_registry.hpp"
+#include "app/copy_dialogs.hpp"
 #include "ops/host_to_image.hpp"
 #include "app/transfer_actions.hpp"
 #include "transfer_test_helpers.hpp"
@@ -237,7 +238,7 @@ TEST(MoveIntoTRD, DiskFullKeepsTheHostFileThatDidNotFitAndSaysWhy) {
   auto src = std::dynamic_pointer_cast<DataSource>(h.Left().GetSource());
   auto item = src->GetItem(h.dir / (left[0] + ".bin"));
   ASSERT_TRUE(item);
-  auto st = importFsItemToZx(*h.Right().GetSource(), **item);
+  auto st = importFsItemToZx(*h.Right().GetSource(), *item);
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().message,
             "failed to rebuild TRD: disk is full: cannot fit file '" + left[0] + ".B' (4 sectors needed)");
@@ -383,25 +384,31 @@ Bytes TenFiles() {
   return MakeTRD(files);
 }
 
-TEST(MoveOutOfTRD, ItemsGoToTheHandlerFromTheHighestPositionDown) {
+TEST(MoveOutOfTRD, MarkedFilesArriveOnATapeInTheOrderThePanelShows) {
   AppHarness h;
   h.dir.Write("disk.trd", TenFiles());
-  h.dir.MkDir("out");
+  h.dir.Write("out.tap", Bytes{});
   h.Start();
-  Enter(h, 1, h.dir / "out");
+  Enter(h, 1, h.dir / "out.tap");
   Enter(h, 0, h.dir / "disk.trd");
   auto ids = RowIDs(h.Left());
-  Mark(h, {ids[1], ids[7], ids[3]});
-  std::vector<int> order;
-  bool moved = false;
-  h.app->CopyHandlers->Register("trd", "filesystem",
-                                [&](App&, Panel&, Panel&, const std::vector<ItemPtr>& items, bool move) {
-                                  for (const auto& it : items) order.push_back(getItemIndex(*it));
-                                  moved = move;
-                                });
+  // Marked in another order than they are listed.
+  Mark(h, {ids[7], ids[1], ids[3]});
   h.Key(ui::FKey(6));
-  EXPECT_EQ(order, (std::vector<int>{7, 3, 1}));
-  EXPECT_TRUE(moved);
+  ASSERT_TRUE(h.Shows("Move 3 items to")) << h.Screen();
+  Yes(h);
+  ASSERT_TRUE(WaitBatch(h));
+  auto tape = ParseTAP(ReadFileBytes(h.dir / "out.tap"));
+  ASSERT_TRUE(tape);
+  std::vector<std::string> names;
+  for (const auto& e : *tape) {
+    std::string n(e.FileName.begin(), e.FileName.end());
+    names.push_back(n.substr(0, n.find(' ')));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"F1", "F3", "F7"}));
+  auto img = ParseTRD(ReadFileBytes(h.dir / "disk.trd"));
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->Files.size(), 7u);
 }
 
 TEST(MoveOutOfTRD, PositionsOneThreeSevenLeaveACompactedImage) {
@@ -460,8 +467,8 @@ TEST(MoveOutOfTRD, FailedDeletionsLeaveTheFilesInBothPlacesAndAreListed) {
   EXPECT_TRUE(PathExists(h.dir / "ONE.$C"));
   EXPECT_TRUE(PathExists(h.dir / "TWO.$C"));
   EXPECT_TRUE(h.Shows("Errors moving items:")) << h.Screen();
-  EXPECT_TRUE(h.Shows("Failed to delete source ONE.C: error saving TRD"));
-  EXPECT_TRUE(h.Shows("Failed to delete source TWO.C: error saving TRD"));
+  // Both sources leave the image in one write; its failure is one line.
+  EXPECT_TRUE(h.Shows("Failed to delete sources: error saving TRD")) << h.Screen();
   EXPECT_EQ(RowIDs(h.Left()).size(), 2u);
 }
 

@@ -39,6 +39,35 @@ std::string FirstID(Panel& p) {
   return rows && !rows->empty() ? rows->front().ID : "";
 }
 
+TEST(RenameHost, AnExistingNameIsAskedAboutNoFirstAndBothPanelsFollow) {
+  AppHarness h;
+  h.dir.Write("one.txt", "1");
+  h.dir.Write("two.txt", "2");
+  h.Start();
+  ASSERT_TRUE(h.Left().SelectByID(h.dir / "one.txt"));
+  ShiftF6(h);
+  ClearField(h);
+  h.Text("two.txt");
+  h.Key(ui::Key::Tab);
+  h.Key(ui::Key::Enter);
+  ASSERT_TRUE(h.Shows("File two.txt already exists. Overwrite?")) << h.Screen();
+  // "No" has the focus: Enter declines and the form stays for another name.
+  h.Key(ui::Key::Enter);
+  EXPECT_TRUE(h.Shows(" Rename File ")) << h.Screen();
+  EXPECT_EQ(ReadFileBytes(h.dir / "two.txt"), (Bytes{'2'}));
+  EXPECT_EQ(ReadFileBytes(h.dir / "one.txt"), (Bytes{'1'}));
+
+  // Asked again, "Yes" replaces; the other panel on the same folder lists the result.
+  h.Key(ui::Key::Enter);
+  ASSERT_TRUE(h.Shows("File two.txt already exists. Overwrite?")) << h.Screen();
+  h.Key(ui::Key::Backtab);
+  h.Key(ui::Key::Enter);
+  EXPECT_EQ(h.PageCount(), 1) << h.Screen();
+  EXPECT_FALSE(PathExists(h.dir / "one.txt"));
+  EXPECT_EQ(ReadFileBytes(h.dir / "two.txt"), (Bytes{'1'}));
+  EXPECT_FALSE(h.Right().SelectByID(h.dir / "one.txt")) << "the other panel still lists the old name";
+}
+
 TEST(RenameHost, NewNameRenamesTheFileAndTheCursorFollowsIt) {
   AppHarness h;
   h.dir.Write("a.txt", "A");

@@ -1,10 +1,10 @@
-// The copy and rename dialogs' building blocks on their own: question texts and registries.
+// The copy and rename dialogs' building blocks on their own: question texts, registries, the composition root.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/copy_registry.hpp"
+#include "app/copy_dialogs.hpp"
 #include "app/default_extensions.hpp"
 #include "app/rename_dialogs.hpp"
 #include "transfer_test_helpers.hpp"
@@ -19,46 +19,6 @@ TEST(Questions, OverwriteQuestionTextsAndEscapedNames) {
             "The following 2 files already exist in destination:\n- a\n- b\nOverwrite them?");
   // A name from a file must not switch colours in the dialog.
   EXPECT_EQ(OverwriteQuestion({"[red]x"}), "File [[red]x already exists in destination. Overwrite?");
-}
-
-TEST(CopyRegistry, RoutesInOrderAndTheDefaultForEverythingElse) {
-  CopyRegistry r;
-  RegisterDefaultCopyHandlers(r);
-  const std::vector<CopyRoute> want = {
-      {"filesystem", "scl"}, {"filesystem", "trd"}, {"filesystem", "tap"}, {"filesystem", "tzx"},
-      {"scl", "filesystem"}, {"trd", "filesystem"}, {"tap", "filesystem"}, {"tzx", "filesystem"},
-      {"sna", "filesystem"}, {"z80", "filesystem"}, {"dsk", "filesystem"}, {"dsk", "trd"},
-      {"dsk", "scl"},
-  };
-  EXPECT_EQ(r.Routes(), want);
-
-  auto target = [](const CopyHandler& h) {
-    return h.target<void (*)(App&, Panel&, Panel&, const std::vector<ItemPtr>&, bool)>();
-  };
-  using Fn = void (*)(App&, Panel&, Panel&, const std::vector<ItemPtr>&, bool);
-  auto is = [&](const PanelType& s, const PanelType& d, Fn fn) {
-    const CopyHandler handler = r.Get(s, d);  // the target lives inside the handler
-    auto* got = target(handler);
-    return got != nullptr && *got == fn;
-  };
-  EXPECT_TRUE(is("filesystem", "trd", fsToZxCopyHandler));
-  EXPECT_TRUE(is("trd", "filesystem", zxToFsCopyHandler));
-  EXPECT_TRUE(is("dsk", "filesystem", zxToFsCopyHandler));
-  EXPECT_TRUE(is("sna", "filesystem", defaultCopyHandler));
-  for (const auto& [s, d] : std::vector<std::pair<PanelType, PanelType>>{{"filesystem", "filesystem"},
-                                                                         {"trd", "scl"},
-                                                                         {"trd", "trd"},
-                                                                         {"zip", "filesystem"},
-                                                                         {"filesystem", "zip"},
-                                                                         {"tap", "trd"},
-                                                                         {"filesystem", "dsk"}}) {
-    EXPECT_TRUE(is(s, d, defaultCopyHandler)) << s << " -> " << d;
-  }
-
-  // A later registration replaces the earlier one and keeps its place in the order.
-  r.Register("filesystem", "trd", defaultCopyHandler);
-  EXPECT_TRUE(is("filesystem", "trd", defaultCopyHandler));
-  EXPECT_EQ(r.Routes().size(), want.size());
 }
 
 TEST(RenameRegistry, HandlersPerKindAndNoneForTheRest) {

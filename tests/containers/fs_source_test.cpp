@@ -214,6 +214,52 @@ TEST(FsSource, FailedImportLeavesExistingFileIntact) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.Path()), {}), 1) << "no temporary left";
 }
 
+// Yields one byte, then fails.
+class BreakingReader : public ByteReader {
+ public:
+  Result<std::size_t> Read(std::span<std::uint8_t> buf) override {
+    if (calls_++ > 0) return Fail("device on fire");
+    buf[0] = 'x';
+    return 1;
+  }
+
+ private:
+  int calls_ = 0;
+};
+
+class BreakingItem : public fixtures::MemItem {
+ public:
+  using MemItem::MemItem;
+  Result<std::unique_ptr<ByteReader>> GetReader() const override {
+    return std::unique_ptr<ByteReader>(new BreakingReader());
+  }
+};
+
+TEST(FsSource, ImportOverAFileReplacesItAsASaveDoes) {
+  TempDir t;
+  const std::string real = t.Write("real.txt", std::string("old"));
+  ::chmod(real.c_str(), 0600);
+  ASSERT_EQ(::symlink(real.c_str(), (t / "link.txt").c_str()), 0);
+  auto dest = NewFsDataSource(t.Path(), nullptr, nullptr);
+  ItemMetadata md;
+  md.Permissions = 0644;
+  ASSERT_TRUE(dest->ImportItem(fixtures::MemItem("link.txt", ToBytes("new"), md)));
+  struct stat st {};
+  ASSERT_EQ(::lstat((t / "link.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link keeps pointing at the replaced file";
+  EXPECT_EQ(fixtures::ReadFileBytes(real), ToBytes("new"));
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the replaced file keeps its own mode";
+
+  // A read failing half way leaves the file as it was and no temporary file.
+  BreakingItem broken("link.txt", {});
+  auto failed = dest->ImportItem(broken);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message, "device on fire");
+  EXPECT_EQ(fixtures::ReadFileBytes(real), ToBytes("new"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.Path()), {}), 2) << "no temporary left";
+}
+
 TEST(FsSource, WriteFileKeepsModeAndSymlink) {
   TempDir t;
   std::string real = t.Write("real.trd", std::string("old"));

@@ -18,30 +18,6 @@ namespace {
 
 using fixtures::MemItem;
 
-TEST(GetItemIndex, ReadsTheListPositionBeforeTheFirstUnderscore) {
-  struct Case {
-    std::string id;
-    int want;
-  };
-  const std::vector<Case> cases = {
-      {"12_GAME      _66_10_6912", 12},
-      {"0_x", 0},
-      {"7_", 7},
-      {"/home/user/file_name.txt", -1},
-      {"_abc", -1},
-      {"abc_def", -1},
-      {"12", -1},
-      {"", -1},
-      {"-3_x", -1},
-      {"1a_x", -1},
-      {"99999999999999_x", -1},
-      {"dsk_0_GAME", -1},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(getItemIndex(MemItem(c.id, {})), c.want) << c.id;
-  }
-}
-
 TEST(HostNames, SafeNamesAreAlwaysOneEntryOfTheDirectory) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"GAME.B", "GAME.B"},

@@ -1,0 +1,42 @@
+// The copy and move dialogs: the question (with the export form where the route offers
+// one), the overwrite question, and the batch run of the planned copy with its completion.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/error.hpp"
+#include "ops/copy_run.hpp"
+#include "sources/datasource.hpp"
+
+namespace tolvane {
+
+class App;
+class Panel;
+
+/// Copies (move = false) or moves the items from the source panel to the destination
+/// panel: asks, plans, asks about replaced files, runs on the batch thread, reports.
+void StartCopy(App& app, Panel& src, Panel& dst, const std::vector<ItemPtr>& items, bool move);
+
+/// "Copy" or "Move".
+std::string TransferVerb(bool move);
+
+/// "%s %s to %s?" for one item, "%s %d items to %s?" for several; the text is
+/// ready for a colour-tagged dialog.
+std::string CopyQuestion(const std::vector<ItemPtr>& items, const Panel& dst, bool move);
+
+/// The overwrite question for names that already exist (at least one), tag-safe.
+std::string OverwriteQuestion(const std::vector<std::string>& names);
+
+/// The names of items that would replace existing files in a host or ZIP destination,
+/// in item order, under the items' own names made safe.
+Result<std::vector<std::string>> CheckExistingFiles(const Panel& dst, const std::vector<ItemPtr>& items);
+
+/// Runs the plan under the progress box, then completes on the UI thread.
+void RunPlannedCopy(App& app, Panel& src, Panel& dst, CopyPlan plan);
+
+/// The completion step: source cursor and scrolling kept, marks cleared, both panels
+/// refreshed, other panels on the same places reloaded, notes and errors shown.
+void CompleteCopy(App& app, Panel& src, Panel& dst, bool move, const CopyOutcome& outcome);
+
+}  // namespace tolvane

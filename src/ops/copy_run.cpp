@@ -1,0 +1,250 @@
+// Planning a copy in full, then running it under a progress sink.
+#include "ops/copy_run.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <set>
+
+#include "ops/copy_plan.hpp"
+#include "ops/host_to_image.hpp"
+#include "ops/image_to_host.hpp"
+#include "tape/tzx_item.hpp"
+#include "trdos/trdos_conversion.hpp"
+
+namespace tolvane {
+
+namespace {
+
+struct RouteRow {
+  const char* src;
+  const char* dst;
+  RouteKind kind;
+};
+
+// Every pair not listed goes through the destination's ImportItem.
+constexpr std::array kRoutes = {
+    RouteRow{"filesystem", "scl", RouteKind::HostToImage},
+    RouteRow{"filesystem", "trd", RouteKind::HostToImage},
+    RouteRow{"filesystem", "tap", RouteKind::HostToImage},
+    RouteRow{"filesystem", "tzx", RouteKind::HostToImage},
+    RouteRow{"scl", "filesystem", RouteKind::ImageToHost},
+    RouteRow{"trd", "filesystem", RouteKind::ImageToHost},
+    RouteRow{"tap", "filesystem", RouteKind::ImageToHost},
+    RouteRow{"tzx", "filesystem", RouteKind::ImageToHost},
+    RouteRow{"dsk", "filesystem", RouteKind::ImageToHost},
+};
+
+// A TZX header block carries the data block after it as its own file: when both are
+// selected, the data block is dropped so that the pair travels once.
+std::vector<ItemPtr> withoutPairedDataBlocks(std::vector<ItemPtr> items) {
+  std::set<int> paired;
+  for (const auto& item : items) {
+    const auto* block = dynamic_cast<const TZXItem*>(item.get());
+    if (block && block->TapeFile && !block->TapeFile->IsHeaderless() && block->TapeFile->Data) {
+      paired.insert(block->Index + 1);
+    }
+  }
+  if (paired.empty()) return items;
+  std::erase_if(items, [&](const ItemPtr& item) {
+    const auto* block = dynamic_cast<const TZXItem*>(item.get());
+    return block && paired.contains(block->Index) && block->TapeFile && block->TapeFile->IsHeaderless();
+  });
+  return items;
+}
+
+std::uint64_t sizeOf(const PanelItem& item) {
+  ItemMetadata md = item.GetMetadata();
+  if (md.FS && md.FS->Size > 0) return static_cast<std::uint64_t>(md.FS->Size);
+  if (md.ZX) return md.ZX->Data.size();
+  return 0;
+}
+
+std::string refusalOf(const CopyPlan& plan, const PanelItem& item, const std::string& target) {
+  if (plan.route == RouteKind::ImageToHost && !item.GetMetadata().ZX) {
+    return fmt::format("{}: not a ZX Spectrum file", item.String());
+  }
+  if (IsDirectoryIntoItself(*plan.src, *plan.dst, item)) {
+    return fmt::format("{}: cannot copy a directory into itself", item.String());
+  }
+  if (plan.move && IsContainerOf(plan.dst, *plan.src, item)) {
+    return fmt::format("{}: cannot move an image into itself", item.String());
+  }
+  if (plan.src->GetType() == "filesystem" && plan.dst->GetType() == "filesystem" &&
+      SameHostFile(item.ID(), JoinHostPath(plan.dst->GetPath(), target))) {
+    return fmt::format("{}: cannot copy a file onto itself", item.String());
+  }
+  return "";
+}
+
+Status copyOne(const CopyPlan& plan, const CopyStep& step) {
+  switch (plan.route) {
+    case RouteKind::HostToImage:
+      return importFsItemToZx(*plan.dst, step.item);
+    case RouteKind::ImageToHost: {
+      std::shared_ptr<const ZXMetadata> zx = step.item->GetMetadata().ZX;
+      if (step.hobeta) {
+        auto record = HobetaExportRecord(*step.item);
+        if (!record) return std::unexpected(record.error());
+        zx = std::move(*record);
+      }
+      return plan.dst->WriteFile(JoinHostPath(plan.dst->GetPath(), step.target),
+                                 ZxToFsContent(*zx, step.hobeta));
+    }
+    case RouteKind::Import:
+      break;
+  }
+  return plan.dst->ImportItem(*step.item, step.target);
+}
+
+}  // namespace
+
+RouteKind RouteFor(const PanelType& src, const PanelType& dst) {
+  for (const auto& row : kRoutes) {
+    if (src == row.src && dst == row.dst) return row.kind;
+  }
+  return RouteKind::Import;
+}
+
+Result<CopyPlan> PlanCopy(const SourcePtr& src, const SourcePtr& dst, std::vector<ItemPtr> items, bool move,
+                          bool hobeta) {
+  if (SamePlace(*src, *dst)) return Errorf("Cannot {} items to the same directory", move ? "move" : "copy");
+  CopyPlan plan;
+  plan.src = src;
+  plan.dst = dst;
+  plan.move = move;
+  plan.route = RouteFor(src->GetType(), dst->GetType());
+  items = withoutPairedDataBlocks(std::move(items));
+  const bool exporting = plan.route == RouteKind::ImageToHost;
+  auto targets = PlanTargets(*dst, items, exporting ? ZxToFsTargets(items, hobeta) : OwnNames(items));
+  if (!targets) return std::unexpected(targets.error());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    CopyStep step;
+    step.item = items[i];
+    step.target = targets->names[i].empty() ? items[i]->String() : targets->names[i];
+    step.hobeta = exporting && ItemHobetaFlag(*items[i], hobeta);
+    step.refusal = refusalOf(plan, *items[i], step.target);
+    plan.steps.push_back(std::move(step));
+  }
+  plan.existing = std::move(targets->existing);
+  plan.notes = std::move(targets->notes);
+  return plan;
+}
+
+namespace {
+
+// The run's bookkeeping: what the sink hears, what arrived, what failed.
+class Run {
+ public:
+  Run(ProgressSink& sink, CopyOutcome& out) : sink_(sink), out_(out) {}
+
+  // Polls the sink and announces the item; false when the batch is to stop.
+  bool begin(const PanelItem& item) {
+    if (sink_.cancelled()) {
+      out_.stopped = true;
+      return false;
+    }
+    sink_.item(item.String(), sizeOf(item));
+    return true;
+  }
+  void finished(const PanelItem& item) {
+    ++out_.done;
+    bytes_ += sizeOf(item);
+    sink_.advanced(out_.done, bytes_);
+  }
+  void result(const ItemPtr& item, const Status& st) {
+    if (st) {
+      arrived.push_back(item.get());
+    } else {
+      out_.errors.push_back(fmt::format("{}: {}", item->String(), st.error().message));
+    }
+  }
+
+  std::vector<const PanelItem*> arrived;
+
+ private:
+  ProgressSink& sink_;
+  CopyOutcome& out_;
+  std::uint64_t bytes_ = 0;
+};
+
+// Into a container: every item in memory, then one write of the container.
+void runBatch(const CopyPlan& plan, Run& run, CopyOutcome& out) {
+  std::vector<ImportRequest> requests;
+  std::vector<ItemPtr> sources;  // the item of the plan each request stands for
+  std::vector<ItemPtr> held;     // items made on the way (unpacked Hobeta files)
+  for (const auto& step : plan.steps) {
+    if (!step.refusal.empty()) {
+      out.errors.push_back(step.refusal);
+      run.finished(*step.item);
+      continue;
+    }
+    ItemPtr item = step.item;
+    if (plan.route == RouteKind::HostToImage) {
+      auto unpacked = HostItemForImage(step.item);
+      if (!unpacked) {
+        run.result(step.item, std::unexpected(unpacked.error()));
+        run.finished(*step.item);
+        continue;
+      }
+      item = *unpacked;
+    }
+    held.push_back(item);
+    requests.push_back({item.get(), step.target});
+    sources.push_back(step.item);
+  }
+  std::size_t counted = 0;
+  auto gate = [&](std::size_t i) {
+    while (counted < i) run.finished(*sources[counted++]);
+    return run.begin(*sources[i]);
+  };
+  std::vector<Status> statuses = plan.dst->ImportItems(requests, gate);
+  while (counted < statuses.size()) run.finished(*sources[counted++]);
+  for (std::size_t i = 0; i < statuses.size(); ++i) run.result(sources[i], statuses[i]);
+}
+
+}  // namespace
+
+CopyOutcome RunCopy(const CopyPlan& plan, ProgressSink& sink) {
+  CopyOutcome out;
+  out.total = plan.steps.size();
+  out.notes = plan.notes;
+  std::uint64_t totalBytes = 0;
+  for (const auto& step : plan.steps) totalBytes += sizeOf(*step.item);
+  sink.started(out.total, totalBytes);
+
+  Run run(sink, out);
+  const bool intoContainer = plan.dst->GetType() != "filesystem" && plan.route != RouteKind::ImageToHost;
+  if (intoContainer) {
+    runBatch(plan, run, out);
+  } else {
+    for (const auto& step : plan.steps) {
+      if (!run.begin(*step.item)) break;
+      if (!step.refusal.empty()) {
+        out.errors.push_back(step.refusal);
+      } else {
+        run.result(step.item, copyOne(plan, step));
+      }
+      run.finished(*step.item);
+    }
+  }
+  const std::vector<const PanelItem*>& arrived = run.arrived;
+
+  // Sources go only after everything has arrived, in one change of the source, so
+  // that positions in a container never shift under items still waiting.
+  if (plan.move && !arrived.empty()) {
+    std::vector<std::string> ids;
+    for (const auto* item : arrived) ids.push_back(item->ID());
+    if (auto st = plan.src->DeleteItems(ids); !st) {
+      if (arrived.size() == 1) {
+        out.errors.push_back(
+            fmt::format("Failed to delete source {}: {}", arrived.front()->String(), st.error().message));
+      } else {
+        out.errors.push_back(fmt::format("Failed to delete sources: {}", st.error().message));
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,68 @@
+// The copy engine: a copy or move planned in full before anything is written, then run
+// item by item under a progress sink.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/error.hpp"
+#include "ops/progress.hpp"
+#include "sources/datasource.hpp"
+
+namespace tolvane {
+
+/// How items travel between two kinds of source.
+enum class RouteKind {
+  Import,       ///< the destination's ImportItem takes the item as it is
+  HostToImage,  ///< host files into a TR-DOS or tape image, Hobeta files unpacked
+  ImageToHost,  ///< image files out to a host folder as Hobeta or raw files
+};
+
+/// The route between a source kind and a destination kind.
+RouteKind RouteFor(const PanelType& src, const PanelType& dst);
+
+/// One item of a planned copy.
+struct CopyStep {
+  ItemPtr item;
+  /// The name in a host folder or archive; for images the item's own name.
+  std::string target;
+  /// When set the item is not copied and this is its error line.
+  std::string refusal;
+  /// Image to host: written as a Hobeta file rather than raw data.
+  bool hobeta = false;
+};
+
+/// A copy or move decided in full: items in the order the source panel lists them.
+struct CopyPlan {
+  SourcePtr src;
+  SourcePtr dst;
+  bool move = false;
+  RouteKind route = RouteKind::Import;
+  std::vector<CopyStep> steps;
+  /// Target names that already hold a file in the destination, in item order.
+  std::vector<std::string> existing;
+  /// "%s: saved as %s" for every item whose name had to be changed.
+  std::vector<std::string> notes;
+};
+
+/// Plans a copy (or move) of the items from src to dst. `hobeta` picks the export
+/// form for image files going to a host folder. Fails when both sources show the
+/// same place, or when the destination cannot be listed.
+Result<CopyPlan> PlanCopy(const SourcePtr& src, const SourcePtr& dst, std::vector<ItemPtr> items, bool move,
+                          bool hobeta);
+
+/// What a run did.
+struct CopyOutcome {
+  std::vector<std::string> errors;
+  std::vector<std::string> notes;
+  std::size_t done = 0;   ///< items that arrived
+  std::size_t total = 0;  ///< items in the plan
+  bool stopped = false;   ///< the sink asked to stop before the last item
+};
+
+/// Runs the plan: every step in order, polling the sink between items. On a move the
+/// sources of the items that arrived are deleted together after the last write.
+CopyOutcome RunCopy(const CopyPlan& plan, ProgressSink& sink);
+
+}  // namespace tolvane

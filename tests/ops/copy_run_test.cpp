@@ -1,0 +1,278 @@
+// The copy engine's rules, run against real sources with a sink that records what it is told.
+#include "ops/copy_run.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "containers/zip_test_support.hpp"
+#include "fixtures/fixtures.hpp"
+#include "fixtures/mem_source.hpp"
+#include "fixtures/tape_fixtures.hpp"
+#include "fixtures/tempdir.hpp"
+#include "fixtures/trdos_fixtures.hpp"
+#include "formats/tap.hpp"
+#include "fs/datasource_fs.hpp"
+#include "fs/file_item.hpp"
+#include "tape/datasource_tap.hpp"
+#include "tape/datasource_tzx.hpp"
+#include "trdos/datasource_trd.hpp"
+#include "zip/datasource_zip.hpp"
+
+namespace tolvane {
+namespace {
+
+using fixtures::MemItem;
+using fixtures::MemSource;
+
+// Records every call; asks to stop once `stopAfter` items are done.
+class RecordingSink : public ProgressSink {
+ public:
+  std::vector<std::string> events;
+  std::size_t stopAfter = std::numeric_limits<std::size_t>::max();
+
+  void started(std::size_t items, std::uint64_t bytes) override {
+    events.push_back(fmt::format("started {} {}", items, bytes));
+  }
+  void item(const std::string& name, std::uint64_t bytes) override {
+    events.push_back(fmt::format("item {} {}", name, bytes));
+  }
+  void advanced(std::size_t items, std::uint64_t bytes) override {
+    done_ = items;
+    events.push_back(fmt::format("advanced {} {}", items, bytes));
+  }
+  bool cancelled() override { return done_ >= stopAfter; }
+
+ private:
+  std::size_t done_ = 0;
+};
+
+ItemPtr hostFile(const std::string& base, const std::string& ext, Bytes data) {
+  ItemMetadata md;
+  md.FS = FSMetadata{static_cast<std::int64_t>(data.size()), false, base, ext};
+  return std::make_shared<MemItem>(base + ext, std::move(data), md);
+}
+
+std::vector<std::string> tapNames(const Bytes& tap) {
+  std::vector<std::string> out;
+  auto entries = ParseTAP(tap);
+  EXPECT_TRUE(entries) << entries.error().message;
+  if (!entries) return out;
+  for (const auto& e : *entries) {
+    std::string name(e.FileName.begin(), e.FileName.end());
+    out.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
+  }
+  return out;
+}
+
+std::vector<ItemPtr> allItems(DataSource& src) {
+  auto rows = src.GetDisplayRows();
+  EXPECT_TRUE(rows) << rows.error().message;
+  std::vector<std::string> ids;
+  if (rows) {
+    for (const auto& r : *rows) ids.push_back(r.ID);
+  }
+  auto items = src.GetItems(ids);
+  EXPECT_TRUE(items);
+  return items ? *items : std::vector<ItemPtr>{};
+}
+
+TEST(CopyRoutes, TheTableNamesTheConvertingRoutesAndImportsTheRest) {
+  for (const char* img : {"scl", "trd", "tap", "tzx"}) {
+    EXPECT_EQ(RouteFor("filesystem", img), RouteKind::HostToImage) << img;
+    EXPECT_EQ(RouteFor(img, "filesystem"), RouteKind::ImageToHost) << img;
+  }
+  EXPECT_EQ(RouteFor("dsk", "filesystem"), RouteKind::ImageToHost);
+  for (const auto& [s, d] : std::vector<std::pair<PanelType, PanelType>>{{"filesystem", "filesystem"},
+                                                                         {"sna", "filesystem"},
+                                                                         {"zip", "filesystem"},
+                                                                         {"filesystem", "zip"},
+                                                                         {"trd", "scl"},
+                                                                         {"tap", "trd"},
+                                                                         {"dsk", "trd"},
+                                                                         {"filesystem", "dsk"}}) {
+    EXPECT_EQ(RouteFor(s, d), RouteKind::Import) << s << " -> " << d;
+  }
+}
+
+struct TapeInMemory {
+  std::shared_ptr<MemSource> parent = std::make_shared<MemSource>();
+  std::shared_ptr<TAPDataSource> tap;
+  explicit TapeInMemory(Bytes bytes = {}) {
+    parent->Files["/mem/t.tap"] = std::move(bytes);
+    tap = NewTAPDataSource("/mem/t.tap", parent);
+  }
+  Bytes file() const { return parent->Files.at("/mem/t.tap"); }
+};
+
+TEST(RunCopy, ItemsArriveInTheOrderGivenAndTheSinkHearsEachOne) {
+  TapeInMemory t;
+  auto host = std::make_shared<MemSource>();
+  std::vector<ItemPtr> items;
+  for (const char* n : {"echo", "delta", "charlie", "bravo", "alpha"})
+    items.push_back(hostFile(n, ".bin", Bytes(10, 1)));
+  auto plan = PlanCopy(host, t.tap, items, false, false);
+  ASSERT_TRUE(plan) << plan.error().message;
+  RecordingSink sink;
+  CopyOutcome out = RunCopy(*plan, sink);
+  EXPECT_TRUE(out.errors.empty()) << out.errors.front();
+  EXPECT_FALSE(out.stopped);
+  EXPECT_EQ(out.done, 5u);
+  EXPECT_EQ(tapNames(t.file()), (std::vector<std::string>{"echo", "delta", "charlie", "bravo", "alpha"}));
+  ASSERT_EQ(sink.events.size(), 11u);
+  EXPECT_EQ(sink.events[0], "started 5 50");
+  EXPECT_EQ(sink.events[1], "item echo.bin 10");
+  EXPECT_EQ(sink.events[2], "advanced 1 10");
+  EXPECT_EQ(sink.events[10], "advanced 5 50");
+}
+
+TEST(RunCopy, ACancelStopsBetweenItemsAndKeepsWhatArrived) {
+  TapeInMemory t;
+  auto host = std::make_shared<MemSource>();
+  std::vector<ItemPtr> items;
+  for (const char* n : {"one", "two", "three", "four"}) items.push_back(hostFile(n, ".bin", Bytes(4, 2)));
+  auto plan = PlanCopy(host, t.tap, items, false, false);
+  ASSERT_TRUE(plan);
+  RecordingSink sink;
+  sink.stopAfter = 2;
+  CopyOutcome out = RunCopy(*plan, sink);
+  EXPECT_TRUE(out.stopped);
+  EXPECT_EQ(out.done, 2u);
+  EXPECT_EQ(out.total, 4u);
+  EXPECT_EQ(tapNames(t.file()), (std::vector<std::string>{"one", "two"}));
+}
+
+Bytes tapeOf(const std::vector<std::string>& names) {
+  Bytes out;
+  for (const auto& n : names) {
+    const Bytes file = fixtures::TapHeaderFile(3, n, 32768, 32768, Bytes(8, 7));
+    out.insert(out.end(), file.begin(), file.end());
+  }
+  return out;
+}
+
+TEST(RunCopy, AMoveDeletesItsSourcesOnlyAfterTheDestinationTookThem) {
+  TapeInMemory from(tapeOf({"A", "B", "C"}));
+  const Bytes before = from.file();
+  auto diskParent = std::make_shared<MemSource>();
+  diskParent->Files["/mem/d.trd"] = fixtures::MakeTRD({});
+  auto disk = NewTRDDataSource("/mem/d.trd", diskParent);
+
+  // The destination cannot be written: every source stays.
+  diskParent->FailWrites = true;
+  auto failing = PlanCopy(from.tap, disk, allItems(*from.tap), true, false);
+  ASSERT_TRUE(failing);
+  RecordingSink sink;
+  CopyOutcome out = RunCopy(*failing, sink);
+  EXPECT_EQ(out.errors.size(), 3u);
+  EXPECT_EQ(from.file(), before);
+  EXPECT_EQ(from.parent->Writes, 0);
+
+  // Written: the sources leave the tape together, in one write of the tape.
+  diskParent->FailWrites = false;
+  auto moving = PlanCopy(from.tap, disk, allItems(*from.tap), true, false);
+  ASSERT_TRUE(moving);
+  out = RunCopy(*moving, sink);
+  EXPECT_TRUE(out.errors.empty()) << out.errors.front();
+  EXPECT_EQ(from.parent->Writes, 1);
+  EXPECT_TRUE(tapNames(from.file()).empty());
+  auto files = allItems(*disk);
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0]->String().substr(0, 1), "A");
+  EXPECT_EQ(files[2]->String().substr(0, 1), "C");
+}
+
+TEST(PlanCopy, AHeaderAndItsOwnDataBlockSelectedTogetherTravelOnce) {
+  auto tzxParent = std::make_shared<MemSource>();
+  const Bytes code = {1, 2, 3, 4};
+  tzxParent->Files["/mem/g.tzx"] = fixtures::TzxFile(
+      1, 20,
+      {fixtures::TzxStandardData(1000,
+                                 fixtures::TapeData(0x00, fixtures::TapeHeader(3, "CODE", 4, 32768, 32768))),
+       fixtures::TzxStandardData(1000, fixtures::TapeData(0xFF, code)),
+       fixtures::TzxStandardData(1000, fixtures::TapeData(0xFF, Bytes{9, 9}))});
+  auto tzx = NewTZXDataSource("/mem/g.tzx", tzxParent);
+  TapeInMemory t;
+  auto plan = PlanCopy(tzx, t.tap, allItems(*tzx), false, false);
+  ASSERT_TRUE(plan) << plan.error().message;
+  RecordingSink sink;
+  CopyOutcome out = RunCopy(*plan, sink);
+  EXPECT_TRUE(out.errors.empty()) << out.errors.front();
+  auto entries = ParseTAP(t.file());
+  ASSERT_TRUE(entries);
+  // The header with its data, then the block that no header claims; no second copy of the code.
+  ASSERT_EQ(entries->size(), 2u);
+  ASSERT_TRUE((*entries)[0].Data);
+  EXPECT_EQ(*(*entries)[0].Data, code);
+  ASSERT_TRUE((*entries)[1].Data);
+  EXPECT_EQ(*(*entries)[1].Data, (Bytes{9, 9}));
+}
+
+// Host places are the same when they are the same folder, however they are spelled.
+TEST(PlanCopy, ASymbolicLinkToTheSourceFolderIsTheSamePlace) {
+  fixtures::TempDir dir;
+  const std::string real = dir.MkDir("real");
+  dir.Write("real/f.txt", "keep me");
+  const std::string sub = dir.MkDir("real/sub");
+  ASSERT_EQ(::symlink(real.c_str(), (dir / "alias").c_str()), 0);
+  auto src = NewFsDataSource(real, nullptr, nullptr);
+  auto same = NewFsDataSource(dir / "alias", nullptr, nullptr);
+  ASSERT_TRUE(src->GetDisplayRows());
+  auto file = src->GetItem(real + "/f.txt");
+  ASSERT_TRUE(file);
+  auto refused = PlanCopy(src, same, {*file}, true, false);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "Cannot move items to the same directory");
+
+  // A folder never goes into itself, also when the destination is reached through the link.
+  auto top = NewFsDataSource(dir.Path(), nullptr, nullptr);
+  ASSERT_TRUE(top->GetDisplayRows());
+  auto folder = top->GetItem(real);
+  ASSERT_TRUE(folder);
+  auto inside = NewFsDataSource(dir / "alias/sub", nullptr, nullptr);
+  auto plan = PlanCopy(top, inside, {*folder}, true, false);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->steps.at(0).refusal, "real: cannot copy a directory into itself");
+  RecordingSink sink;
+  CopyOutcome out = RunCopy(*plan, sink);
+  EXPECT_EQ(out.errors, (std::vector<std::string>{"real: cannot copy a directory into itself"}));
+  EXPECT_EQ(fixtures::ReadFileBytes(real + "/f.txt"), ziptest::B("keep me"));
+}
+
+TEST(PlanCopy, AContainerNeverMovesIntoItsOwnInsideAtAnyDepth) {
+  fixtures::TempDir dir;
+  const std::string arc = dir / "arc.zip";
+  ziptest::BuildZip(arc, {{"sub/x.txt", ziptest::B("x")}, {"in/d.trd", fixtures::MakeTRD({})}});
+  ASSERT_EQ(::symlink(arc.c_str(), (dir / "link.zip").c_str()), 0);
+  auto host = NewFsDataSource(dir.Path(), nullptr, nullptr);
+  ASSERT_TRUE(host->GetDisplayRows());
+  auto root = NewZIPDataSource(arc, "", host, nullptr);
+  auto sub = NewZIPDataSource(arc, "sub", root, nullptr);
+  auto inDir = NewZIPDataSource(arc, "in", root, nullptr);
+  auto disk = TRDFactory("in/d.trd", inDir);
+  ASSERT_TRUE(disk) << disk.error().message;
+
+  for (const char* name : {"arc.zip", "link.zip"}) {
+    auto item = host->GetItem(dir / name);
+    ASSERT_TRUE(item) << name;
+    for (const SourcePtr& where : {SourcePtr(root), SourcePtr(sub), *disk}) {
+      auto plan = PlanCopy(host, where, {*item}, true, false);
+      ASSERT_TRUE(plan) << plan.error().message;
+      EXPECT_EQ(plan->steps.at(0).refusal, std::string(name) + ": cannot move an image into itself")
+          << name << " into " << where->GetType() << " " << where->GetVirtualDir();
+    }
+  }
+  // The disk image itself, moved from its archive folder into its own panel.
+  auto image = inDir->GetItem("in/d.trd");
+  ASSERT_TRUE(image);
+  auto plan = PlanCopy(inDir, *disk, {*image}, true, false);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->steps.at(0).refusal, "d.trd: cannot move an image into itself");
+}
+
+}  // namespace
+}  // namespace tolvane
