@@ -48,7 +48,7 @@ e2e_init() {
 # e2e_workdir: the folder the program starts in (empty at first).
 e2e_workdir() { echo "$E2E_DIR/work"; }
 
-# e2e_start_cmd 'SHELL COMMAND': runs the command in a 120x40 pane inside the work
+# e2e_start_cmd 'SHELL COMMAND': runs the command in a 120x40 pane (E2E_COLS x E2E_ROWS when set) inside the work
 # folder and records its exit status in $E2E_STATUS. The command may use $E2E_BIN.
 e2e_start_cmd() {
   rm -f "$E2E_STATUS"
@@ -62,7 +62,7 @@ e2e_start_cmd() {
   } >"$E2E_DIR/run.sh"
   # Options first, in the same invocation, so the program never sees them change.
   tmux -L "$E2E_SOCK" -f /dev/null start-server \; set -g escape-time 10 \; set -g status off \; \
-    new-session -d -x 120 -y 40 -c "$E2E_DIR/work" "sh '$E2E_DIR/run.sh'" ||
+    new-session -d -x "${E2E_COLS:-120}" -y "${E2E_ROWS:-40}" -c "$E2E_DIR/work" "sh '$E2E_DIR/run.sh'" ||
     e2e_fail "cannot start tmux"
 }
 
