@@ -6,12 +6,12 @@
 #include "app/app.hpp"
 #include "app/form_modal.hpp"
 #include "app/panel.hpp"
-#include "formats/hobeta.hpp"
-#include "formats/hobeta_parse.hpp"
+#include "app/panel_slot.hpp"
 #include "helpers/disasm.hpp"
 #include "ui/input_field.hpp"
 #include "ui/tags.hpp"
 #include "viewers/disasm_panel_item.hpp"
+#include "viewers/item_code.hpp"
 #include "viewers/item_reading.hpp"
 #include "viewers/other_panel_save.hpp"
 #include "viewers/viewer_registry.hpp"
@@ -66,10 +66,8 @@ void disassemble(const std::shared_ptr<DisasmForm>& form) {
     case ReadStep::Done:
       break;
   }
-  Bytes code = std::move(read.data);
-  if (hobeta::IsHobeta(code)) {
-    if (auto parsed = hobeta::Parse(code)) code = std::move(parsed->data);
-  }
+  const ListedFile listed = ListedFileOf(*form->item, read.data);
+  const ByteSpan code = CodeOfItem(listed.md, listed.data).In(listed.data);
   if (code.size() > kMaxDisasmSize) {
     app.ShowErrorModal(kTooLarge);
     return;
@@ -120,8 +118,9 @@ void ActionDisassembleFile(App& app) {
   auto state = std::make_shared<DisasmForm>();
   state->app = &app;
   state->item = item;
-  state->proposedAddress = ProposedDisasmAddress(md);
-  state->proposedName = ProposedDisasmName(md);
+  const ItemMetadata listed = ListedFileOf(*item, {}).md;
+  state->proposedAddress = ProposedDisasmAddress(listed);
+  state->proposedName = ProposedDisasmName(listed);
 
   auto form = std::make_shared<ui::Form>();
   state->address = form->AddInputField("Start Address: ", state->proposedAddress, 0);

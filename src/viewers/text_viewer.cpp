@@ -10,13 +10,12 @@
 #include "app/dynamic_border_wrapper.hpp"
 #include "app/menu_list.hpp"
 #include "app/mouse_blocker.hpp"
-#include "formats/hobeta.hpp"
-#include "formats/hobeta_parse.hpp"
 #include "helpers/clipboard.hpp"
 #include "helpers/disasm.hpp"
 #include "helpers/encoding.hpp"
 #include "ui/tags.hpp"
 #include "viewers/ask_line.hpp"
+#include "viewers/item_code.hpp"
 #include "viewers/item_reading.hpp"
 #include "viewers/viewer_registry.hpp"
 #include "viewers/viewers.hpp"
@@ -43,7 +42,7 @@ TextViewer::TextViewer(App* application, ItemPtr shown, Bytes data)
   encodingIndex = detectEncodingSample(rawData);
   if (basicListing()) {
     mode = ViewMode::Basic;
-  } else if (HoldsScreen(item->GetMetadata(), rawData)) {
+  } else if (const ListedFile listed = ListedFileOf(*item, rawData); HoldsScreen(listed.md, listed.data)) {
     mode = ViewMode::Screen;
   }
 
@@ -87,7 +86,9 @@ std::shared_ptr<ui::Widget> TextViewer::MainWidget() const {
 
 std::vector<ViewMode> TextViewer::AvailableModes() const {
   std::vector<ViewMode> modes = {ViewMode::Text, ViewMode::Basic, ViewMode::Disassembly};
-  if (ScreenBytes(rawData).size() >= zxscreen::kBitmapSize) modes.push_back(ViewMode::Screen);
+  if (ScreenBytes(ListedFileOf(*item, rawData).data).size() >= zxscreen::kBitmapSize) {
+    modes.push_back(ViewMode::Screen);
+  }
   return modes;
 }
 
@@ -102,7 +103,7 @@ void TextViewer::setMainWidget(const std::shared_ptr<ui::Widget>& w) {
 
 void TextViewer::showScreen() {
   if (!screenView) {
-    const ByteSpan screen = ScreenBytes(rawData);
+    const ByteSpan screen = ScreenBytes(ListedFileOf(*item, rawData).data);
     screenView = std::make_shared<ScreenView>(Bytes(screen.begin(), screen.end()));
     screenView->SetBackgroundColor(palette::Background);
     screenView->SetInputCapture([this](const ui::KeyEvent& ev) { return handleKey(ev); });
@@ -145,22 +146,15 @@ void TextViewer::updateContent() {
       break;
     }
     case ViewMode::Disassembly: {
-      ByteSpan code = rawData;
-      std::uint16_t origin = 0;
-      std::optional<hobeta::Parsed> parsed;
-      if (hobeta::IsHobeta(rawData)) {
-        if (auto p = hobeta::Parse(rawData)) parsed = std::move(*p);
-      }
-      Bytes owned;
-      if (parsed) {
-        owned = std::move(parsed->data);
-        origin = parsed->header.Start;
-      } else {
-        const ItemMetadata md = item->GetMetadata();
-        if (md.ZX && !IsBasicProgram(*md.ZX)) origin = md.ZX->Start;
-      }
+      const ListedFile listed = ListedFileOf(*item, rawData);
+      const ItemCode code = CodeOfItem(listed.md, listed.data);
+      const ByteSpan bytes = code.In(listed.data);
+      // rawData lives as long as the viewer; a TZX file's data lives in its
+      // metadata, which the listing does not keep, so that is copied.
+      const bool borrowed = listed.data.data() == rawData.data();
+      Bytes owned = borrowed ? Bytes{} : Bytes(bytes.begin(), bytes.end());
       // The walks run now; the text of a line is made when it is shown.
-      textView->SetSource(std::make_shared<DisasmListingSource>(std::move(owned), code, origin));
+      textView->SetSource(std::make_shared<DisasmListingSource>(std::move(owned), borrowed ? bytes : ByteSpan{}, code.origin));
       status->SetText("Format: Disassembly ");
       break;
     }
@@ -229,11 +223,14 @@ void TextViewer::showMenu(const std::string& menuTitle, const std::vector<std::s
 
   const int height = static_cast<int>(entries.size()) + 2;
   auto bordered = std::make_shared<dynamicBorderWrapper>(list, list);
+  // The centring layouts are transparent: the viewer stays visible around the menu.
   auto column = std::make_shared<ui::Flex>(ui::Direction::Vertical);
+  column->SetBackgroundColor(Color::Default());
   column->AddItem(nullptr, 0, 1, false);
   column->AddItem(bordered, height, 0, true);
   column->AddItem(nullptr, 0, 1, false);
   auto row = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
+  row->SetBackgroundColor(Color::Default());
   row->AddItem(nullptr, 0, 1, false);
   row->AddItem(column, width, 0, true);
   row->AddItem(nullptr, 0, 1, false);

@@ -16,7 +16,7 @@ for row in "0 220" "256 140" "512 300" "768 200"; do
   printf "\\$3" | dd of="$scr" bs=1 seek="$1" conv=notrunc 2>/dev/null
 done
 [ "$(wc -c <"$scr")" -eq 6912 ] || e2e_fail "fixture is not 6912 bytes"
-E2E_COLS=130 E2E_ROWS=100 e2e_start
+E2E_WIDTH=130 E2E_HEIGHT=100 e2e_start
 e2e_wait_text "pic.scr"
 e2e_keys Down F3
 e2e_wait_text "Screen: Quadrants, exact"
