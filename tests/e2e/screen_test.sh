@@ -13,7 +13,7 @@ printf '\007%.0s' $(seq 768) >>"$scr"
 #   10000000
 for row in "0 220" "256 140" "512 300" "768 200"; do
   set -- $row
-  printf "\\$3" | dd of="$scr" bs=1 seek="$1" conv=notrunc 2>/dev/null
+  printf "\\$2" | dd of="$scr" bs=1 seek="$1" conv=notrunc 2>/dev/null
 done
 [ "$(wc -c <"$scr")" -eq 6912 ] || e2e_fail "fixture is not 6912 bytes"
 E2E_WIDTH=130 E2E_HEIGHT=100 e2e_start
