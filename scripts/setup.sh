@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Packages needed to build and run.
-BUILD_PKGS=(g++ cmake ninja-build pkg-config libncurses-dev libzip-dev libfmt-dev)
+BUILD_PKGS=(g++ cmake ninja-build pkg-config libncurses-dev libzip-dev libfmt-dev libpng-dev)
 # Libraries needed to build the tests and benchmarks.
 TEST_LIB_PKGS=(libgtest-dev libgmock-dev libbenchmark-dev)
 # Extra packages used only by the tests (tmux for end-to-end runs, peer tools as oracles).

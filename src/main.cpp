@@ -45,5 +45,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return 1;
   }
+  if (const int sig = terminal.ExitSignal(); sig != 0) {
+    // The terminal is already given back. Work still running in the
+    // background (a copy) finishes before the program goes, so no target is
+    // left half written.
+    app.reset();
+    return 128 + sig;
+  }
   return 0;
 }

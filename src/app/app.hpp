@@ -78,6 +78,8 @@ class App {
   bool IsDriveMenuOpenForPrimitive(const ui::Widget* widget) const;
   /// Gives the keyboard focus to the active panel's table.
   void FocusActivePanel();
+  /// The terminal the application runs on (null before Attach or Run).
+  ui::Terminal* GetTerminal() const { return terminal_; }
   /// A source for a host path: a folder lists as itself, a container file opens its
   /// inside (its panel's ".." leads to the folder holding it).
   Result<SourcePtr> OpenLocation(const std::string& path);

@@ -13,6 +13,7 @@
 #include "ui/tags.hpp"
 #include "ui/utf8.hpp"
 #include "viewers/disassemble_file.hpp"
+#include "viewers/save_screen_png.hpp"
 
 namespace tolvane {
 
@@ -43,7 +44,12 @@ void App::ShowFileMenu(int column, int row) {
     callDetached(*close);
     ActionDisassembleFile(*a);
   });
-  *close = showPopup(*this, list, ui::Rect{column, row, 20, 3}, close);
+  list->AddItem("Save screen as PNG...", "", 0, [app, close] {
+    App* a = app;
+    callDetached(*close);
+    ActionSaveScreenPng(*a);
+  });
+  *close = showPopup(*this, list, ui::Rect{column, row, 25, 4}, close);
 }
 
 void App::ShowDriveMenu(PanelSlot* slot, int column, int row) {

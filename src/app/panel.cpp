@@ -21,6 +21,7 @@ Panel::Panel(App* a, SourcePtr src) : ui::Flex(ui::Direction::Vertical), source(
   model_ = std::make_shared<PanelTableModel>(this);
   table->SetModel(model_);
   table->SetFixedRows(1);
+  table->SetFixedColumns(1);  // the name stays on screen when the other columns scroll
   table->SetSelectedStyle(ui::Style(palette::PureBlack, palette::BrightWhite));
 
   footer = std::make_shared<ui::TextView>();
@@ -106,14 +107,20 @@ Status Panel::Reload() {
 
 void Panel::updateFooter() {
   if (search_) {
-    footer->SetText(ui::EscapeTags(fmt::format("Search: {}", *search_)));
-    return;
+    statusLine_ = fmt::format("Search: {}", *search_);
+  } else {
+    statusLine_ = source->GetStatusLine(0);
+    if (!selectedItems.empty()) {
+      statusLine_ += fmt::format(" | Selected: {} ({})", SelectedCount(), FormatSize(SelectedSize()));
+    }
   }
-  std::string line = source->GetStatusLine(0);
-  if (!selectedItems.empty()) {
-    line += fmt::format(" | Selected: {} ({})", SelectedCount(), FormatSize(SelectedSize()));
-  }
-  footer->SetText(ui::EscapeTags(line));
+  fitFooter();
+}
+
+void Panel::fitFooter() {
+  // Whole fields go when the line is too long, so no number is ever cut short.
+  const int width = footer->GetRect().width;
+  footer->SetText(ui::EscapeTags(width > 0 ? ui::FitFields(statusLine_, width) : statusLine_));
 }
 
 bool Panel::isParentRow(int row) const { return listed_ && hasParent_ && row == 1; }
@@ -478,14 +485,8 @@ void Panel::updateTitle(int width) {
   // Room for the text: the border less its corners, the two spaces around the
   // text, and on each side the three-cell drive marker with a cell of border
   // before it, so that the centred title never runs under the marker.
-  const std::size_t keep = static_cast<std::size_t>(std::max(0, width - 12));
-  const std::size_t count = ui::CodePointCount(text);
-  if (count > keep) {
-    // Skip the leading code points so that the end of the path stays visible.
-    std::size_t pos = 0;
-    for (std::size_t skipped = 0; skipped < count - keep; ++skipped) ui::DecodeUtf8(text, pos);
-    text = text.substr(pos);
-  }
+  // The end of the path matters most: cut the start and mark the cut.
+  text = ui::FitTextKeepEnd(text, std::max(0, width - 12));
   titleText_ = text;
   innerFlex->SetTitle(" " + ui::EscapeTags(text) + " ");
 }
@@ -494,6 +495,7 @@ void Panel::Draw(ui::Canvas& canvas) {
   const ui::Rect box = innerFlex->GetRect();
   width_ = GetRect().width;  // the bordered box fills the panel
   updateTitle(box.width);
+  fitFooter();  // to the footer's width as laid out now
   ui::Flex::Draw(canvas);
 
   const bool menuOpen = app->IsDriveMenuOpenForPrimitive(table.get());

@@ -75,7 +75,7 @@ class Panel : public ui::Flex {
   bool IsSelected(const std::string& id) const { return selectedItems.contains(id); }
   /// Where the panel is: the path, and the folder inside a container after "::".
   std::string LocationText() const;
-  /// The title as last drawn (the path, cut from the left to fit).
+  /// The title as last drawn (the path; when too long, its end after "…").
   std::string TitleText() const { return titleText_; }
 
   void Draw(ui::Canvas& canvas) override;
@@ -102,6 +102,7 @@ class Panel : public ui::Flex {
   void applyInactiveSelectionStyle();
   void clearInactiveSelectionStyle();
   void updateFooter();
+  void fitFooter();
   void activateRow(int row);
   void leaveSource();
   void enterRow(const std::string& id);
@@ -130,8 +131,9 @@ class Panel : public ui::Flex {
   bool hasParent_ = false;
   bool inactiveStyle_ = true;
   std::string titleText_;
-  std::optional<std::string> search_;
-  int width_ = 0;  // the panel's width as of the last draw (decides which columns show)  // the quick-search text while the field is open
+  std::string statusLine_;  // the source's status line, before fitting
+  std::optional<std::string> search_;  // the quick-search text while the field is open
+  int width_ = 0;  // the panel's width as of the last draw (decides which columns show)
 };
 
 /// "+" and "-": asks for a shell pattern and marks (or unmarks) the panel's matching files.

@@ -72,7 +72,7 @@ ui::TableCell PanelTableModel::Cell(int row, int column) const {
       cell.SetText(" ..").SetReference(parentRowMarker{}).SetExpansion(1);
     }
     cell.SetColor(colors::LightBlue);
-    if (inactive) cell.SetSelectedStyle(ui::Style(colors::LightBlue, palette::Bar));
+    if (inactive) cell.SetSelectedStyle(ui::Style(colors::LightBlue, palette::InactiveCursor));
     return cell;
   }
 
@@ -87,7 +87,7 @@ ui::TableCell PanelTableModel::Cell(int row, int column) const {
   }
   Color fg = getCellColor(r, column, selected);
   cell.SetColor(fg);
-  if (inactive) cell.SetSelectedStyle(ui::Style(fg, palette::Bar));
+  if (inactive) cell.SetSelectedStyle(ui::Style(fg, palette::InactiveCursor));
   return cell;
 }
 

@@ -32,7 +32,20 @@ TZXItem::TZXItem(TZXBlock block) : TZXBlock(std::move(block)) {
 
 std::string TZXItem::ID() const { return fmt::format("{}_{:02X}", Index, BlockID); }
 
-std::string TZXItem::String() const { return fmt::format("Block {} ({})", BlockID, BlockType); }
+std::string TZXItem::String() const {
+  if (TapeFile && !TapeFile->IsHeaderless()) {
+    std::string name = TrimSpace(ZXBytesToString(TapeFile->FileName));
+    if (name.empty()) name = "unnamed";
+    return name + "." + TapeTypeName(TapeFile->FileType);
+  }
+  return fmt::format("Block {} ({})", BlockID, BlockType);
+}
+
+std::shared_ptr<ZXMetadata> TZXItem::ListedFile() const {
+  if (HeaderOfData) return HeaderOfData;
+  if (TapeFile && !TapeFile->IsHeaderless()) return Metadata.ZX;
+  return nullptr;
+}
 
 Result<std::unique_ptr<ByteReader>> TZXItem::GetReader() const {
   if (RawData.empty()) return Fail("EOF");

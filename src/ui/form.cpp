@@ -114,7 +114,7 @@ void Form::MoveFocus(int delta, EventContext& ctx) {
 void Form::ApplyColors(FormItem& item) {
   int labelWidth = 0;
   for (const auto& i : items_) {
-    labelWidth = std::max(labelWidth, static_cast<int>(CodePointCount(StripTags(i->GetLabel()))));
+    labelWidth = std::max(labelWidth, DisplayWidth(StripTags(i->GetLabel())));
   }
   if (labelWidth > 0) ++labelWidth;  // one space between label and field
   item.SetFormAttributes(labelWidth, labelColor_, GetBackgroundColor(), fieldText_, fieldBackground_);
@@ -130,14 +130,14 @@ void Form::Layout() {
   }
   if (buttons_.empty()) return;
   int total = 0;
-  for (const auto& b : buttons_) total += static_cast<int>(CodePointCount(StripTags(b->GetLabel()))) + 4;
+  for (const auto& b : buttons_) total += DisplayWidth(StripTags(b->GetLabel())) + 4;
   total += static_cast<int>(buttons_.size()) - 1;
   int x = in.x;
   if (buttonsAlign_ == Align::Center) x = in.x + std::max(0, (in.width - total) / 2);
   if (buttonsAlign_ == Align::Right) x = in.x + std::max(0, in.width - total);
   const int h = y < in.y + in.height ? 1 : 0;
   for (const auto& b : buttons_) {
-    const int w = static_cast<int>(CodePointCount(StripTags(b->GetLabel()))) + 4;
+    const int w = DisplayWidth(StripTags(b->GetLabel())) + 4;
     b->SetStyle(buttonStyle_);
     b->SetActivatedStyle(buttonActivated_);
     b->SetRect({x, y, w, h});

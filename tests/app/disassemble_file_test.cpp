@@ -62,7 +62,8 @@ TEST(DisassembleFile, TRDOSCodeFileFromTheFileMenuProposesItsStartAndName) {
   // The right panel shows the folder holding the image: the listing lands there.
   const std::string path = h.dir / "GAME.asm";
   const std::string text = FileText(path);
-  EXPECT_TRUE(text.starts_with("    org #8000\nlabel_8000\n    ld a,#01\n    jr label_8000\n")) << text;
+  // Four bytes of code: the rest of the sector is no part of the file.
+  EXPECT_EQ(text, "    org #8000\nlabel_8000\n    ld a,#01\n    jr label_8000\n");
   EXPECT_TRUE(h.Right().SelectByID(path));
 }
 
@@ -194,7 +195,7 @@ TEST(DisassembleFile, HobetaHostFileIsDisassembledWithoutItsHeader) {
   Redraw(h);
   ASSERT_TRUE(RowHas(h, "Output File Name:", "code.asm"));
   Submit(h, "#6000", "");
-  EXPECT_TRUE(FileText(h.dir / "code.asm").starts_with("    org #6000\n    nop\n    ret\n"));
+  EXPECT_EQ(FileText(h.dir / "code.asm"), "    org #6000\n    nop\n    ret\n");
 }
 
 TEST(DisassembleFile, ReadAndSaveFailuresKeepTheForm) {

@@ -103,6 +103,22 @@ TEST_F(FormFixture, FieldsRespectMaxLengthAndRejectControls) {
   EXPECT_EQ(ext->GetText(), "Ж");
 }
 
+TEST_F(FormFixture, PasteIsTextForTheFocusedFieldNeverKeys) {
+  name->SetText("");
+  int changes = 0;
+  name->SetChangedFunc([&](const std::string&) { ++changes; });
+  // Tab, Enter and Escape inside the paste must not move the focus or press a button.
+  h->term.InjectBytes("\x1b[200~a\tb\x1b\rc\r\n\x1b[201~");
+  h->app.RunPending();
+  EXPECT_EQ(name->GetText(), "a b c") << "ESC dropped, tab and line break as spaces, the final break dropped";
+  EXPECT_TRUE(name->HasFocus());
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(changes, 1);
+  h->term.InjectBytes("\x1b[200~0123456789\x1b[201~");
+  h->app.RunPending();
+  EXPECT_EQ(name->GetText(), "a b c012") << "max length 8";
+}
+
 TEST_F(FormFixture, AcceptanceAndChangedCallbacks) {
   std::string last;
   name->SetText("");
