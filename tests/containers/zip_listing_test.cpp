@@ -151,10 +151,11 @@ TEST(ZipListing, LengthAndMethodColumns) {
     EXPECT_EQ(*data, Bytes(1234, 'a'));
   }
   auto cols = NewZIPDataSource("x.zip", "", nullptr, nullptr)->GetColumns();
-  ASSERT_EQ(cols.size(), 3u);
+  ASSERT_EQ(cols.size(), 4u);
   EXPECT_EQ(cols[0].Title, "Name");
   EXPECT_EQ(cols[1].Title, "Length");
   EXPECT_EQ(cols[2].Title, "Method");
+  EXPECT_EQ(cols[3].Title, "Modified");
   for (const auto& col : cols) EXPECT_EQ(col.Color, colors::Yellow);
 }
 
