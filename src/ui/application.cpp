@@ -226,10 +226,18 @@ void Application::HandleEvent(const Event& ev) {
     HandleMouse(*m);
   } else if (std::holds_alternative<ResizeEvent>(ev)) {
     if (terminal_) terminal_->Invalidate();
+  } else if (const auto* p = std::get_if<PasteEvent>(&ev)) {
+    if (auto f = focused_.lock()) f->OnPaste(p->text, *this);
   }
 }
 
 void Application::HandleKey(const KeyEvent& ev) {
+  // Ctrl+Z stops the program wherever the focus is, as in any full-screen program.
+  if (ev.IsCtrl('z') && terminal_) {
+    terminal_->Suspend();
+    terminal_->Invalidate();
+    return;
+  }
   KeyEvent e = ev;
   if (inputCapture_) {
     const auto passed = inputCapture_(e);

@@ -56,7 +56,13 @@ class Terminal {
 
   [[nodiscard]] virtual FunctionKeyStyle GetFunctionKeyStyle() const { return FunctionKeyStyle::Modifiers; }
 
-  /// Colours the terminal shows: 8, 16, 256, or 16777216 for direct colour.
+  /// Gives the terminal back and stops the process (job control) until it is
+  /// continued; then takes the terminal again. The next Flush repaints everything.
+  virtual void Suspend() {}
+  /// The signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) that closed the terminal, or 0.
+  [[nodiscard]] virtual int ExitSignal() const { return 0; }
+  /// Colours the terminal shows: 8, 16, 256, or 16777216 for direct colour;
+  /// 0 when it shows none.
   [[nodiscard]] virtual int ColorCount() const { return 256; }
   /// The pixel size of a cell when the terminal draws sixel images (asked
   /// once, on the first call), nothing otherwise. Flush then draws a canvas's

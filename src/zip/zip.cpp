@@ -673,6 +673,7 @@ Result<std::vector<ZIPItem>> ReadZIP(const std::string& archivePath, const std::
       it.Size = static_cast<std::int64_t>(st.size);
       it.CompressedSize = static_cast<std::int64_t>(st.comp_size);
       it.Method = compressionMethodName(st.comp_method);
+      if ((st.valid & ZIP_STAT_MTIME) != 0) it.MTime = static_cast<std::int64_t>(st.mtime);
       it.ArchivePath = archivePath;
       files.push_back(std::move(it));
     };
@@ -697,6 +698,8 @@ Result<std::vector<ZIPItem>> ReadZIP(const std::string& archivePath, const std::
       it.Name = first;
       it.FullPath = d.empty() ? first : d + "/" + first;
       it.IsDir = true;
+      // A folder's own entry carries its time; a folder known only from its files has none.
+      if (slash == std::string::npos && (st.valid & ZIP_STAT_MTIME) != 0) it.MTime = static_cast<std::int64_t>(st.mtime);
       it.ArchivePath = archivePath;
       dirs.push_back(std::move(it));
     } else {
