@@ -152,8 +152,8 @@ TEST(TRDConverter, HobetaHostFilesAreUnpacked) {
   EXPECT_EQ(p->ZX->Length, 512);
   EXPECT_EQ(Bytes(p->ZX->Data.begin(), p->ZX->Data.begin() + 273), damaged);
 
-  // A correct checksum over a header announcing no sectors: not Hobeta to the
-  // listing nor to the unpacker, copied as a plain file.
+  // A correct checksum over a header announcing no sectors: neither the listing
+  // nor the unpacker takes it for Hobeta; it is copied as a plain file.
   Bytes noSectors = fixtures::MakeHobeta(layout);
   noSectors.resize(17);
   noSectors[14] = 0;

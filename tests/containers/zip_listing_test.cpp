@@ -131,7 +131,7 @@ TEST(ZipListing, LengthAndMethodColumns) {
     auto rows = src->GetDisplayRows();
     ASSERT_TRUE(rows) << rows.error().message;
     ASSERT_EQ(rows->size(), 1u);
-    ASSERT_EQ((*rows)[0].Cells.size(), 3u) << "length, method, modified";
+    ASSERT_EQ((*rows)[0].Cells.size(), 3u);  // Length, Method, Modified
     EXPECT_EQ((*rows)[0].Cells[0].Text, "1234");
     EXPECT_EQ((*rows)[0].Cells[0].Align, Align::Right);
     EXPECT_EQ((*rows)[0].Cells[1].Text, c.expected);
@@ -195,6 +195,7 @@ TEST(ZipListing, SortsByNameAndLengthWithDirectoriesFirst) {
     for (const auto& it : *items) order.push_back(it->String());
     EXPECT_EQ(order, c.files);
   }
+  // Name, Length and Modified sort; Method does not.
   EXPECT_EQ(src->GetSortableColumns(), (std::map<int, bool>{{0, true}, {1, true}, {3, true}}));
 }
 
