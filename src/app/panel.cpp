@@ -2,11 +2,13 @@
 #include "app/panel.hpp"
 
 #include <fmt/format.h>
+#include <fnmatch.h>
 
 #include "app/app.hpp"
 #include "app/colors.hpp"
 #include "app/panel_slot.hpp"
 #include "app/panel_table_model.hpp"
+#include "helpers/format.hpp"
 #include "ui/tags.hpp"
 #include "ui/utf8.hpp"
 
@@ -42,6 +44,7 @@ Panel::Panel(App* a, SourcePtr src) : ui::Flex(ui::Direction::Vertical), source(
     if (onFocus) onFocus();
   });
   table->SetBlurFunc([this] {
+    EndQuickSearch();
     applyFocusColors(false);
     applyInactiveSelectionStyle();
   });
@@ -81,8 +84,31 @@ Status Panel::Refresh() {
   return Ok();
 }
 
+Status Panel::Reload() {
+  const std::string id = GetCurrentRowID();
+  const int row = table->GetSelectedRow();
+  const int offset = table->GetOffset();
+  if (auto* inv = dynamic_cast<Invalidatable*>(source.get())) inv->invalidate();
+  auto st = Refresh();
+  if (!st) return st;
+  std::erase_if(selectedItems, [this](const auto& mark) {
+    return std::none_of(rows.begin(), rows.end(), [&](const DisplayRow& r) { return r.ID == mark.first; });
+  });
+  updateFooter();
+  table->SetOffset(offset);
+  if (!SelectByID(id)) table->Select(std::min(row, model_->RowCount() - 1));
+  return Ok();
+}
+
 void Panel::updateFooter() {
-  statusLine_ = source->GetStatusLine(SelectedCount());
+  if (search_) {
+    statusLine_ = fmt::format("Search: {}", *search_);
+  } else {
+    statusLine_ = source->GetStatusLine(0);
+    if (!selectedItems.empty()) {
+      statusLine_ += fmt::format(" | Selected: {} ({})", SelectedCount(), FormatSize(SelectedSize()));
+    }
+  }
   fitFooter();
 }
 
@@ -123,7 +149,48 @@ void Panel::ToggleSelection(int row) {
   if (it != selectedItems.end()) {
     selectedItems.erase(it);
   } else {
-    selectedItems.emplace(std::move(id), true);
+    const DisplayRow& r = rows[static_cast<std::size_t>(row - firstEntryRow())];
+    selectedItems.emplace(std::move(id), markSize(r));
+  }
+  updateFooter();
+}
+
+std::int64_t Panel::markSize(const DisplayRow& r) const {
+  if (r.IsDir) return 0;
+  if (r.Size >= 0) return r.Size;
+  auto item = source->GetItem(r.ID);
+  if (!item) return 0;
+  ItemMetadata md = (*item)->GetMetadata();
+  if (md.FS) return md.FS->IsDir ? 0 : md.FS->Size;
+  if (md.ZX) return md.ZX->Length;
+  return 0;
+}
+
+std::int64_t Panel::SelectedSize() const {
+  std::int64_t total = 0;
+  for (const auto& [id, size] : selectedItems) total += size;
+  return total;
+}
+
+int Panel::MarkMatching(const std::string& pattern, bool mark) {
+  int matched = 0;
+  for (const auto& r : rows) {
+    if (r.IsDir || ::fnmatch(pattern.c_str(), r.Name.c_str(), FNM_CASEFOLD) != 0) continue;
+    ++matched;
+    if (mark) {
+      if (!selectedItems.contains(r.ID)) selectedItems.emplace(r.ID, markSize(r));
+    } else {
+      selectedItems.erase(r.ID);
+    }
+  }
+  updateFooter();
+  return matched;
+}
+
+void Panel::InvertMarks() {
+  for (const auto& r : rows) {
+    if (r.IsDir) continue;
+    if (selectedItems.erase(r.ID) == 0) selectedItems.emplace(r.ID, markSize(r));
   }
   updateFooter();
 }
@@ -137,7 +204,7 @@ std::vector<std::string> Panel::selectedIDs() const {
   std::vector<std::string> ids;
   if (!selectedItems.empty()) {
     ids.reserve(selectedItems.size());
-    for (const auto& [id, on] : selectedItems) ids.push_back(id);
+    for (const auto& [id, size] : selectedItems) ids.push_back(id);
     return ids;
   }
   std::string cur = GetCurrentRowID();
@@ -164,8 +231,24 @@ void Panel::setupInputCapture() {
 
 std::optional<ui::KeyEvent> Panel::handleSelectionInput(const ui::KeyEvent& ev) {
   auto keep = Self();  // Enter may replace this panel in its slot
+  if (search_) {
+    auto rest = handleQuickSearch(ev);
+    if (!rest) return std::nullopt;
+  }
   const int row = table->GetSelectedRow();
   const int last = model_->RowCount() - 1;
+  if (ev.IsCtrl('s') || ev.IsChar(U's', ui::Mod::Alt)) {
+    StartQuickSearch();
+    return std::nullopt;
+  }
+  if (ev.IsChar(U'+') || ev.IsChar(U'-')) {
+    ShowMarkPatternDialog(*app, *this, ev.rune == U'+');
+    return std::nullopt;
+  }
+  if (ev.IsChar(U'*')) {
+    InvertMarks();
+    return std::nullopt;
+  }
   if (ev.key == ui::Key::Enter) {
     activateRow(row);
     return std::nullopt;
@@ -184,6 +267,63 @@ std::optional<ui::KeyEvent> Panel::handleSelectionInput(const ui::KeyEvent& ev) 
     if (row > 1) table->Select(row - 1);
     return std::nullopt;
   }
+  return ev;
+}
+
+// --- quick search ---
+
+void Panel::StartQuickSearch() {
+  search_ = "";
+  updateFooter();
+}
+
+void Panel::EndQuickSearch() {
+  if (!search_) return;
+  search_.reset();
+  updateFooter();
+}
+
+bool Panel::seekPrefix(const std::string& prefix, std::size_t from) {
+  const std::string want = ToLowerASCII(prefix);
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    const std::size_t i = (from + n) % rows.size();
+    if (ToLowerASCII(rows[i].Name).starts_with(want)) {
+      table->Select(firstEntryRow() + static_cast<int>(i));
+      return true;
+    }
+  }
+  return false;
+}
+
+// Typed characters narrow the search; a character that no name continues with is
+// not taken. Escape and Enter close the field; any other key closes it and then
+// does its usual job.
+std::optional<ui::KeyEvent> Panel::handleQuickSearch(const ui::KeyEvent& ev) {
+  const int entry = std::max(0, table->GetSelectedRow() - firstEntryRow());
+  if (ev.IsCtrl('s') || ev.IsChar(U's', ui::Mod::Alt)) {
+    if (!search_->empty()) seekPrefix(*search_, static_cast<std::size_t>(entry) + 1);
+    return std::nullopt;
+  }
+  if (ev.key == ui::Key::Rune && (ev.mods == ui::Mod::None || ev.mods == ui::Mod::Shift)) {
+    std::string text = *search_;
+    ui::AppendUtf8(text, ev.rune);
+    if (seekPrefix(text, static_cast<std::size_t>(entry))) {
+      search_ = std::move(text);
+      updateFooter();
+    }
+    return std::nullopt;
+  }
+  if (ev.Is(ui::Key::Backspace)) {
+    if (!search_->empty()) {
+      std::size_t cut = search_->size() - 1;
+      while (cut > 0 && (static_cast<unsigned char>((*search_)[cut]) & 0xC0) == 0x80) --cut;
+      search_->resize(cut);
+      updateFooter();
+    }
+    return std::nullopt;
+  }
+  EndQuickSearch();
+  if (ev.Is(ui::Key::Escape) || ev.Is(ui::Key::Enter)) return std::nullopt;
   return ev;
 }
 
@@ -328,10 +468,15 @@ void Panel::applyInactiveSelectionStyle() { inactiveStyle_ = true; }
 
 void Panel::clearInactiveSelectionStyle() { inactiveStyle_ = false; }
 
-void Panel::updateTitle(int width) {
+std::string Panel::LocationText() const {
   std::string text = source->GetPath();
   std::string vdir = source->GetVirtualDir();
   if (!vdir.empty() && vdir != text) text = fmt::format("{}::{}", text, vdir);
+  return text;
+}
+
+void Panel::updateTitle(int width) {
+  std::string text = LocationText();
   // Room for the text: the border less its corners, the two spaces around the
   // text, and on each side the three-cell drive marker with a cell of border
   // before it, so that the centred title never runs under the marker.
@@ -343,6 +488,7 @@ void Panel::updateTitle(int width) {
 
 void Panel::Draw(ui::Canvas& canvas) {
   const ui::Rect box = innerFlex->GetRect();
+  width_ = GetRect().width;  // the bordered box fills the panel
   updateTitle(box.width);
   fitFooter();  // to the footer's width as laid out now
   ui::Flex::Draw(canvas);
@@ -358,6 +504,7 @@ void Panel::Draw(ui::Canvas& canvas) {
 
 bool Panel::OnMouse(const ui::MouseEvent& ev, ui::EventContext& ctx) {
   auto keep = Self();
+  if (ev.action != ui::MouseAction::Move) EndQuickSearch();
   const ui::Rect box = innerFlex->GetRect();
   const bool onMarker = ev.y == box.y && ev.x >= box.x + 2 && ev.x < box.x + 5;
   if (onMarker &&

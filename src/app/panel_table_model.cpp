@@ -27,7 +27,14 @@ int PanelTableModel::RowCount() const {
 }
 
 int PanelTableModel::ColumnCount() const {
-  return panel_->listed_ ? static_cast<int>(panel_->columns_.size()) : 0;
+  if (!panel_->listed_) return 0;
+  // Columns for wide panels come last: show the ones before the first that does not fit.
+  int n = 0;
+  for (const Column& c : panel_->columns_) {
+    if (c.MinPanelWidth > panel_->width_) break;
+    ++n;
+  }
+  return n;
 }
 
 Color PanelTableModel::getCellColor(const DisplayRow& row, int column, bool selected) {

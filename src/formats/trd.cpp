@@ -203,6 +203,10 @@ Result<Bytes> BuildTRD(std::span<const trdos::File> files, const TRDMetadata& me
 Status TRDRenameFile(Bytes& image, std::size_t index, std::span<const std::uint8_t, 8> name, std::uint8_t ext) {
   if (auto ok = CheckIndex(image, index); !ok) return ok;
   std::uint8_t* entry = image.data() + index * kEntrySize;
+  // A first name byte 0x01 marks a deleted file, which the information sector counts.
+  const bool wasDeleted = entry[0] == kDeletedMarker;
+  const bool isDeleted = name[0] == kDeletedMarker;
+  if (wasDeleted != isDeleted) image[kDeletedCount] = static_cast<std::uint8_t>(image[kDeletedCount] + (isDeleted ? 1 : -1));
   std::copy(name.begin(), name.end(), entry);
   entry[8] = ext;
   return Ok();

@@ -592,13 +592,14 @@ class Renderer {
         out += '\n';
       }
       if (lines) lines->push_back(out.size());
-      instruction(out, s, i);
+      instruction(out, i, s);
+      out += '\n';
       i += s.length;
     }
   }
 
-  // One instruction line, "\n" included.
-  void instruction(std::string& out, const Step& s, std::size_t i) const {
+  // One instruction line without its "\n".
+  void instruction(std::string& out, std::size_t i, const Step& s) const {
     out += "    ";
     if (!s.form) {
       defb(out, i, s.length);
@@ -609,7 +610,6 @@ class Renderer {
     } else {
       operation(out, *s.form, i);
     }
-    out += '\n';
   }
 
   void defb(std::string& out, std::size_t i, std::size_t length) const {
@@ -629,6 +629,39 @@ class Renderer {
     fill(out, f.slot[1], f, i);
     out += f.lit[2];
   }
+
+ public:
+  // --- the listing made line by line ---
+
+  // Runs the walks and lists the lines after "org": an offset with a mark
+  // for a label line, in listing order.
+  void Index(std::vector<std::uint32_t>& lines) {
+    markStarts();
+    markLabels();
+    lines.reserve(lineCount_);
+    for (std::size_t i = 0; i < flags_.size(); ++i) {
+      const std::uint8_t f = flags_[i];
+      if (!(f & kStart)) continue;
+      if (f & kLabel) lines.push_back(static_cast<std::uint32_t>(i << 1 | 1));
+      lines.push_back(static_cast<std::uint32_t>(i << 1));
+    }
+  }
+
+  void OrgLine(std::string& out) const {
+    out += "    org ";
+    num16(out, origin_);
+  }
+
+  void IndexedLine(std::uint32_t entry, std::string& out) const {
+    const std::size_t i = entry >> 1;
+    if (entry & 1) {
+      label(out, i);
+    } else {
+      instruction(out, i, decodeAt(t_, data_, i));
+    }
+  }
+
+ private:
 
   const Tables& t_;
   std::span<const std::uint8_t> data_;
@@ -666,6 +699,29 @@ DisasmListing DisassembleListing(std::span<const std::uint8_t> data, std::uint16
   DisasmListing l;
   Renderer(data, origin, hex).Run(l.text, &l.lineStarts);
   return l;
+}
+
+struct DisasmLines::Impl {
+  Impl(std::span<const std::uint8_t> data, std::uint16_t origin, bool hex) : renderer(data, origin, hex) {
+    renderer.Index(entries);
+  }
+  Renderer renderer;
+  std::vector<std::uint32_t> entries;
+};
+
+DisasmLines::DisasmLines(std::span<const std::uint8_t> data, std::uint16_t origin, bool hex)
+    : impl_(std::make_unique<Impl>(data, origin, hex)) {}
+
+DisasmLines::~DisasmLines() = default;
+
+std::size_t DisasmLines::LineCount() const { return impl_->entries.size() + 2; }
+
+void DisasmLines::Line(std::size_t i, std::string& out) const {
+  if (i == 0) {
+    impl_->renderer.OrgLine(out);
+  } else if (i <= impl_->entries.size()) {
+    impl_->renderer.IndexedLine(impl_->entries[i - 1], out);
+  }
 }
 
 std::string_view DisasmListing::Line(std::size_t i) const {

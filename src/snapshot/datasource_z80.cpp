@@ -50,16 +50,13 @@ void Z80DataSource::invalidate() {
   program.reset();
 }
 
-Status Z80DataSource::updateUncompressedBlock(int offset, ByteSpan data) {
+Status Z80DataSource::writePage(int index, ByteSpan data) {
   if (!parent) return Fail("parent data source is nil");
   auto file = parent->ReadFile(sourcePath);
   if (!file) return Errorf("failed to read Z80 file from parent source: {}", file.error().message);
-  if (offset < 0 || static_cast<std::size_t>(offset) > file->size() ||
-      data.size() > file->size() - static_cast<std::size_t>(offset)) {
-    return Fail("invalid offset or length for uncompressed block update");
-  }
-  std::copy(data.begin(), data.end(), file->begin() + offset);
-  if (auto ok = parent->WriteFile(sourcePath, *file); !ok) {
+  auto updated = ReplaceZ80Page(*file, static_cast<std::size_t>(index), data);
+  if (!updated) return Errorf("failed to rebuild Z80 file: {}", updated.error().message);
+  if (auto ok = parent->WriteFile(sourcePath, *updated); !ok) {
     return Errorf("failed to write updated Z80 file to parent source: {}", ok.error().message);
   }
   invalidate();

@@ -39,9 +39,9 @@ class Z80DataSource : public DataSource, public Invalidatable {
   Status WriteFile(const std::string& id, ByteSpan data) override;
   void invalidate() override;
 
-  /// Copies `data` over the file at `offset` (an uncompressed page's stored
-  /// bytes) and writes the file back through the parent.
-  Status updateUncompressedBlock(int offset, ByteSpan data);
+  /// Puts `data` into the page of block `index` (compressing it again where
+  /// the file keeps it compressed) and writes the file back through the parent.
+  Status writePage(int index, ByteSpan data);
 
  private:
   Status ensureLoaded();

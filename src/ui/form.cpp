@@ -18,11 +18,26 @@ Form::Form() {
 }
 
 Form& Form::AddFormItem(std::shared_ptr<FormItem> item) {
-  item->SetFinishedFunc([this](Key k) {
-    if (k == Key::Enter && ctx_) MoveFocus(1, *ctx_);
+  const FormItem* raw = item.get();
+  item->SetFinishedFunc([this, raw](Key k) {
+    if (k != Key::Enter) return;
+    // Enter in the last input field submits the form, as in any dialog.
+    if (raw == LastInputField() && !buttons_.empty()) {
+      auto first = buttons_.front();  // pressing may clear or destroy the form
+      first->Press();
+      return;
+    }
+    if (ctx_) MoveFocus(1, *ctx_);
   });
   items_.push_back(std::move(item));
   return *this;
+}
+
+const FormItem* Form::LastInputField() const {
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+    if (dynamic_cast<const InputField*>(it->get()) != nullptr) return it->get();
+  }
+  return nullptr;
 }
 
 std::shared_ptr<InputField> Form::AddInputField(const std::string& label, const std::string& value,

@@ -6,6 +6,7 @@
 #include "app/app.hpp"
 #include "app/clickable_text_view.hpp"
 #include "app/colors.hpp"
+#include "app/commands.hpp"
 #include "app/dynamic_border_wrapper.hpp"
 #include "app/menu_list.hpp"
 #include "app/mouse_blocker.hpp"
@@ -13,6 +14,7 @@
 #include "helpers/disasm.hpp"
 #include "helpers/encoding.hpp"
 #include "ui/tags.hpp"
+#include "viewers/ask_line.hpp"
 #include "viewers/item_code.hpp"
 #include "viewers/item_reading.hpp"
 #include "viewers/viewer_registry.hpp"
@@ -37,10 +39,10 @@ std::string ViewModeString(ViewMode mode) {
 TextViewer::TextViewer(App* application, ItemPtr shown, Bytes data)
     : ui::Flex(ui::Direction::Vertical), app(application), item(std::move(shown)), rawData(std::move(data)) {
   title = item->String();
-  encodingIndex = detectEncoding(rawData);
+  encodingIndex = detectEncodingSample(rawData);
   if (basicListing()) {
     mode = ViewMode::Basic;
-  } else if (HoldsScreen(item->GetMetadata(), rawData)) {
+  } else if (const ListedFile listed = ListedFileOf(*item, rawData); HoldsScreen(listed.md, listed.data)) {
     mode = ViewMode::Screen;
   }
 
@@ -84,7 +86,9 @@ std::shared_ptr<ui::Widget> TextViewer::MainWidget() const {
 
 std::vector<ViewMode> TextViewer::AvailableModes() const {
   std::vector<ViewMode> modes = {ViewMode::Text, ViewMode::Basic, ViewMode::Disassembly};
-  if (ScreenBytes(rawData).size() >= zxscreen::kBitmapSize) modes.push_back(ViewMode::Screen);
+  if (ScreenBytes(ListedFileOf(*item, rawData).data).size() >= zxscreen::kBitmapSize) {
+    modes.push_back(ViewMode::Screen);
+  }
   return modes;
 }
 
@@ -99,7 +103,7 @@ void TextViewer::setMainWidget(const std::shared_ptr<ui::Widget>& w) {
 
 void TextViewer::showScreen() {
   if (!screenView) {
-    const ByteSpan screen = ScreenBytes(rawData);
+    const ByteSpan screen = ScreenBytes(ListedFileOf(*item, rawData).data);
     screenView = std::make_shared<ScreenView>(Bytes(screen.begin(), screen.end()));
     screenView->SetBackgroundColor(palette::Background);
     screenView->SetInputCapture([this](const ui::KeyEvent& ev) { return handleKey(ev); });
@@ -124,7 +128,12 @@ void TextViewer::updateContent() {
       showScreen();
       break;
     case ViewMode::Text: {
-      textView->SetText(DecodeText(rawData, encodingIndex));
+      // A single-byte character set is decoded a line at a time, as shown.
+      if (encodingIndex == 0) {
+        textView->SetText(DecodeText(rawData, encodingIndex));
+      } else {
+        textView->SetSource(std::make_shared<EncodedListing>(rawData, encodingIndex));
+      }
       const auto idx = static_cast<std::size_t>(encodingIndex);
       const std::string_view name = idx < kEncodingNames.size() ? kEncodingNames[idx] : kEncodingNames[0];
       status->SetText(fmt::format("Encoding: {} | Size: {} bytes ", name, rawData.size()));
@@ -139,8 +148,13 @@ void TextViewer::updateContent() {
     case ViewMode::Disassembly: {
       const ListedFile listed = ListedFileOf(*item, rawData);
       const ItemCode code = CodeOfItem(listed.md, listed.data);
-      DisasmListing listing = DisassembleListing(code.In(listed.data), code.origin, true);
-      textView->SetText(std::move(listing.text), std::move(listing.lineStarts));
+      const ByteSpan bytes = code.In(listed.data);
+      // rawData lives as long as the viewer; a TZX file's data lives in its
+      // metadata, which the listing does not keep, so that is copied.
+      const bool borrowed = listed.data.data() == rawData.data();
+      Bytes owned = borrowed ? Bytes{} : Bytes(bytes.begin(), bytes.end());
+      // The walks run now; the text of a line is made when it is shown.
+      textView->SetSource(std::make_shared<DisasmListingSource>(std::move(owned), borrowed ? bytes : ByteSpan{}, code.origin));
       status->SetText("Format: Disassembly ");
       break;
     }
@@ -241,9 +255,34 @@ void TextViewer::showEncodingMenu() {
   showMenu(" Encodings ", names, encodingIndex, 35, [this](int i) { SetEncoding(i); });
 }
 
+void TextViewer::showSearch() {
+  if (mode == ViewMode::Screen || app == nullptr) return;
+  AskLine(*app, "Search", "Search for: ", lastSearch_, "Find", textView, [this](const std::string& text) {
+    if (text.empty()) return;
+    lastSearch_ = text;
+    findAgain(true);
+  });
+}
+
+void TextViewer::findAgain(bool forward) {
+  if (mode == ViewMode::Screen || lastSearch_.empty()) return;
+  if (!textView->Find(lastSearch_, forward) && app != nullptr) {
+    app->ShowErrorModal(fmt::format("Search string not found: {}", ui::EscapeTags(lastSearch_)));
+  }
+}
+
 std::optional<ui::KeyEvent> TextViewer::handleKey(const ui::KeyEvent& ev) {
   using ui::Key;
   using ui::Mod;
+  const ui::KeyEvent fkey = app != nullptr ? normalizeFunctionKey(ev, app->KeyStyle()) : ev;
+  if (fkey.key == ui::FKey(7)) {
+    if (fkey.HasMod(Mod::Shift)) {
+      findAgain(false);
+    } else {
+      showSearch();
+    }
+    return std::nullopt;
+  }
   if (ev.key == Key::Escape || ev.key == ui::FKey(10)) {
     close();
     return std::nullopt;
@@ -274,6 +313,15 @@ std::optional<ui::KeyEvent> TextViewer::handleKey(const ui::KeyEvent& ev) {
       case U'e':
       case U'E':
         if (mode == ViewMode::Text) showEncodingMenu();
+        break;
+      case U'/':
+        showSearch();
+        break;
+      case U'n':
+        findAgain(true);
+        break;
+      case U'N':
+        findAgain(false);
         break;
       default:
         break;

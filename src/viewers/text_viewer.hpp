@@ -36,6 +36,10 @@ class TextViewer : public ui::Flex {
   void rebuildFooter();
   void showViewModeMenu();
   void showEncodingMenu();
+  /// Asks for a text and finds its next occurrence in the shown text.
+  void showSearch();
+  /// Finds the last searched text again, forwards or backwards; says so when there is none.
+  void findAgain(bool forward);
 
   /// What choosing an entry of the menus does.
   void SetMode(ViewMode m);
@@ -76,6 +80,7 @@ class TextViewer : public ui::Flex {
   void setMainWidget(const std::shared_ptr<ui::Widget>& w);
   void showScreen();
 
+  std::string lastSearch_;
   bool basicConverted_ = false;
   std::optional<std::string> basic_;
 };

@@ -107,6 +107,8 @@ void sortItems(std::vector<ZIPItem>& items, int column, bool asc) {
     int c;
     if (column == 1) {
       c = x.Size < y.Size ? -1 : (x.Size > y.Size ? 1 : 0);
+    } else if (column == 3) {
+      c = x.MTime < y.MTime ? -1 : (x.MTime > y.MTime ? 1 : 0);
     } else {
       c = keys[a].compare(keys[b]);
     }
@@ -140,7 +142,10 @@ Result<SourcePtr> OpenZIPArchive(App*, const std::string& id, SourcePtr parent) 
 }
 
 std::vector<Column> ZIPDataSource::GetColumns() const {
-  return {{"Name", 0, colors::Yellow}, {"Length", 10, colors::Yellow}, {"Method", 10, colors::Yellow}};
+  return {{"Name", 0, colors::Yellow},
+          {"Length", 10, colors::Yellow},
+          {"Method", 10, colors::Yellow},
+          {"Modified", 1, colors::Yellow, kModifiedColumnMinWidth}};
 }
 
 void ZIPDataSource::Sort(int column, bool asc) {
@@ -212,6 +217,8 @@ Result<std::vector<DisplayRow>> ZIPDataSource::GetDisplayRows() {
                                               : FormatSize(it.Size);
     r.Cells.push_back(CellValue{std::move(size), Align::Right, Color{}});
     r.Cells.push_back(CellValue{it.Method, Align::Right, Color{}});
+    r.Cells.push_back(CellValue{it.MTime >= 0 ? FormatModified(it.MTime) : "", Align::Left, Color{}});
+    if (!it.IsDir) r.Size = it.Size;
     if (!it.HasSafeName()) {
       r.CustomColor = colors::Red;  // a name that would point outside any directory it is copied to
     } else if (isContainer(it)) {

@@ -18,6 +18,7 @@
 #include <unordered_set>
 
 #include "helpers/safe_file.hpp"
+#include "zip/zip_splice.hpp"
 
 namespace tolvane {
 
@@ -464,6 +465,162 @@ bool entryOfItem(zip_t* za, zip_uint64_t i, const std::string& name, const std::
   return !IsSafeEntryName(name) && stripTrailingSlash(name) == id;
 }
 
+// Chooses the entries a change drops: called with each entry of the old archive.
+using DropFn = std::function<bool(zip_t* za, zip_uint64_t index, const std::string& name)>;
+// Adds a change's new entries to an archive of their own.
+using AddFn = std::function<Status(zip_t* za, const FirstError& firstError)>;
+
+// A temporary file beside `real`, removed when this goes out of scope unless kept.
+struct TempBeside {
+  std::string path;
+  int fd = -1;
+  explicit TempBeside(const std::string& real, const char* tag) {
+    const std::string base = real.substr(real.rfind('/') + 1);
+    path = dirOf(real) + "/." + base + tag + "XXXXXX";
+    fd = ::mkstemp(path.data());
+    if (fd < 0) path.clear();
+  }
+  ~TempBeside() {
+    if (fd >= 0) ::close(fd);
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+  TempBeside(const TempBeside&) = delete;
+  TempBeside& operator=(const TempBeside&) = delete;
+};
+
+// Gives the replacement the old file's owner and permission bits, syncs it and renames
+// it over the archive.
+Status replaceWith(TempBeside& out, const std::string& real, const std::string& archivePath,
+                   const struct stat& before) {
+  if (::fchmod(out.fd, before.st_mode & 07777) != 0) return Fail(HostError("chmod", archivePath, errno));
+  if (::fchown(out.fd, before.st_uid, before.st_gid) != 0) {
+    // Only root may give a file away; the caller stays the owner.
+  }
+  if (::fsync(out.fd) != 0) return Fail(HostError("sync", archivePath, errno));
+  if (::close(out.fd) != 0) {
+    out.fd = -1;
+    return Fail(HostError("close", archivePath, errno));
+  }
+  out.fd = -1;
+  if (::rename(out.path.c_str(), real.c_str()) != 0) return Fail(HostError("rename", archivePath, errno));
+  out.path.clear();
+  syncPath(dirOf(real), O_RDONLY | O_DIRECTORY);
+  return Ok();
+}
+
+// Applies a change to a plain archive without passing the entries it keeps through
+// libzip: `add` writes the new entries into a small archive beside the old one, and
+// the new archive is spliced together from byte ranges of the two (zip_splice.hpp),
+// written to a temporary file and renamed over the archive. Untouched entries keep
+// every stored byte, and the copy runs at the speed of the file system. Returns false,
+// having changed and read nothing, when the archive is not plain enough; the caller
+// then takes libzip's path. An archive that would outgrow the classic format is
+// rewritten by libzip, with the new entries taken from the small archive.
+Result<bool> spliceArchive(const std::string& archivePath, const DropFn& drop, const AddFn& add) {
+  const std::string real = resolvedPath(archivePath);
+  int oldFd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+  if (oldFd < 0) return Fail(HostError("open", archivePath, errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closeOld{oldFd};
+  struct stat before {};
+  if (::fstat(oldFd, &before) != 0) return Fail(HostError("stat", archivePath, errno));
+  if (!S_ISREG(before.st_mode)) return false;
+  auto layout = zipsplice::ReadLayout(oldFd, static_cast<std::uint64_t>(before.st_size));
+  if (!layout) return false;
+
+  // Names as libzip reads them (the same decoding the listing uses) decide what goes.
+  int dupFd = ::dup(oldFd);
+  if (dupFd < 0) return Fail(HostError("open", archivePath, errno));
+  int err = 0;
+  ZipPtr old(zip_fdopen(dupFd, 0, &err));
+  if (!old) {
+    ::close(dupFd);
+    return false;
+  }
+  if (zip_get_num_entries(old.get(), 0) != static_cast<zip_int64_t>(layout->entries.size())) return false;
+  std::vector<bool> keep(layout->entries.size());
+  for (std::size_t k = 0; k < keep.size(); ++k) {
+    keep[k] = !drop(old.get(), k, entryName(old.get(), k));
+  }
+
+  TempBeside added(real, ".tolvane-add-");
+  if (added.fd < 0) return Fail(HostError("open", archivePath, errno));
+  zipsplice::Layout addedLayout;
+  ZipPtr addedZip;
+  {
+    auto firstError = std::make_shared<std::string>();
+    auto za = openArchive(added.path, ZIP_CREATE | ZIP_TRUNCATE);
+    if (!za) return std::unexpected(za.error());
+    if (auto st = add(za->get(), firstError); !st) return std::unexpected(st.error());
+    if (zip_get_num_entries(za->get(), 0) > 0) {
+      if (zip_close(za->get()) != 0) {
+        return Errorf("write zip {}: {}", archivePath, firstError->empty() ? archiveError(za->get()) : *firstError);
+      }
+      (void)za->release();
+      ::close(added.fd);
+      added.fd = ::open(added.path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (added.fd < 0) return Fail(HostError("open", archivePath, errno));
+      struct stat ast {};
+      if (::fstat(added.fd, &ast) != 0) return Fail(HostError("stat", archivePath, errno));
+      if (auto l = zipsplice::ReadLayout(added.fd, static_cast<std::uint64_t>(ast.st_size))) addedLayout = std::move(*l);
+      auto reopened = openForReading(added.path);
+      if (!reopened) return std::unexpected(reopened.error());
+      addedZip = std::move(*reopened);
+    }
+  }
+
+  const bool addedPlain = !addedZip || !addedLayout.entries.empty();
+  if (addedPlain) {
+    TempBeside out(real, ".tolvane-");
+    if (out.fd < 0) return Fail(HostError("open", archivePath, errno));
+    auto st = zipsplice::Splice(oldFd, *layout, keep, added.fd, addedLayout, out.fd);
+    if (st) {
+      if (auto r = replaceWith(out, real, archivePath, before); !r) return std::unexpected(r.error());
+      return true;
+    }
+    if (st.error().message != "archive too large") return Errorf("write zip {}: {}", archivePath, st.error().message);
+  }
+
+  // Too large for the classic format: libzip writes the archive, with ZIP64 fields,
+  // copying the new entries' compressed data from the small archive.
+  auto st = rewriteArchive(archivePath, [&](zip_t* za, const FirstError&) -> Status {
+    for (std::size_t k = 0; k < keep.size(); ++k) {
+      if (!keep[k] && zip_delete(za, k) != 0) return Errorf("delete in zip: {}", archiveError(za));
+    }
+    if (!addedZip) return Ok();
+    zip_t* from = addedZip.get();
+    zip_int64_t n = zip_get_num_entries(from, 0);
+    for (zip_int64_t k = 0; k < n; ++k) {
+      auto i = static_cast<zip_uint64_t>(k);
+      const std::string name = entryName(from, i);
+      zip_stat_t sst;
+      zip_uint8_t opsys = 0;
+      zip_uint32_t attr = 0;
+      if (zip_stat_index(from, i, 0, &sst) != 0 || zip_file_get_external_attributes(from, i, 0, &opsys, &attr) != 0) {
+        return Errorf("add {} to zip: {}", name, archiveError(from));
+      }
+      zip_int64_t idx;
+      if (!name.empty() && name.back() == '/') {
+        idx = zip_dir_add(za, name.c_str(), 0);
+      } else {
+        zip_source_t* src = zip_source_zip(za, from, i, ZIP_FL_COMPRESSED, 0, -1);
+        idx = src == nullptr ? -1 : zip_file_add(za, name.c_str(), src, 0);
+        if (idx < 0 && src != nullptr) zip_source_free(src);
+      }
+      if (idx < 0) return Errorf("add {} to zip: {}", name, archiveError(za));
+      auto j = static_cast<zip_uint64_t>(idx);
+      if (zip_file_set_mtime(za, j, sst.mtime, 0) != 0 || zip_file_set_external_attributes(za, j, 0, opsys, attr) != 0) {
+        return Errorf("add {} to zip: {}", name, archiveError(za));
+      }
+    }
+    return Ok();
+  });
+  if (!st) return std::unexpected(st.error());
+  return true;
+}
+
 }  // namespace
 
 bool IsFolderID(const std::string& id) { return id.size() > 1 && id.back() == '/'; }
@@ -516,6 +673,7 @@ Result<std::vector<ZIPItem>> ReadZIP(const std::string& archivePath, const std::
       it.Size = static_cast<std::int64_t>(st.size);
       it.CompressedSize = static_cast<std::int64_t>(st.comp_size);
       it.Method = compressionMethodName(st.comp_method);
+      if ((st.valid & ZIP_STAT_MTIME) != 0) it.MTime = static_cast<std::int64_t>(st.mtime);
       it.ArchivePath = archivePath;
       files.push_back(std::move(it));
     };
@@ -540,6 +698,8 @@ Result<std::vector<ZIPItem>> ReadZIP(const std::string& archivePath, const std::
       it.Name = first;
       it.FullPath = d.empty() ? first : d + "/" + first;
       it.IsDir = true;
+      // A folder's own entry carries its time; a folder known only from its files has none.
+      if (slash == std::string::npos && (st.valid & ZIP_STAT_MTIME) != 0) it.MTime = static_cast<std::int64_t>(st.mtime);
       it.ArchivePath = archivePath;
       dirs.push_back(std::move(it));
     } else {
@@ -594,6 +754,20 @@ Status AddFileToZIP(const std::string& archivePath, const std::string& name, Byt
   std::string n = name.starts_with("/") ? name.substr(1) : name;
   if (auto s = checkNewEntryName(n); !s) return s;
   if (n.back() == '/') return Errorf("unsafe entry name: {}", name);
+  // The caller's stream can be read only once; should libzip ever start over, fail
+  // rather than store the rest of the stream as the whole entry.
+  auto open = [&reader, opened = false]() mutable -> Result<std::unique_ptr<ByteReader>> {
+    if (opened) return Fail("stream cannot be read twice");
+    opened = true;
+    return std::unique_ptr<ByteReader>(new BorrowedReader(reader));
+  };
+  auto add = [&](zip_t* za, const FirstError& firstError) {
+    return addFile(za, n, open, mode.value_or(0644), std::time(nullptr), firstError);
+  };
+  auto spliced = spliceArchive(
+      archivePath, [&](zip_t*, zip_uint64_t, const std::string& old) { return old == n; }, add);
+  if (!spliced) return std::unexpected(spliced.error());
+  if (*spliced) return Ok();
   return rewriteArchive(archivePath, [&](zip_t* za, const FirstError& firstError) -> Status {
     zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -602,14 +776,7 @@ Status AddFileToZIP(const std::string& archivePath, const std::string& name, Byt
         return Errorf("delete {} in zip: {}", n, archiveError(za));
       }
     }
-    // The caller's stream can be read only once; should libzip ever start over, fail
-    // rather than store the rest of the stream as the whole entry.
-    auto open = [&reader, opened = false]() mutable -> Result<std::unique_ptr<ByteReader>> {
-      if (opened) return Fail("stream cannot be read twice");
-      opened = true;
-      return std::unique_ptr<ByteReader>(new BorrowedReader(reader));
-    };
-    return addFile(za, n, open, mode.value_or(0644), std::time(nullptr), firstError);
+    return add(za, firstError);
   });
 }
 
@@ -626,18 +793,11 @@ Status AddFilesToZIP(const std::string& archivePath, std::vector<ZipEntry> entri
       newFiles.insert(e.EntryPath);
     }
   }
-  return rewriteArchive(archivePath, [&](zip_t* za, const FirstError& firstError) -> Status {
-    zip_int64_t count = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-      auto idx = static_cast<zip_uint64_t>(i);
-      std::string old = entryName(za, idx);
-      const bool replaced = newFiles.contains(old) || std::any_of(newDirs.begin(), newDirs.end(), [&](const auto& d) {
-                              return entryOfItem(za, idx, old, d + "/");
-                            });
-      if (replaced && zip_delete(za, idx) != 0) {
-        return Errorf("delete {} in zip: {}", old, archiveError(za));
-      }
-    }
+  auto drop = [&](zip_t* za, zip_uint64_t idx, const std::string& old) {
+    return newFiles.contains(old) ||
+           std::any_of(newDirs.begin(), newDirs.end(), [&](const auto& d) { return entryOfItem(za, idx, old, d + "/"); });
+  };
+  auto add = [&](zip_t* za, const FirstError& firstError) -> Status {
     const std::time_t now = std::time(nullptr);
     for (const auto& e : entries) {
       if (!e.IsDir) continue;
@@ -652,6 +812,18 @@ Status AddFilesToZIP(const std::string& archivePath, std::vector<ZipEntry> entri
       }
     }
     return Ok();
+  };
+  auto spliced = spliceArchive(archivePath, drop, add);
+  if (!spliced) return std::unexpected(spliced.error());
+  if (*spliced) return Ok();
+  return rewriteArchive(archivePath, [&](zip_t* za, const FirstError& firstError) -> Status {
+    zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+      auto idx = static_cast<zip_uint64_t>(i);
+      std::string old = entryName(za, idx);
+      if (drop(za, idx, old) && zip_delete(za, idx) != 0) return Errorf("delete {} in zip: {}", old, archiveError(za));
+    }
+    return add(za, firstError);
   });
 }
 
@@ -711,14 +883,18 @@ Status RenameItemInZIP(const std::string& archivePath, const std::string& id, co
 
 Status DeleteItemsFromZIP(const std::string& archivePath, const std::vector<std::string>& ids) {
   if (ids.empty()) return Ok();
+  auto drop = [&](zip_t* za, zip_uint64_t idx, const std::string& name) {
+    return std::any_of(ids.begin(), ids.end(), [&](const std::string& id) { return entryOfItem(za, idx, name, id); });
+  };
+  auto spliced = spliceArchive(archivePath, drop, [](zip_t*, const FirstError&) { return Ok(); });
+  if (!spliced) return std::unexpected(spliced.error());
+  if (*spliced) return Ok();
   return rewriteArchive(archivePath, [&](zip_t* za, const FirstError&) -> Status {
     zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
       auto idx = static_cast<zip_uint64_t>(i);
       std::string name = entryName(za, idx);
-      const bool doomed =
-          std::any_of(ids.begin(), ids.end(), [&](const std::string& id) { return entryOfItem(za, idx, name, id); });
-      if (doomed && zip_delete(za, idx) != 0) return Errorf("delete {} in zip: {}", name, archiveError(za));
+      if (drop(za, idx, name) && zip_delete(za, idx) != 0) return Errorf("delete {} in zip: {}", name, archiveError(za));
     }
     return Ok();
   });

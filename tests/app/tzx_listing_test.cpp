@@ -1,6 +1,6 @@
 // TZX tape files in the viewer and on their way to a host folder: a Program
-// header and its data block list as BASIC, Bytes disassemble from their start,
-// copies are named after their header.
+// header and its data block list as BASIC, Bytes disassemble from their start
+// (or show as a screen), copies are named after their header.
 #include <gtest/gtest.h>
 
 #include "fixtures/fixtures.hpp"
@@ -76,6 +76,22 @@ TEST(TZXListing, BytesHeaderAndItsDataBlockDisassembleFromTheStart) {
     ASSERT_NE(v, nullptr);
     v->SetMode(ViewMode::Disassembly);
     EXPECT_EQ(v->TextArea()->GetText(), "    org #8000\nlabel_8000\n    ld a,#01\n    jr label_8000\n") << index;
+    h.Key(ui::Key::Escape);
+  }
+}
+
+TEST(TZXListing, AScreenSavedAsBytesOpensAsAScreen) {
+  AppHarness h;
+  const Bytes screen(6912, 0x38);
+  h.dir.Write("pic.tzx", TzxFile(1, 20,
+                                 {TzxStandardData(1000, TapeData(0x00, TapeHeader(3, "pic", 6912, 16384, 32768))),
+                                  TzxStandardData(1000, TapeData(0xFF, screen))}));
+  h.Start();
+  Enter(h, 0, h.dir / "pic.tzx");
+  for (int index : {0, 1}) {
+    TextViewer* v = View(h, Block(h, index));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Mode(), ViewMode::Screen) << index;
     h.Key(ui::Key::Escape);
   }
 }

@@ -567,3 +567,85 @@ TEST(ZipConcurrency, ListingWhileABackgroundImportRewritesTheArchive) {
 
 }  // namespace
 }  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// A replace and a delete on archives of every layout: plain ones are spliced from
+// byte ranges (their comment kept), the rest (a stub before the first entry, ZIP64
+// records from zip -fz) go through libzip. Either way every other entry keeps its
+// stored bytes and unzip accepts the result.
+TEST(ZipWrite, EveryLayoutIsRewrittenAndKeepsItsOtherEntries) {
+  struct Layout {
+    std::string what;
+    std::function<std::string(const TempDir&)> build;
+    bool keepsComment;
+  };
+  const std::vector<Layout> layouts = {
+      {"libzip, with a comment",
+       [](const TempDir& t) {
+         const std::string zip = t / "z.zip";
+         BuildZip(zip, {{"a.txt", B("alpha")}, {"dir/b.bin", Bytes(5000, 'b')}, {"c.txt", Bytes(3000, 'c')}});
+         int err = 0;
+         zip_t* za = zip_open(zip.c_str(), 0, &err);
+         zip_set_archive_comment(za, "hello", 5);
+         zip_close(za);
+         return zip;
+       },
+       true},
+      {"zip(1)", [](const TempDir& t) { return buildWithZipTool(t); }, false},
+      {"a stub before the first entry",
+       [](const TempDir& t) {
+         const std::string zip = buildWithZipTool(t);
+         const std::string cmd = "cd '" + t.Path() + "' && printf 'STUB%.0s' $(seq 25) > s.zip && cat z.zip >> s.zip && zip -qA s.zip";
+         EXPECT_EQ(std::system(cmd.c_str()), 0);
+         return t / "s.zip";
+       },
+       false},
+      {"ZIP64 records",
+       [](const TempDir& t) {
+         t.Write("src/a.txt", std::string("alpha"));
+         t.Write("src/dir/b.bin", Bytes(5000, 'b'));
+         t.Write("src/c.txt", std::string(3000, 'c'));
+         const std::string cmd = "cd '" + t.Path() + "/src' && zip -q -fz -r ../z64.zip a.txt dir c.txt";
+         EXPECT_EQ(std::system(cmd.c_str()), 0);
+         return t / "z64.zip";
+       },
+       false},
+  };
+  if (!ziptest::HaveTool("zip")) GTEST_SKIP() << "zip(1) is not installed";
+  for (const auto& l : layouts) {
+    SCOPED_TRACE(l.what);
+    TempDir t;
+    const std::string zip = l.build(t);
+    const auto before = RawEntries(zip);
+    std::vector<std::string> names = EntryNames(zip);
+    std::erase(names, "a.txt");
+    names.push_back("a.txt");
+    MemoryReader r(B("new alpha"));
+    auto st = AddFileToZIP(zip, "a.txt", r);
+    ASSERT_TRUE(st) << st.error().message;
+    EXPECT_EQ(EntryNames(zip), names) << "the replaced entry goes last";
+    EXPECT_EQ(EntryData(zip, "a.txt"), B("new alpha"));
+    for (const char* kept : {"dir/b.bin", "c.txt"}) EXPECT_EQ(*rawOf(RawEntries(zip), kept), *rawOf(before, kept)) << kept;
+    ExpectUnzipTestPasses(zip);
+
+    ASSERT_TRUE(DeleteItemsFromZIP(zip, {"dir/"}));
+    std::erase_if(names, [](const std::string& n) { return n.starts_with("dir/"); });
+    EXPECT_EQ(EntryNames(zip), names);
+    EXPECT_EQ(*rawOf(RawEntries(zip), "c.txt"), *rawOf(before, "c.txt"));
+    ExpectUnzipTestPasses(zip);
+    if (l.keepsComment) {
+      int err = 0;
+      zip_t* za = zip_open(zip.c_str(), ZIP_RDONLY, &err);
+      ASSERT_NE(za, nullptr);
+      int len = 0;
+      const char* comment = zip_get_archive_comment(za, &len, ZIP_FL_ENC_RAW);
+      EXPECT_EQ(std::string(comment ? comment : "", static_cast<std::size_t>(len)), "hello");
+      zip_discard(za);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvane

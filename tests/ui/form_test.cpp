@@ -66,9 +66,24 @@ TEST_F(FormFixture, TabAndBacktabCycleThroughItemsAndButtons) {
   EXPECT_EQ(ok, 1);
 }
 
-TEST_F(FormFixture, EnterInAFieldMovesOn) {
+TEST_F(FormFixture, EnterInAFieldMovesOnAndInTheLastFieldPressesTheFirstButton) {
   h->Key(Key::Enter);
   EXPECT_TRUE(ext->HasFocus());
+  EXPECT_EQ(ok, 0);
+  h->Key(Key::Enter);
+  EXPECT_EQ(ok, 1) << "the last input field submits, though a check box follows it";
+  EXPECT_EQ(cancel, 0);
+  EXPECT_TRUE(ext->HasFocus()) << "a button that leaves the form open leaves the focus where it was";
+}
+
+TEST(Form, EnterInTheLastFieldOfAFormWithoutButtonsMovesOn) {
+  auto form = std::make_shared<Form>();
+  auto only = form->AddInputField("A", "", 5);
+  auto box = form->AddCheckbox("B", false);
+  Harness h(20, 3, form);
+  h.app.SetFocus(form);
+  h.Key(Key::Enter);
+  EXPECT_TRUE(box->HasFocus());
 }
 
 TEST_F(FormFixture, FieldsRespectMaxLengthAndRejectControls) {
