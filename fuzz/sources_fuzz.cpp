@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const ItemPtr& item : *items) {
       (void)item->String();
       (void)item->GetMetadata();
-      auto bytes = ReadItemBytes(*item);
+      auto bytes = ReadItemBytes(*item, 64 << 20);
       if (bytes && !bytes->empty()) {
         Bytes edited = *bytes;
         edited.back() ^= 0xFF;

@@ -58,12 +58,13 @@ std::unique_ptr<App> NewApp(const std::string& startDir) {
 void App::buildLayout(const std::string& startDir) {
   const std::string dir = AbsolutePath(startDir);
   std::shared_ptr<FsDataSource> first;
+  std::array<std::optional<Error>, 2> startErrors;  // a folder that cannot be listed
   for (std::size_t i = 0; i < slots.size(); ++i) {
     auto source = NewFsDataSource(dir, nullptr, Extensions);
     // Both panels start on the same directory: read it once.
     if (first) source->ReuseListingOnce(*first);
     auto panel = NewPanel(this, source);
-    (void)panel->Refresh();  // a host directory always lists (unreadable ones as empty)
+    if (auto st = panel->Refresh(); !st) startErrors[i] = st.error();
     if (!first) first = source;
     slots[i] = NewPanelSlot(this, panel);
   }
@@ -111,6 +112,13 @@ void App::buildLayout(const std::string& startDir) {
   Pages->AddPage("background", background, true, true);
   Application->SetRoot(Pages);
   Application->EnableMouse(true);
+  // The start folder is gone or unreadable: say so over the layout and list the nearest
+  // folder above it instead of a blank panel.
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (!startErrors[i]) continue;
+    const bool told = i > 0 && startErrors[0] && startErrors[0]->message == startErrors[i]->message;
+    slots[i]->GetPanel()->FallBackToHost(*startErrors[i], !told);
+  }
   FocusActivePanel();
 }
 

@@ -9,6 +9,7 @@
 #include "formats/z80.hpp"
 #include "snapshot/z80_item.hpp"
 #include "sources/datasource.hpp"
+#include "sources/listed_check.hpp"
 
 namespace tolvane {
 
@@ -34,13 +35,15 @@ class Z80DataSource : public DataSource, public Invalidatable {
   Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
   Status ImportItem(const PanelItem& item) override;
   Status DeleteItems(App* app, const std::vector<std::string>& ids) override;
-  Result<Bytes> ReadFile(const std::string& id) override;
+  Result<Bytes> ReadFile(const std::string& id, std::uint64_t limit) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
   void invalidate() override;
 
   /// Copies `data` over the file at `offset` (an uncompressed page's stored
   /// bytes) and writes the file back through the parent.
-  Status updateUncompressedBlock(int offset, ByteSpan data);
+  /// Copies a page's new bytes over its stored bytes, once the snapshot as it is now on
+  /// disk still holds the listed page (`listed`, at list position `index`) at `offset`.
+  Status updateUncompressedBlock(int index, int offset, const ListedItem& listed, ByteSpan data);
 
  private:
   Status ensureLoaded();

@@ -25,7 +25,7 @@ Status Z80Item::Write(ByteSpan data) {
   if (data.size() != Data.size()) {
     return Errorf("data size mismatch: expected {}, got {}", Data.size(), data.size());
   }
-  return owner->updateUncompressedBlock(DataOffset, data);
+  return owner->updateUncompressedBlock(Index, DataOffset, ListedIdentity(*this, true), data);
 }
 
 }  // namespace tolvane

@@ -5,6 +5,8 @@
 
 #include <set>
 
+#include "formats/image_limits.hpp"
+
 namespace tolvane {
 
 TRDOSImageSource::TRDOSImageSource(std::string path, SourcePtr parentSource, std::string formatName)
@@ -19,7 +21,7 @@ std::vector<Column> TRDOSImageSource::GetColumns() const {
 
 Status TRDOSImageSource::ensureLoaded() {
   if (!parent) return Fail("parent panel is nil");
-  auto image = parent->ReadFile(sourcePath);
+  auto image = ReadImageFile(*parent, sourcePath, format_, MaxImageBytes(format_));
   if (!image) return std::unexpected(image.error());
   auto files = parseImage(*image);
   if (!files) return std::unexpected(files.error());
@@ -30,10 +32,10 @@ Status TRDOSImageSource::ensureLoaded() {
   std::weak_ptr<DataSource> self = weak_from_this();
   for (std::size_t i = 0; i < files->size(); ++i) {
     auto item = newItem(static_cast<int>(i), MetadataOfTRDOSFile(std::move((*files)[i])));
-    item->OnWrite = [self, i](ByteSpan data) -> Status {
+    item->OnWrite = [self, i](const ListedItem& listed, ByteSpan data) -> Status {
       auto src = std::dynamic_pointer_cast<TRDOSImageSource>(self.lock());
       if (!src) return Fail("item is read-only");
-      return src->writeBack(static_cast<int>(i), data);
+      return src->writeBack(static_cast<int>(i), listed, data);
     };
     loaded.push_back(std::move(item));
   }
@@ -48,9 +50,12 @@ std::vector<trdos::File> TRDOSImageSource::currentFiles() const {
   return files;
 }
 
-Status TRDOSImageSource::writeBack(int index, ByteSpan data) {
+Status TRDOSImageSource::writeBack(int index, const ListedItem& listed, ByteSpan data) {
   if (auto ok = ensureLoaded(); !ok) return ok;
-  if (static_cast<std::size_t>(index) >= items.size()) return Fail("item index out of bounds");
+  const auto at = static_cast<std::size_t>(index);
+  if (auto same = CheckStillListed(listed, at < items.size() ? items[at].get() : nullptr); !same) {
+    return same;
+  }
   std::vector<trdos::File> files = currentFiles();
   files[static_cast<std::size_t>(index)].Data.assign(data.begin(), data.end());
   auto image = buildImage(files);
@@ -81,6 +86,7 @@ Result<std::vector<DisplayRow>> TRDOSImageSource::GetDisplayRows() {
     };
     rows.push_back(std::move(row));
   }
+  shown = items;
   return rows;
 }
 
@@ -113,6 +119,7 @@ Status TRDOSImageSource::ImportItem(const PanelItem& item) {
 
 Status TRDOSImageSource::DeleteItems(App*, const std::vector<std::string>& ids) {
   if (auto ok = ensureLoaded(); !ok) return Errorf("error loading {}: {}", format_, ok.error().message);
+  if (auto same = CheckAllListed(shown, items, ids); !same) return same;
   const std::set<std::string> doomed(ids.begin(), ids.end());
   std::vector<trdos::File> kept;
   for (const auto& item : items) {
@@ -130,6 +137,7 @@ Status TRDOSImageSource::DeleteItems(App*, const std::vector<std::string>& ids) 
 Status TRDOSImageSource::RenameZX(const std::string& id, const std::array<std::uint8_t, 8>& name,
                                   std::uint8_t ext) {
   if (auto ok = ensureLoaded(); !ok) return ok;
+  if (auto same = CheckAllListed(shown, items, {id}); !same) return same;
   std::size_t at = items.size();
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i]->ID() == id) {
@@ -137,7 +145,6 @@ Status TRDOSImageSource::RenameZX(const std::string& id, const std::array<std::u
       break;
     }
   }
-  if (at == items.size()) return Errorf("item not found: {}", id);
   std::vector<trdos::File> files = currentFiles();
   std::copy(name.begin(), name.end(), files[at].FileName.begin());
   files[at].FileExt = ext;
@@ -150,7 +157,7 @@ Status TRDOSImageSource::RenameZX(const std::string& id, const std::array<std::u
   return Ok();
 }
 
-Result<Bytes> TRDOSImageSource::ReadFile(const std::string&) {
+Result<Bytes> TRDOSImageSource::ReadFile(const std::string&, std::uint64_t) {
   return Errorf("ReadFile not applicable for {} nested", format_);
 }
 

@@ -56,7 +56,7 @@ TEST(Z80Source, PagesOf128KWithAddressesWhereTheyArePagedIn) {
   EXPECT_EQ(md.ZX->Length, 16384);
   EXPECT_EQ(std::string(md.ZX->FileName.begin(), md.ZX->FileName.end()), "RAM bank 0");
   EXPECT_EQ(md.ZX->Data, Z80PagePattern(3));
-  EXPECT_EQ(*ReadItemBytes(**item), Z80PagePattern(3));
+  EXPECT_EQ(*ReadItemBytes(**item, 64 << 20), Z80PagePattern(3));
 }
 
 TEST(Z80Source, FortyEightKStatusAndNames) {
@@ -119,11 +119,13 @@ TEST(Z80Source, WriteRefusals) {
       failed.error().message,
       "failed to write updated Z80 file to parent source: write /mem/game.z80: no space left on device");
 
-  auto bounds = o.source->updateUncompressedBlock(static_cast<int>(o.File().size()) - 10, Bytes(11, 0));
+  // A write aimed anywhere but where the listed page is stored writes nothing.
+  const ListedItem listed = ListedIdentity(*item, true);
+  const std::string stale = "RAM bank 5 has changed on disk since it was listed; nothing was written";
+  auto bounds = o.source->updateUncompressedBlock(1, static_cast<int>(o.File().size()) - 10, listed, Bytes(11, 0));
   ASSERT_FALSE(bounds);
-  EXPECT_EQ(bounds.error().message, "invalid offset or length for uncompressed block update");
-  EXPECT_EQ(o.source->updateUncompressedBlock(-1, Bytes(1, 0)).error().message,
-            "invalid offset or length for uncompressed block update");
+  EXPECT_EQ(bounds.error().message, stale);
+  EXPECT_EQ(o.source->updateUncompressedBlock(-1, -1, listed, Bytes(1, 0)).error().message, stale);
 
   o.parent->Files.erase(kPath);
   EXPECT_EQ(item->Write(Z80PagePattern(8)).error().message,
@@ -138,7 +140,7 @@ TEST(Z80Source, RefusedOperationsAndLookups) {
   fixtures::MemItem other("x", Bytes{1});
   EXPECT_EQ(o.source->ImportItem(other).error().message, "import is not supported for Z80 snapshots");
   EXPECT_EQ(o.source->DeleteItems(nullptr, {}).error().message, "delete is not supported for Z80 snapshots");
-  EXPECT_EQ(o.source->ReadFile("x").error().message, "ReadFile not applicable for Z80");
+  EXPECT_EQ(o.source->ReadFile("x", 1 << 20).error().message, "ReadFile not applicable for Z80");
   EXPECT_EQ(o.source->WriteFile("x", Bytes{}).error().message, "WriteFile not applicable for Z80");
   EXPECT_EQ(o.source->NavigateInto(nullptr, "x").error().message, "item not navigable");
   EXPECT_EQ(o.source->GetItem("7_x").error().message, "item not found: 7_x");
