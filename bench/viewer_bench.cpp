@@ -144,7 +144,7 @@ void BM_ViewerPageDown(benchmark::State& state) {
   }
   if (mode == ViewMode::Disassembly) v->SetMode(ViewMode::Disassembly);
   h.app->Application->Draw();
-  const std::size_t end = v->TextArea()->GetText().size();
+  const std::size_t end = v->TextArea()->TextEnd();
   std::int64_t pages = 0;
   for (auto _ : state) {
     h.Key(ui::KeyEvent::Of(ui::Key::PgDn));

@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -131,9 +132,32 @@ void syncFile(const std::string& path) {
   }
 }
 
+// Replaces one entry in a copy of the archive with Info-ZIP's zip, synced like our
+// rewrite; the seconds it took, or a negative number when zip cannot be run.
+double zipToolReplace(const std::string& dir, const std::string& archive, const std::string& entry,
+                      const Bytes& data) {
+  const std::string stage = dir + "/stage";
+  stdfs::create_directories(stdfs::path(stage + "/" + entry).parent_path());
+  {
+    std::FILE* f = std::fopen((stage + "/" + entry).c_str(), "wb");
+    if (f == nullptr) return -1;
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+  }
+  const std::string cmd = fmt::format("cd '{}' && zip -q '{}' '{}'", stage, archive, entry);
+  auto t0 = Clock::now();
+  if (std::system(cmd.c_str()) != 0) return -1;
+  syncFile(archive);
+  syncFile(dir);
+  auto t1 = Clock::now();
+  stdfs::remove_all(stage);
+  return seconds(t1 - t0);
+}
+
 // Each iteration replaces one 100 KB entry of the archive (our rewrite, synced to disk),
-// then copies the archive file beside itself, once plainly and once synced. The
-// benchmark's time is the rewrite; the counters give the copies and the ratios.
+// then copies the archive file beside itself, once plainly and once synced, and lets
+// Info-ZIP's zip replace the same entry in that copy. The benchmark's time is the
+// rewrite; the counters give the copies, zip and the ratios.
 void BM_RewriteAfterOneEntryChange(benchmark::State& state) {
   Scratch dir;
   const int entries = static_cast<int>(state.range(0));
@@ -145,10 +169,11 @@ void BM_RewriteAfterOneEntryChange(benchmark::State& state) {
     return;
   }
   const std::string victim = fmt::format("dir{:04}/file{:06}.bin", (entries / 2) / 100, entries / 2);
-  double rewrite = 0, plainCopy = 0, syncedCopy = 0;
+  double rewrite = 0, plainCopy = 0, syncedCopy = 0, zipTool = 0;
   std::uint32_t round = 0;
   for (auto _ : state) {
-    MemoryReader r(mostlyRandom(entrySize, 1000000 + ++round));
+    const Bytes body = mostlyRandom(entrySize, 1000000 + ++round);
+    MemoryReader r(body);
     auto t0 = Clock::now();
     auto st = AddFileToZIP(zip, victim, r);
     auto t1 = Clock::now();
@@ -163,6 +188,8 @@ void BM_RewriteAfterOneEntryChange(benchmark::State& state) {
     stdfs::copy_file(zip, copy, stdfs::copy_options::overwrite_existing);
     syncFile(copy);
     auto t4 = Clock::now();
+    const double z = zipToolReplace(dir.Path(), copy, victim, body);
+    zipTool = z < 0 || zipTool < 0 ? -1 : zipTool + z;
     stdfs::remove(copy);
     state.SetIterationTime(seconds(t1 - t0));
     rewrite += seconds(t1 - t0);
@@ -176,6 +203,10 @@ void BM_RewriteAfterOneEntryChange(benchmark::State& state) {
   state.counters["synced_copy_s"] = syncedCopy / n;
   state.counters["ratio_to_copy"] = rewrite / plainCopy;
   state.counters["ratio_to_synced_copy"] = rewrite / syncedCopy;
+  if (zipTool > 0) {
+    state.counters["zip_tool_s"] = zipTool / n;
+    state.counters["ratio_to_zip_tool"] = rewrite / zipTool;
+  }
 }
 BENCHMARK(BM_RewriteAfterOneEntryChange)
     ->Arg(3000)  // 3000 entries of 100 KB: about 260 MB once compressed

@@ -10,7 +10,7 @@
 
 using namespace tolvane;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+TOLVANE_FUZZ_TARGET(disasm) {
   if (size < 3) return 0;
   const std::uint16_t origin = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
   const bool hex = (data[2] & 1) != 0;

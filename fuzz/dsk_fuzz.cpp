@@ -5,7 +5,7 @@
 
 using namespace tolvane;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+TOLVANE_FUZZ_TARGET(dsk) {
   const ByteSpan in(data, size);
   const bool valid = ValidateDSK(in).has_value();
   auto parsed = ParseDSK(in);

@@ -11,7 +11,7 @@ bool validUTF8(const std::string& s) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+TOLVANE_FUZZ_TARGET(encoding) {
   const std::span<const std::uint8_t> in(data, size);
   const int guess = detectEncoding(in);
   FUZZ_CHECK(guess >= 0 && guess < static_cast<int>(kEncodingNames.size()));

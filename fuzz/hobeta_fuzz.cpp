@@ -8,7 +8,7 @@
 
 using namespace tolvane;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+TOLVANE_FUZZ_TARGET(hobeta) {
   const ByteSpan in(data, size);
   const bool isHobeta = hobeta::IsHobeta(in);
   if (isHobeta) FUZZ_CHECK(hobeta::HeaderChecksumOK(in));

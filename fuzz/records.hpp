@@ -22,8 +22,9 @@ inline bool SameFiles(std::span<const trdos::File> a, std::span<const trdos::Fil
 }
 
 inline bool SameEntry(const TAPEntry& a, const TAPEntry& b) {
-  if (a.FileName != b.FileName || a.FileType != b.FileType || a.Start != b.Start || a.Length != b.Length ||
-      a.AutostartLine != b.AutostartLine || a.Data != b.Data)
+  if (a.FileName != b.FileName || a.FileType != b.FileType || a.HasHeader != b.HasHeader ||
+      a.Start != b.Start || a.Length != b.Length || a.AutostartLine != b.AutostartLine || a.Param2 != b.Param2 ||
+      a.Data != b.Data)
     return false;
   // The flag byte only means something for blocks without header.
   return !a.IsHeaderless() || a.Flag == b.Flag;

@@ -7,7 +7,7 @@
 
 using namespace tolvane;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+TOLVANE_FUZZ_TARGET(scl) {
   const ByteSpan in(data, size);
   auto expected = calculateSCLExpectedLength(in);
   const bool valid = ValidateSCL(in).has_value();

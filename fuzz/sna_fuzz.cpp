@@ -8,7 +8,7 @@
 
 using namespace tolvane;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+TOLVANE_FUZZ_TARGET(sna) {
   const ByteSpan in(data, size);
   const bool valid = ValidateSNA(in).has_value();
   auto parsed = ParseSNA(in);

@@ -55,7 +55,7 @@ void checkChange(const Status& result, fixtures::MemSource& parent, const Kind& 
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+TOLVANE_FUZZ_TARGET(sources) {
   if (size < 1) return 0;
   const Kind& kind = kKinds[data[0] % 4];
   const Bytes image(data + 1, data + size);

@@ -8,7 +8,7 @@
 using namespace tolvane;
 using namespace tolvane::ui;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+TOLVANE_FUZZ_TARGET(tags) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const Style base(colors::White, colors::Blue, Attr::Bold);
 

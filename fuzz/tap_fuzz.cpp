@@ -48,7 +48,7 @@ Walk walkBlocks(ByteSpan tap) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+TOLVANE_FUZZ_TARGET(tap) {
   const ByteSpan in(data, size);
   const bool valid = ValidateTAP(in).has_value();
   auto parsed = ParseTAP(in);

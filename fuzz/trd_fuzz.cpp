@@ -11,7 +11,7 @@
 
 using namespace tolvane;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+TOLVANE_FUZZ_TARGET(trd) {
   const ByteSpan in(data, size);
   const bool valid = ValidateTRD(in).has_value();
   auto parsed = ParseTRD(in);

@@ -7,7 +7,7 @@
 
 using namespace tolvane;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+TOLVANE_FUZZ_TARGET(tzx) {
   const ByteSpan in(data, size);
   const bool valid = ValidateTZX(in).has_value();
   auto parsed = ParseTZX(in);

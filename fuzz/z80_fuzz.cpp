@@ -6,7 +6,7 @@
 
 using namespace tolvane;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+TOLVANE_FUZZ_TARGET(z80) {
   const ByteSpan in(data, size);
   FUZZ_CHECK(decompressZ80V1(in).size() <= kZ80V1RAMSize);
   FUZZ_CHECK(decompressZ80Block(in).size() <= kZ80PageSize);

@@ -6,7 +6,7 @@
 
 using namespace tolvane;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+TOLVANE_FUZZ_TARGET(zx_basic) {
   const std::span<const std::uint8_t> in(data, size);
   const auto listing = ConvertZXBasic(in);
   if (!listing) return 0;

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Shared set-up for run.sh and test.sh: install missing Debian packages,
 # then configure and build into build/ (or $BUILD_DIR).
+#
+#   setup.sh                    the program only: no test libraries, no tests or benchmarks
+#   setup.sh --tests            also the test and benchmark libraries; tests and benchmarks built
+#   setup.sh --with-test-tools  --tests, plus tmux and the peer tools the tests compare against
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Packages needed to build and run.
-BUILD_PKGS=(g++ cmake ninja-build pkg-config libncurses-dev libzip-dev libfmt-dev
-            libgtest-dev libgmock-dev libbenchmark-dev)
+BUILD_PKGS=(g++ cmake ninja-build pkg-config libncurses-dev libzip-dev libfmt-dev libpng-dev)
+# Libraries needed to build the tests and benchmarks.
+TEST_LIB_PKGS=(libgtest-dev libgmock-dev libbenchmark-dev)
 # Extra packages used only by the tests (tmux for end-to-end runs, peer tools as oracles).
 TEST_PKGS=(tmux zip unzip pasmo fuse-emulator-utils libdsk-utils cpmtools)
 
@@ -23,12 +28,19 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-if [ "${1:-}" = "--with-test-tools" ]; then
-  install_missing "${BUILD_PKGS[@]}" "${TEST_PKGS[@]}"
-else
-  install_missing "${BUILD_PKGS[@]}"
-fi
+case "${1:-}" in
+  --with-test-tools)
+    install_missing "${BUILD_PKGS[@]}" "${TEST_LIB_PKGS[@]}" "${TEST_PKGS[@]}"
+    TEST_ARGS="-DTOLVANE_TESTS=ON -DTOLVANE_BENCH=ON" ;;
+  --tests)
+    install_missing "${BUILD_PKGS[@]}" "${TEST_LIB_PKGS[@]}"
+    TEST_ARGS="-DTOLVANE_TESTS=ON -DTOLVANE_BENCH=ON" ;;
+  *)
+    install_missing "${BUILD_PKGS[@]}"
+    TEST_ARGS="-DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF" ;;
+esac
 
 BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja ${CMAKE_ARGS:-} >/dev/null
+# CMAKE_ARGS come last, so that they win over the defaults above.
+cmake -S . -B "$BUILD_DIR" -G Ninja $TEST_ARGS ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$BUILD_DIR" ${BUILD_TARGET:+--target $BUILD_TARGET}

@@ -1,18 +1,56 @@
-// Entry point: builds the application, runs it on the terminal, and reports a failed start.
+// Entry point: reads the command line, builds the application, runs it on the terminal, and reports a failed start.
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/app.hpp"
+#include "app/command_line.hpp"
 #include "ui/curses_terminal.hpp"
 
-int main() {
-  auto app = tolvane::NewApp();
+namespace {
+
+// Builds the application the arguments ask for. Returns null, with `status` set,
+// when the program must end at once (help, version, a bad option or path); all of
+// that happens before the terminal is touched.
+std::unique_ptr<tolvane::App> appFromArguments(int argc, char** argv, int& status) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  tolvane::CommandLine cl = tolvane::ParseCommandLine(args);
+  if (cl.ExitStatus) {
+    std::fputs(cl.Output.c_str(), stdout);
+    std::fputs(cl.Errors.c_str(), stderr);
+    status = *cl.ExitStatus;
+    return nullptr;
+  }
+  auto app = tolvane::NewAppAt(cl.Paths);
+  if (!app) {
+    fmt::print(stderr, "tolvane: {}\n", app.error().message);
+    status = tolvane::kUsageExitStatus;
+    return nullptr;
+  }
+  return std::move(*app);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status = 0;
+  auto app = appFromArguments(argc, argv, status);
+  if (!app) return status;
   tolvane::ui::CursesTerminal terminal;
   if (auto st = app->Run(terminal); !st) {
     fmt::print("Error starting app: {}\n", st.error().message);
     std::fflush(stdout);
     return 1;
+  }
+  if (const int sig = terminal.ExitSignal(); sig != 0) {
+    // The terminal is already given back. Work still running in the
+    // background (a copy) finishes before the program goes, so no target is
+    // left half written.
+    app.reset();
+    return 128 + sig;
   }
   return 0;
 }

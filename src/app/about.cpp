@@ -3,12 +3,11 @@
 
 #include "app/app.hpp"
 #include "app/form_modal.hpp"
+#include "app/version.hpp"
 
 namespace tolvane {
 
 namespace {
-constexpr const char* kProgramName = "Tolvane";
-constexpr const char* kVersion = "0.7 beta";
 constexpr const char* kMaker = "Made by the Tolvane developers";
 constexpr const char* kWebPage = "https://tolvane.example.org";
 }  // namespace

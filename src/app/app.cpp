@@ -1,12 +1,14 @@
 // The application: start-up, screen layout, global keys, panel bookkeeping and quitting.
 #include "app/app.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/clickable_text_view.hpp"
 #include "app/colors.hpp"
 #include "app/commands.hpp"
 #include "app/focus_router.hpp"
+#include "app/folder_watcher.hpp"
 #include "app/panel.hpp"
 #include "app/panel_slot.hpp"
 #include "fs/datasource_fs.hpp"
@@ -14,6 +16,7 @@
 #include "transfer/copy_registry.hpp"
 #include "transfer/rename_registry.hpp"
 #include "ui/flex.hpp"
+#include "ui/tags.hpp"
 #include "ui/text_view.hpp"
 #include "viewers/viewer_registry.hpp"
 
@@ -22,6 +25,7 @@ namespace tolvane {
 App::App() = default;
 
 App::~App() {
+  watcher_.reset();  // its reports queue closures onto the loop
   // The timer and batch threads queue closures onto the loop; they must be done
   // before the loop they talk to goes away.
   if (Application) Application->Stop();
@@ -35,7 +39,10 @@ App::~App() {
   }
 }
 
-std::unique_ptr<App> NewApp(const std::string& startDir) {
+namespace {
+
+// Registries, theme and pages: everything but the panels.
+std::unique_ptr<App> newBareApp() {
   auto app = std::make_unique<App>();
   app->Extensions = NewExtensionRegistry();
   RegisterDefaultExtensions(*app->Extensions);
@@ -49,23 +56,54 @@ std::unique_ptr<App> NewApp(const std::string& startDir) {
   app->Pages = std::make_shared<ui::Pages>();
   app->Pages->SetBackgroundColor(Color::Default());  // every page paints its own area
   ApplyStyles();
-  app->buildLayout(startDir.empty() ? "." : startDir);
-  App* a = app.get();
-  app->Application->SetInputCapture([a](const ui::KeyEvent& ev) { return a->HandleGlobalKey(ev); });
   return app;
 }
 
-void App::buildLayout(const std::string& startDir) {
-  const std::string dir = AbsolutePath(startDir);
-  std::shared_ptr<FsDataSource> first;
-  std::array<std::optional<Error>, 2> startErrors;  // a folder that cannot be listed
+void installGlobalKeys(App& app) {
+  App* a = &app;
+  app.Application->SetInputCapture([a](const ui::KeyEvent& ev) { return a->HandleGlobalKey(ev); });
+}
+
+}  // namespace
+
+std::unique_ptr<App> NewApp(const std::string& startDir) {
+  auto app = newBareApp();
+  const std::string dir = AbsolutePath(startDir.empty() ? "." : startDir);
+  auto left = NewFsDataSource(dir, nullptr, app->Extensions);
+  auto right = NewFsDataSource(dir, nullptr, app->Extensions);
+  (void)app->buildLayout(left, right);  // a host folder that does not list falls back to its parent
+  installGlobalKeys(*app);
+  return app;
+}
+
+Result<std::unique_ptr<App>> NewAppAt(const std::vector<std::string>& paths) {
+  auto app = newBareApp();
+  std::array<SourcePtr, 2> sources;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    auto src = app->OpenLocation(i < paths.size() ? paths[i] : ".");
+    if (!src) return std::unexpected(src.error());
+    sources[i] = *src;
+  }
+  if (auto st = app->buildLayout(sources[0], sources[1]); !st) return std::unexpected(st.error());
+  installGlobalKeys(*app);
+  return app;
+}
+
+Status App::buildLayout(SourcePtr left, SourcePtr right) {
+  // Both panels on the same host directory: read it once.
+  auto l = std::dynamic_pointer_cast<FsDataSource>(left);
+  auto r = std::dynamic_pointer_cast<FsDataSource>(right);
+  const std::array<SourcePtr, 2> sources{left, right};
+  std::array<std::optional<Error>, 2> hostErrors;  // a start folder that cannot be listed
   for (std::size_t i = 0; i < slots.size(); ++i) {
-    auto source = NewFsDataSource(dir, nullptr, Extensions);
-    // Both panels start on the same directory: read it once.
-    if (first) source->ReuseListingOnce(*first);
-    auto panel = NewPanel(this, source);
-    if (auto st = panel->Refresh(); !st) startErrors[i] = st.error();
-    if (!first) first = source;
+    auto panel = NewPanel(this, sources[i]);
+    if (i == 1 && l && r) r->ReuseListingOnce(*l);
+    if (auto st = panel->Refresh(); !st) {
+      if (!std::dynamic_pointer_cast<FsDataSource>(sources[i])) {
+        return Errorf("{}: {}", sources[i]->GetPath(), st.error().message);
+      }
+      hostErrors[i] = st.error();
+    }
     slots[i] = NewPanelSlot(this, panel);
   }
   currentSlotIdx = 0;
@@ -112,13 +150,51 @@ void App::buildLayout(const std::string& startDir) {
   Pages->AddPage("background", background, true, true);
   Application->SetRoot(Pages);
   Application->EnableMouse(true);
-  // The start folder is gone or unreadable: say so over the layout and list the nearest
-  // folder above it instead of a blank panel.
+  // A start folder that is gone or unreadable: say so over the layout and list the
+  // nearest folder above it instead of a blank panel.
   for (std::size_t i = 0; i < slots.size(); ++i) {
-    if (!startErrors[i]) continue;
-    const bool told = i > 0 && startErrors[0] && startErrors[0]->message == startErrors[i]->message;
-    slots[i]->GetPanel()->FallBackToHost(*startErrors[i], !told);
+    if (!hostErrors[i]) continue;
+    const bool told = i > 0 && hostErrors[0] && hostErrors[0]->message == hostErrors[i]->message;
+    slots[i]->GetPanel()->FallBackToHost(*hostErrors[i], !told);
   }
+  FocusActivePanel();
+
+  App* a = this;
+  watcher_ = std::make_unique<FolderWatcher>([a](std::vector<std::string> folders) {
+    a->Application->QueueUpdate([a, folders = std::move(folders)] { a->FoldersChanged(folders); });
+  });
+  PanelsChanged();
+  return Ok();
+}
+
+void App::PanelsChanged() {
+  if (!watcher_) return;
+  std::vector<std::string> folders;
+  for (const auto& slot : slots) {
+    if (!slot || !slot->GetPanel()) continue;
+    const SourcePtr& src = slot->GetPanel()->GetSource();
+    if (dynamic_cast<const FsDataSource*>(src.get()) != nullptr) folders.push_back(src->GetPath());
+  }
+  watcher_->WatchOnly(folders);
+}
+
+void App::FoldersChanged(const std::vector<std::string>& folders) {
+  // A running batch refreshes its panels when it ends; listing under it could
+  // race with its writes.
+  if (BatchRunning()) return;
+  for (const auto& slot : slots) {
+    auto panel = slot->GetPanel();
+    if (dynamic_cast<const FsDataSource*>(panel->GetSource().get()) == nullptr) continue;
+    if (std::find(folders.begin(), folders.end(), panel->GetPath()) == folders.end()) continue;
+    (void)panel->Reload();  // a vanished folder moves the panel to the nearest one that lists
+  }
+}
+
+void App::SwapPanels() {
+  auto left = slots[0]->GetPanel();
+  auto right = slots[1]->GetPanel();
+  slots[0]->SetPanel(right, true);
+  slots[1]->SetPanel(left, true);
   FocusActivePanel();
 }
 
@@ -131,6 +207,7 @@ std::optional<ui::KeyEvent> App::HandleGlobalKey(const ui::KeyEvent& ev) {
   }
   const ui::KeyEvent key = normalizeFunctionKey(ev, KeyStyle());
   if (const GlobalCommand* cmd = findGlobalCommand(key)) {
+    ActivePanel()->EndQuickSearch();
     cmd->run(*this, key.mods);
     return std::nullopt;
   }

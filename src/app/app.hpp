@@ -19,6 +19,7 @@
 
 namespace tolvane {
 
+class FolderWatcher;
 class Panel;
 class PanelSlot;
 class ViewerRegistry;
@@ -77,6 +78,26 @@ class App {
   bool IsDriveMenuOpenForPrimitive(const ui::Widget* widget) const;
   /// Gives the keyboard focus to the active panel's table.
   void FocusActivePanel();
+  /// The terminal the application runs on (null before Attach or Run).
+  ui::Terminal* GetTerminal() const { return terminal_; }
+  /// A source for a host path: a folder lists as itself, a container file opens its
+  /// inside (its panel's ".." leads to the folder holding it).
+  Result<SourcePtr> OpenLocation(const std::string& path);
+  /// A source showing the same place as `source`, for another panel: host folders
+  /// get a fresh source of their own, containers are shared.
+  SourcePtr SameLocation(const SourcePtr& source);
+  /// Lists the source into a new panel in the slot; an error goes to a dialog
+  /// and leaves the slot as it was. Returns false on error.
+  bool ShowLocation(PanelSlot* slot, SourcePtr source);
+  /// The drive menu's "Go to..." form: a typed path (a folder or a container file)
+  /// opens in the slot; a relative one starts at the panel's folder.
+  void ShowGoToDialog(PanelSlot* slot);
+  /// Ctrl+U: the two panels change sides, marks and cursors kept; the active side stays.
+  void SwapPanels();
+  /// Called whenever a slot gets another panel: watches the host folders now shown.
+  void PanelsChanged();
+  /// Reloads the host panels showing any of these folders (the folder watcher's report).
+  void FoldersChanged(const std::vector<std::string>& folders);
   /// How the terminal reports shifted function keys (F16 means Shift+F6 only on some).
   ui::FunctionKeyStyle KeyStyle() const {
     return terminal_ ? terminal_->GetFunctionKeyStyle() : ui::FunctionKeyStyle::Modifiers;
@@ -110,10 +131,13 @@ class App {
 
  private:
   friend std::unique_ptr<App> NewApp(const std::string& startDir);
-  void buildLayout(const std::string& startDir);
+  friend Result<std::unique_ptr<App>> NewAppAt(const std::vector<std::string>& paths);
+  /// Lists both sources into the two panels; an error comes from a source that cannot list.
+  Status buildLayout(SourcePtr left, SourcePtr right);
   void startThread(std::function<void()> fn);
 
   ui::Terminal* terminal_ = nullptr;
+  std::unique_ptr<FolderWatcher> watcher_;
   struct Worker {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
@@ -127,8 +151,21 @@ class App {
 /// registries, theme, layout, both panels listed, global keys installed.
 std::unique_ptr<App> NewApp(const std::string& startDir = "");
 
-/// The drive menu's entries.
+/// Builds the application with the left panel on paths[0] and the right one on paths[1]
+/// (folders or container files; the current folder for a missing one). Fails, before
+/// anything is drawn, when a path does not exist or cannot be listed.
+Result<std::unique_ptr<App>> NewAppAt(const std::vector<std::string>& paths);
+
+/// The drive menu's fixed entries.
 std::vector<std::string> GetDrives();
+
+/// The user's home folder ($HOME, else the password database); "" when unknown.
+std::string HomeFolder();
+/// The folder holding a path ("/" for the root and for names without a folder).
+std::string ParentFolder(const std::string& path);
+/// A path as typed by the user made absolute: "~" means the home folder, and a
+/// relative path starts at `base`.
+std::string ResolveUserPath(const std::string& typed, const std::string& base);
 
 /// Sets the toolkit's default colours to the program's theme.
 void ApplyStyles();

@@ -18,6 +18,7 @@ std::shared_ptr<clickableTextView> newMenuButton(const std::string& label,
   b->SetText(label);
   b->SetTextAlign(ui::Align::Center);
   b->SetDynamicColors(true);
+  b->SetWrap(false);  // a label too long for its button ends in "…"
   b->SetBackgroundColor(palette::Bar);
   b->SetBorderColor(palette::Bar);
   b->SetTextStyle(ui::Style(palette::Text, palette::Bar));

@@ -13,5 +13,6 @@ inline constexpr Color BrightWhite = Color::Rgb(0xFFFFFF);  // focused cursor ba
 inline constexpr Color PureBlack = Color::Rgb(0x000000);    // cursor text, field background
 inline constexpr Color FooterText = Color::Rgb(0x080808);   // focused footer text
 inline constexpr Color Text = Color::Rgb(0xD0D0D0);         // plain text on dark backgrounds
+inline constexpr Color InactiveCursor = Color::Rgb(0x3A3A3A);  // cursor bar of the panel without focus
 
 }  // namespace tolvane::palette

@@ -5,6 +5,7 @@
 #include "app/panel.hpp"
 #include "app/panel_slot.hpp"
 #include "transfer/transfer_actions.hpp"
+#include "ui/tags.hpp"
 #include "viewers/viewers.hpp"
 
 namespace tolvane {
@@ -61,6 +62,19 @@ void moveOrRename(App& app, Mod mods) {
 }
 
 void mkdir(App& app, Mod) { app.ActionMkDir(*app.ActivePanel()); }
+
+void reload(App& app, Mod) {
+  auto panel = app.ActivePanel();
+  if (auto st = panel->Reload(); !st) app.ShowErrorModal(ui::EscapeTags(st.error().message));
+}
+
+void swapPanels(App& app, Mod) { app.SwapPanels(); }
+
+void otherToThisFolder(App& app, Mod) {
+  auto here = app.ActivePanel();
+  app.ShowLocation(app.slots[static_cast<std::size_t>((app.currentSlotIdx + 1) % 2)].get(),
+                   app.SameLocation(here->GetSource()));
+}
 void remove(App& app, Mod) { app.ActivePanel()->Delete(app); }
 void quit(App& app, Mod) { app.Quit(); }
 
@@ -79,6 +93,9 @@ const std::vector<GlobalCommand>& GlobalCommands() {
       {ui::FKey(7), true, Mod::None, "F7 MkDir", mkdir},
       {ui::FKey(8), true, Mod::None, "F8 Delete", remove},
       {ui::FKey(10), true, Mod::None, "F10 Quit", quit},
+      {Key::Rune, false, Mod::Ctrl, nullptr, reload, U'r'},
+      {Key::Rune, false, Mod::Ctrl, nullptr, swapPanels, U'u'},
+      {Key::Rune, false, Mod::Alt, nullptr, otherToThisFolder, U'i'},
   };
   return table;
 }
@@ -94,7 +111,8 @@ ui::KeyEvent normalizeFunctionKey(const ui::KeyEvent& ev, ui::FunctionKeyStyle s
 
 const GlobalCommand* findGlobalCommand(const ui::KeyEvent& ev) {
   for (const auto& c : GlobalCommands()) {
-    if (ev.key == c.key && (c.anyMods || ev.mods == c.mods)) return &c;
+    if (ev.key != c.key || (c.key == Key::Rune && ev.rune != c.rune)) continue;
+    if (c.anyMods || ev.mods == c.mods) return &c;
   }
   return nullptr;
 }

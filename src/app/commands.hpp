@@ -11,14 +11,15 @@ namespace tolvane {
 
 class App;
 
-/// One global command. A key matches when its code is `key` and either any
-/// modifiers are allowed or they are exactly `mods`.
+/// One global command. A key matches when its code is `key` (and, for Key::Rune,
+/// its character is `rune`) and either any modifiers are allowed or they are exactly `mods`.
 struct GlobalCommand {
   ui::Key key;
   bool anyMods;
   ui::Mod mods;
   const char* label;                    ///< F-key bar button, nullptr for none
   void (*run)(App& app, ui::Mod mods);  ///< mods: held with the key or the click
+  char32_t rune = 0;                    ///< the character of a Key::Rune command
 };
 
 /// Global commands in F-key bar order.

@@ -27,30 +27,73 @@ const std::string_view kHelpText = R"(# Tolvane (version 0.7 beta)
 
 ## Navigation
 
-**Up/Down**: move the cursor
+**Up/Down, k/j**: move the cursor
+**Home/End, g/G**: first / last row
+**PgUp/PgDn, Ctrl+B/Ctrl+F**: a page up / down
+**Left/Right, h/l**: scroll the columns
 **Enter**: open a directory, an image or an archive; on ".." go back up
 **Tab**: switch between the left and the right panel
+**Ctrl+S / Alt+S**: quick search: type the start of a name; Ctrl+S again finds the next one; Escape, Enter or a movement key ends it
+**Ctrl+R**: read the panel again (a container from its file); host folders also follow outside changes by themselves
+**Ctrl+U**: swap the two panels
+**Alt+I**: put the other panel on this panel's folder
+**Alt+F1 / Alt+F2**: drive menu of the left / right panel: "/", the home folder, the other panel's folder, "Go to..." a typed path (a container file opens its inside)
+
+## Marks
+
 **Space**: mark or unmark the file under the cursor
-**Insert / Ctrl+T**: mark or unmark the file under the cursor and move down
+**Insert / Ctrl+T / Shift+Down**: mark or unmark the file under the cursor and move down
+**Shift+Up**: mark or unmark the file under the cursor and move up
+**+**: mark the files matching a pattern such as *.tap (case ignored)
+**-**: unmark the files matching a pattern
+**Asterisk (*)**: invert the marks of the files (directories are left alone)
+The status line shows how many rows are marked and their total size.
 
 ## F-Keys
 
 **F1**: this help
-**F2**: save (in the hex editor)
 **F3**: view the file
 **F4**: edit the file in the hex editor
 **F5**: copy the marked files to the other panel
 **F6**: move the marked files to the other panel; Shift+F6 renames
+**F7**: create a directory
 **F8**: delete the marked files
-**F10**: quit
+**F10**: quit; Ctrl+C quits at once when no dialog is open
+
+## Mouse
+
+**Click**: move the cursor, make the panel active
+**Double click**: open, like Enter
+**Click on a column header**: sort by it; a second click reverses the order
+**Click on the marker at the top left of a panel**: drive menu
+**Wheel**: scroll
+**Click on the F-key bar or the menu bar**: run the command
+
+## Dialogs
+
+**Tab / Shift+Tab, Down / Up**: next / previous field or button
+**Enter**: in a field go to the next one; in the last field, or on a button, press the (first) button
+**Left/Right**: between buttons
+**Escape**: cancel
 
 ## File Viewer (F3)
 
 **Escape / F10 / q**: close the viewer
 **F2 / m**: choose the view mode (Text, Basic, Disassembly)
 **F3 / e**: choose the text encoding
+**Arrows, PgUp/PgDn, Home/End**: scroll
 **Shift+arrows / mouse drag**: select text
 **Ctrl+C / Ctrl+Insert**: copy the selected text to the clipboard
+
+## Hex Editor (F4)
+
+**0-9, a-f**: type a hex digit over the nibble under the cursor
+**Arrows**: move by a nibble or a row
+**PgUp/PgDn**: a page up / down
+**Home/End**: start / end of the row
+**Click**: put the cursor on a byte
+**F2 / Ctrl+S**: save
+**Escape / F10**: close
 )";
 
 namespace {

@@ -1,5 +1,8 @@
 // The File menu and the drive menu: pop-up lists at a screen cell.
+#include <algorithm>
+
 #include "app/app.hpp"
+#include "app/form_modal.hpp"
 #include "app/dynamic_border_wrapper.hpp"
 #include "app/menu_list.hpp"
 #include "app/mouse_blocker.hpp"
@@ -8,7 +11,9 @@
 #include "app/positioned.hpp"
 #include "fs/datasource_fs.hpp"
 #include "ui/tags.hpp"
+#include "ui/utf8.hpp"
 #include "viewers/disassemble_file.hpp"
+#include "viewers/save_screen_png.hpp"
 
 namespace tolvane {
 
@@ -39,12 +44,16 @@ void App::ShowFileMenu(int column, int row) {
     callDetached(*close);
     ActionDisassembleFile(*a);
   });
-  *close = showPopup(*this, list, ui::Rect{column, row, 20, 3}, close);
+  list->AddItem("Save screen as PNG...", "", 0, [app, close] {
+    App* a = app;
+    callDetached(*close);
+    ActionSaveScreenPng(*a);
+  });
+  *close = showPopup(*this, list, ui::Rect{column, row, 25, 4}, close);
 }
 
 void App::ShowDriveMenu(PanelSlot* slot, int column, int row) {
   driveMenuSlot = slot;
-  auto drives = GetDrives();
   auto list = newMenuList();
   list->SetTitle(" Drives ");
 
@@ -58,19 +67,63 @@ void App::ShowDriveMenu(PanelSlot* slot, int column, int row) {
     callDetached(*removePage);
     a->Application->SetFocus(s->GetPanel()->GetTable());
   });
-  for (const auto& drive : drives) {
-    list->AddItem(ui::EscapeTags(drive), "", 0, [app, slot, drive, close] {
-      auto panel = NewPanel(app, NewFsDataSource(AbsolutePath(drive), nullptr, app->Extensions));
-      if (auto st = panel->Refresh(); !st) {
-        app->ShowErrorModal(ui::EscapeTags(st.error().message));
-        return;
-      }
-      slot->SetPanel(panel);
-      callDetached(*close);
+
+  int width = 30;
+  auto add = [&](const std::string& label, std::function<void()> chosen) {
+    width = std::max(width, static_cast<int>(ui::CodePointCount(label)) + 4);
+    list->AddItem(ui::EscapeTags(label), "", 0, std::move(chosen));
+  };
+  std::vector<std::string> folders = GetDrives();
+  if (const std::string home = HomeFolder(); !home.empty()) folders.push_back(home);
+  for (const auto& folder : folders) {
+    add(folder, [app, slot, folder, close] {
+      if (app->ShowLocation(slot, NewFsDataSource(AbsolutePath(folder), nullptr, app->Extensions)))
+        callDetached(*close);
     });
   }
-  const int height = static_cast<int>(drives.size()) + 2;
-  *removePage = showPopup(*this, list, ui::Rect{column, row, 30, height}, close);
+  PanelSlot* other = slots[0].get() == slot ? slots[1].get() : slots[0].get();
+  if (other != nullptr && other->GetPanel()) {
+    auto otherPanel = other->GetPanel();
+    add(otherPanel->LocationText(), [app, slot, otherPanel, close] {
+      if (app->ShowLocation(slot, app->SameLocation(otherPanel->GetSource()))) callDetached(*close);
+    });
+  }
+  add("Go to...", [app, slot, close] {
+    App* a = app;
+    PanelSlot* s = slot;
+    callDetached(*close);
+    a->ShowGoToDialog(s);
+  });
+
+  const int height = static_cast<int>(list->GetItemCount()) + 2;
+  *removePage = showPopup(*this, list, ui::Rect{column, row, std::min(width, 70), height}, close);
+}
+
+void App::ShowGoToDialog(PanelSlot* slot) {
+  auto form = std::make_shared<ui::Form>();
+  auto field = form->AddInputField("Path: ", "", 0);
+  auto close = std::make_shared<CloseFunc>();
+  App* app = this;
+  form->AddButton("OK", [app, slot, field, close] {
+    App* a = app;
+    PanelSlot* s = slot;
+    const std::string typed = field->GetText();
+    if (typed.empty()) return;
+    auto base = s->GetPanel()->GetSource();
+    // A relative path starts at the folder the panel shows (or the one holding its container).
+    std::string folder = base->GetPath();
+    if (dynamic_cast<const FsDataSource*>(base.get()) == nullptr) folder = ParentFolder(folder);
+    auto source = a->OpenLocation(ResolveUserPath(typed, folder));
+    if (!source) {
+      a->ShowErrorModal(ui::EscapeTags(source.error().message));
+      return;
+    }
+    callDetached(*close);
+    if (a->ShowLocation(s, *source)) a->Application->SetFocus(s->GetPanel()->GetTable());
+  });
+  form->AddButton("Cancel", [close] { callDetached(*close); });
+  form->SetFocusIndex(0);
+  *close = ShowFormModal(FormModalConfig{"Go to", "", form, 60, 0, nullptr});
 }
 
 }  // namespace tolvane

@@ -2,6 +2,7 @@
 #include "app/panel.hpp"
 
 #include <fmt/format.h>
+#include <fnmatch.h>
 
 #include <filesystem>
 
@@ -10,6 +11,7 @@
 #include "app/panel_slot.hpp"
 #include "app/panel_table_model.hpp"
 #include "fs/datasource_fs.hpp"
+#include "helpers/format.hpp"
 #include "ui/tags.hpp"
 #include "ui/utf8.hpp"
 
@@ -20,6 +22,7 @@ Panel::Panel(App* a, SourcePtr src) : ui::Flex(ui::Direction::Vertical), source(
   model_ = std::make_shared<PanelTableModel>(this);
   table->SetModel(model_);
   table->SetFixedRows(1);
+  table->SetFixedColumns(1);  // the name stays on screen when the other columns scroll
   table->SetSelectedStyle(ui::Style(palette::PureBlack, palette::BrightWhite));
 
   footer = std::make_shared<ui::TextView>();
@@ -44,6 +47,7 @@ Panel::Panel(App* a, SourcePtr src) : ui::Flex(ui::Direction::Vertical), source(
     if (onFocus) onFocus();
   });
   table->SetBlurFunc([this] {
+    EndQuickSearch();
     applyFocusColors(false);
     applyInactiveSelectionStyle();
   });
@@ -102,14 +106,47 @@ void Panel::FallBackToHost(const Error& why, bool show) {
     source = NewFsDataSource(dir, nullptr, app->Extensions);
     const SortSettings s = app->GetSortSettings(source->GetType());
     source->Sort(s.Column, s.Asc);
-    if (load()) return;
+    if (load()) break;
     const std::string up = std::filesystem::path(dir).parent_path().string();
-    if (up.empty() || up == dir) return;  // not even the root lists: nothing better to show
+    if (up.empty() || up == dir) break;  // not even the root lists: nothing better to show
     dir = up;
   }
+  app->PanelsChanged();
 }
 
-void Panel::updateFooter() { footer->SetText(ui::EscapeTags(source->GetStatusLine(SelectedCount()))); }
+Status Panel::Reload() {
+  const std::string id = GetCurrentRowID();
+  const int row = table->GetSelectedRow();
+  const int offset = table->GetOffset();
+  if (auto* inv = dynamic_cast<Invalidatable*>(source.get())) inv->invalidate();
+  auto st = Refresh();
+  if (!st) return st;
+  std::erase_if(selectedItems, [this](const auto& mark) {
+    return std::none_of(rows.begin(), rows.end(), [&](const DisplayRow& r) { return r.ID == mark.first; });
+  });
+  updateFooter();
+  table->SetOffset(offset);
+  if (!SelectByID(id)) table->Select(std::min(row, model_->RowCount() - 1));
+  return Ok();
+}
+
+void Panel::updateFooter() {
+  if (search_) {
+    statusLine_ = fmt::format("Search: {}", *search_);
+  } else {
+    statusLine_ = source->GetStatusLine(0);
+    if (!selectedItems.empty()) {
+      statusLine_ += fmt::format(" | Selected: {} ({})", SelectedCount(), FormatSize(SelectedSize()));
+    }
+  }
+  fitFooter();
+}
+
+void Panel::fitFooter() {
+  // Whole fields go when the line is too long, so no number is ever cut short.
+  const int width = footer->GetRect().width;
+  footer->SetText(ui::EscapeTags(width > 0 ? ui::FitFields(statusLine_, width) : statusLine_));
+}
 
 bool Panel::isParentRow(int row) const { return listed_ && hasParent_ && row == 1; }
 
@@ -142,7 +179,48 @@ void Panel::ToggleSelection(int row) {
   if (it != selectedItems.end()) {
     selectedItems.erase(it);
   } else {
-    selectedItems.emplace(std::move(id), true);
+    const DisplayRow& r = rows[static_cast<std::size_t>(row - firstEntryRow())];
+    selectedItems.emplace(std::move(id), markSize(r));
+  }
+  updateFooter();
+}
+
+std::int64_t Panel::markSize(const DisplayRow& r) const {
+  if (r.IsDir) return 0;
+  if (r.Size >= 0) return r.Size;
+  auto item = source->GetItem(r.ID);
+  if (!item) return 0;
+  ItemMetadata md = (*item)->GetMetadata();
+  if (md.FS) return md.FS->IsDir ? 0 : md.FS->Size;
+  if (md.ZX) return md.ZX->Length;
+  return 0;
+}
+
+std::int64_t Panel::SelectedSize() const {
+  std::int64_t total = 0;
+  for (const auto& [id, size] : selectedItems) total += size;
+  return total;
+}
+
+int Panel::MarkMatching(const std::string& pattern, bool mark) {
+  int matched = 0;
+  for (const auto& r : rows) {
+    if (r.IsDir || ::fnmatch(pattern.c_str(), r.Name.c_str(), FNM_CASEFOLD) != 0) continue;
+    ++matched;
+    if (mark) {
+      if (!selectedItems.contains(r.ID)) selectedItems.emplace(r.ID, markSize(r));
+    } else {
+      selectedItems.erase(r.ID);
+    }
+  }
+  updateFooter();
+  return matched;
+}
+
+void Panel::InvertMarks() {
+  for (const auto& r : rows) {
+    if (r.IsDir) continue;
+    if (selectedItems.erase(r.ID) == 0) selectedItems.emplace(r.ID, markSize(r));
   }
   updateFooter();
 }
@@ -156,7 +234,7 @@ std::vector<std::string> Panel::selectedIDs() const {
   std::vector<std::string> ids;
   if (!selectedItems.empty()) {
     ids.reserve(selectedItems.size());
-    for (const auto& [id, on] : selectedItems) ids.push_back(id);
+    for (const auto& [id, size] : selectedItems) ids.push_back(id);
     return ids;
   }
   std::string cur = GetCurrentRowID();
@@ -183,8 +261,24 @@ void Panel::setupInputCapture() {
 
 std::optional<ui::KeyEvent> Panel::handleSelectionInput(const ui::KeyEvent& ev) {
   auto keep = Self();  // Enter may replace this panel in its slot
+  if (search_) {
+    auto rest = handleQuickSearch(ev);
+    if (!rest) return std::nullopt;
+  }
   const int row = table->GetSelectedRow();
   const int last = model_->RowCount() - 1;
+  if (ev.IsCtrl('s') || ev.IsChar(U's', ui::Mod::Alt)) {
+    StartQuickSearch();
+    return std::nullopt;
+  }
+  if (ev.IsChar(U'+') || ev.IsChar(U'-')) {
+    ShowMarkPatternDialog(*app, *this, ev.rune == U'+');
+    return std::nullopt;
+  }
+  if (ev.IsChar(U'*')) {
+    InvertMarks();
+    return std::nullopt;
+  }
   if (ev.key == ui::Key::Enter) {
     activateRow(row);
     return std::nullopt;
@@ -203,6 +297,63 @@ std::optional<ui::KeyEvent> Panel::handleSelectionInput(const ui::KeyEvent& ev) 
     if (row > 1) table->Select(row - 1);
     return std::nullopt;
   }
+  return ev;
+}
+
+// --- quick search ---
+
+void Panel::StartQuickSearch() {
+  search_ = "";
+  updateFooter();
+}
+
+void Panel::EndQuickSearch() {
+  if (!search_) return;
+  search_.reset();
+  updateFooter();
+}
+
+bool Panel::seekPrefix(const std::string& prefix, std::size_t from) {
+  const std::string want = ToLowerASCII(prefix);
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    const std::size_t i = (from + n) % rows.size();
+    if (ToLowerASCII(rows[i].Name).starts_with(want)) {
+      table->Select(firstEntryRow() + static_cast<int>(i));
+      return true;
+    }
+  }
+  return false;
+}
+
+// Typed characters narrow the search; a character that no name continues with is
+// not taken. Escape and Enter close the field; any other key closes it and then
+// does its usual job.
+std::optional<ui::KeyEvent> Panel::handleQuickSearch(const ui::KeyEvent& ev) {
+  const int entry = std::max(0, table->GetSelectedRow() - firstEntryRow());
+  if (ev.IsCtrl('s') || ev.IsChar(U's', ui::Mod::Alt)) {
+    if (!search_->empty()) seekPrefix(*search_, static_cast<std::size_t>(entry) + 1);
+    return std::nullopt;
+  }
+  if (ev.key == ui::Key::Rune && (ev.mods == ui::Mod::None || ev.mods == ui::Mod::Shift)) {
+    std::string text = *search_;
+    ui::AppendUtf8(text, ev.rune);
+    if (seekPrefix(text, static_cast<std::size_t>(entry))) {
+      search_ = std::move(text);
+      updateFooter();
+    }
+    return std::nullopt;
+  }
+  if (ev.Is(ui::Key::Backspace)) {
+    if (!search_->empty()) {
+      std::size_t cut = search_->size() - 1;
+      while (cut > 0 && (static_cast<unsigned char>((*search_)[cut]) & 0xC0) == 0x80) --cut;
+      search_->resize(cut);
+      updateFooter();
+    }
+    return std::nullopt;
+  }
+  EndQuickSearch();
+  if (ev.Is(ui::Key::Escape) || ev.Is(ui::Key::Enter)) return std::nullopt;
   return ev;
 }
 
@@ -346,28 +497,29 @@ void Panel::applyInactiveSelectionStyle() { inactiveStyle_ = true; }
 
 void Panel::clearInactiveSelectionStyle() { inactiveStyle_ = false; }
 
-void Panel::updateTitle(int width) {
+std::string Panel::LocationText() const {
   std::string text = source->GetPath();
   std::string vdir = source->GetVirtualDir();
   if (!vdir.empty() && vdir != text) text = fmt::format("{}::{}", text, vdir);
+  return text;
+}
+
+void Panel::updateTitle(int width) {
+  std::string text = LocationText();
   // Room for the text: the border less its corners, the two spaces around the
   // text, and on each side the three-cell drive marker with a cell of border
   // before it, so that the centred title never runs under the marker.
-  const std::size_t keep = static_cast<std::size_t>(std::max(0, width - 12));
-  const std::size_t count = ui::CodePointCount(text);
-  if (count > keep) {
-    // Skip the leading code points so that the end of the path stays visible.
-    std::size_t pos = 0;
-    for (std::size_t skipped = 0; skipped < count - keep; ++skipped) ui::DecodeUtf8(text, pos);
-    text = text.substr(pos);
-  }
+  // The end of the path matters most: cut the start and mark the cut.
+  text = ui::FitTextKeepEnd(text, std::max(0, width - 12));
   titleText_ = text;
   innerFlex->SetTitle(" " + ui::EscapeTags(text) + " ");
 }
 
 void Panel::Draw(ui::Canvas& canvas) {
   const ui::Rect box = innerFlex->GetRect();
+  width_ = GetRect().width;  // the bordered box fills the panel
   updateTitle(box.width);
+  fitFooter();  // to the footer's width as laid out now
   ui::Flex::Draw(canvas);
 
   const bool menuOpen = app->IsDriveMenuOpenForPrimitive(table.get());
@@ -381,6 +533,7 @@ void Panel::Draw(ui::Canvas& canvas) {
 
 bool Panel::OnMouse(const ui::MouseEvent& ev, ui::EventContext& ctx) {
   auto keep = Self();
+  if (ev.action != ui::MouseAction::Move) EndQuickSearch();
   const ui::Rect box = innerFlex->GetRect();
   const bool onMarker = ev.y == box.y && ev.x >= box.x + 2 && ev.x < box.x + 5;
   if (onMarker &&

@@ -33,10 +33,21 @@ class Panel : public ui::Flex {
   /// Shows `why` (unless told not to) and moves this panel to the nearest host folder,
   /// up from where it is, that lists (the root at worst), with its ".." row.
   void FallBackToHost(const Error& why, bool show = true);
+  /// Reads the source again (a container from its file) and keeps what the user
+  /// had: the cursor on its entry (or, when it is gone, on the row where it was),
+  /// the scroll position, and the marks of entries that still exist.
+  Status Reload();
   /// Moves the cursor to the row with this ID; false when there is none.
   bool SelectByID(const std::string& id);
   void ToggleSelection(int row);
   void ClearSelection();
+  /// Marks (or unmarks) the files whose names match the shell pattern, case ignored;
+  /// directories are left alone. Returns how many rows matched.
+  int MarkMatching(const std::string& pattern, bool mark);
+  /// Inverts the marks of all files; directories are left alone.
+  void InvertMarks();
+  /// Bytes in the marked entries (directories count as nothing).
+  std::int64_t SelectedSize() const;
   /// The marked entries, or the one under the cursor when nothing is marked.
   std::vector<ItemPtr> GetSelectedItems();
   /// The ID under the cursor; "" on the header, on ".." or with no rows.
@@ -57,10 +68,19 @@ class Panel : public ui::Flex {
   void SetOnNavigate(std::function<void(std::shared_ptr<Panel>)> f) { onNavigate = std::move(f); }
   void SetOnFocus(std::function<void()> f) { onFocus = std::move(f); }
 
+  /// Opens the quick-search field at the bottom of the panel.
+  void StartQuickSearch();
+  /// Closes the quick-search field; the cursor stays where the search put it.
+  void EndQuickSearch();
+  bool QuickSearchActive() const { return search_.has_value(); }
+  std::string QuickSearchText() const { return search_.value_or(""); }
+
   /// Number of marked entries (IDs that vanished from the listing included).
   int SelectedCount() const { return static_cast<int>(selectedItems.size()); }
   bool IsSelected(const std::string& id) const { return selectedItems.contains(id); }
-  /// The title as last drawn (the path, cut from the left to fit).
+  /// Where the panel is: the path, and the folder inside a container after "::".
+  std::string LocationText() const;
+  /// The title as last drawn (the path; when too long, its end after "…").
   std::string TitleText() const { return titleText_; }
 
   void Draw(ui::Canvas& canvas) override;
@@ -78,11 +98,18 @@ class Panel : public ui::Flex {
   void toggleSort(int column);
   void updateTitle(int width);
   std::optional<ui::KeyEvent> handleSelectionInput(const ui::KeyEvent& ev);
+  std::optional<ui::KeyEvent> handleQuickSearch(const ui::KeyEvent& ev);
+  /// Moves the cursor to the first entry at or after entry index `from` (wrapping)
+  /// whose name starts with `prefix`, case ignored; false when none does.
+  bool seekPrefix(const std::string& prefix, std::size_t from);
+  /// The size a mark of this entry adds to the total.
+  std::int64_t markSize(const DisplayRow& row) const;
   void setupInputCapture();
   void applyFocusColors(bool focused);
   void applyInactiveSelectionStyle();
   void clearInactiveSelectionStyle();
   void updateFooter();
+  void fitFooter();
   void activateRow(int row);
   void leaveSource();
   void enterRow(const std::string& id);
@@ -98,7 +125,7 @@ class Panel : public ui::Flex {
   std::shared_ptr<ui::TextView> footer;
   SourcePtr source;
   std::vector<DisplayRow> rows;
-  std::unordered_map<std::string, bool> selectedItems;
+  std::unordered_map<std::string, std::int64_t> selectedItems;  // ID -> bytes it adds to the total
   std::function<void(std::shared_ptr<Panel>)> onNavigate;
   std::function<void()> onFocus;
   App* app;
@@ -111,7 +138,13 @@ class Panel : public ui::Flex {
   bool hasParent_ = false;
   bool inactiveStyle_ = true;
   std::string titleText_;
+  std::string statusLine_;  // the source's status line, before fitting
+  std::optional<std::string> search_;  // the quick-search text while the field is open
+  int width_ = 0;  // the panel's width as of the last draw (decides which columns show)
 };
+
+/// "+" and "-": asks for a shell pattern and marks (or unmarks) the panel's matching files.
+void ShowMarkPatternDialog(App& app, Panel& panel, bool mark);
 
 /// A panel over the source, sorted by the settings stored for its kind; not yet listed.
 std::shared_ptr<Panel> NewPanel(App* app, SourcePtr source);

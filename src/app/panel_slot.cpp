@@ -15,16 +15,17 @@ std::shared_ptr<PanelSlot> NewPanelSlot(App* app, std::shared_ptr<Panel> panel) 
   return std::make_shared<PanelSlot>(app, std::move(panel));
 }
 
-void PanelSlot::SetPanel(std::shared_ptr<Panel> panel) {
+void PanelSlot::SetPanel(std::shared_ptr<Panel> panel, bool keepMarks) {
   if (current) RemoveItem(current);
   current = std::move(panel);
-  current->ClearSelection();
+  if (!keepMarks) current->ClearSelection();
   current->SetOnNavigate([this](std::shared_ptr<Panel> next) {
     SetPanel(next);
     app->Application->SetFocus(next->GetTable());
   });
   current->SetOnFocus([this] { app->SetActiveSlot(this); });
   AddItem(current, 0, 1, true);
+  app->PanelsChanged();
 }
 
 }  // namespace tolvane

@@ -14,8 +14,9 @@ class PanelSlot : public ui::Flex {
  public:
   PanelSlot(App* app, std::shared_ptr<Panel> panel);
 
-  /// Shows the panel in place of the current one (clearing its marks); does not refresh it.
-  void SetPanel(std::shared_ptr<Panel> panel);
+  /// Shows the panel in place of the current one, clearing its marks unless told
+  /// to keep them; does not refresh it.
+  void SetPanel(std::shared_ptr<Panel> panel, bool keepMarks = false);
   std::shared_ptr<Panel> GetPanel() const { return current; }
 
  private:

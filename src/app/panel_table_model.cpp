@@ -27,7 +27,14 @@ int PanelTableModel::RowCount() const {
 }
 
 int PanelTableModel::ColumnCount() const {
-  return panel_->listed_ ? static_cast<int>(panel_->columns_.size()) : 0;
+  if (!panel_->listed_) return 0;
+  // Columns for wide panels come last: show the ones before the first that does not fit.
+  int n = 0;
+  for (const Column& c : panel_->columns_) {
+    if (c.MinPanelWidth > panel_->width_) break;
+    ++n;
+  }
+  return n;
 }
 
 Color PanelTableModel::getCellColor(const DisplayRow& row, int column, bool selected) {
@@ -65,7 +72,7 @@ ui::TableCell PanelTableModel::Cell(int row, int column) const {
       cell.SetText(" ..").SetReference(parentRowMarker{}).SetExpansion(1);
     }
     cell.SetColor(colors::LightBlue);
-    if (inactive) cell.SetSelectedStyle(ui::Style(colors::LightBlue, palette::Bar));
+    if (inactive) cell.SetSelectedStyle(ui::Style(colors::LightBlue, palette::InactiveCursor));
     return cell;
   }
 
@@ -80,7 +87,7 @@ ui::TableCell PanelTableModel::Cell(int row, int column) const {
   }
   Color fg = getCellColor(r, column, selected);
   cell.SetColor(fg);
-  if (inactive) cell.SetSelectedStyle(ui::Style(fg, palette::Bar));
+  if (inactive) cell.SetSelectedStyle(ui::Style(fg, palette::InactiveCursor));
   return cell;
 }
 

@@ -41,7 +41,8 @@ Status DSKDataSource::ensureLoaded() {
   items.reserve(parsed->Files.size());
   for (std::size_t i = 0; i < parsed->Files.size(); ++i) {
     const auto& f = parsed->Files[i];
-    items.push_back(std::make_shared<DSKItem>(static_cast<int>(i), dskFileEntryToItem(f), f.Plus3));
+    const auto amsdos = f.Plus3 ? std::nullopt : ParseAmsdosHeader(f.Data);
+    items.push_back(std::make_shared<DSKItem>(static_cast<int>(i), dskFileEntryToItem(f), f.Plus3, amsdos));
   }
   return Ok();
 }
@@ -58,13 +59,20 @@ DisplayRow dskDisplayRow(const DSKItem& item) {
     size = std::to_string(md.ZX->Length);
   }
   const bool header = item.HasHeader && item.Plus3;
+  std::string type = header ? item.Plus3TypeName() : "-";
+  std::string start = header ? std::to_string(item.Plus3->Param1) : "-";
+  if (item.Amsdos && md.ZX) {
+    type = AmsdosTypeName(item.Amsdos->FileType);
+    start = std::to_string(item.Amsdos->LoadAddress);
+    size = std::to_string(md.ZX->Data.size());
+  }
   return DisplayRow{item.ID(),
                     item.DisplayName(),
                     false,
                     {{item.DisplayExt(), Align::Left, {}},
-                     {header ? item.Plus3TypeName() : "-", Align::Left, {}},
+                     {type, Align::Left, {}},
                      {size, Align::Right, {}},
-                     {header ? std::to_string(item.Plus3->Param1) : "-", Align::Right, {}},
+                     {start, Align::Right, {}},
                      {header ? "Yes" : "No", Align::Left, {}}},
                     {}};
 }

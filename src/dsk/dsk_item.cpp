@@ -48,11 +48,23 @@ ItemMetadata dskFileEntryToItem(const DSKFileEntry& file) {
     const std::size_t have = file.Data.size() > 128 ? file.Data.size() - 128 : 0;
     const std::size_t body = std::min<std::size_t>(have, h.FileLength);
     zx->Data.assign(file.Data.begin() + 128, file.Data.begin() + 128 + static_cast<std::ptrdiff_t>(body));
+  } else if (const auto ams = ParseAmsdosHeader(file.Data)) {
+    // A CPC file: its body (after the header, up to the length the header
+    // gives) loads at the header's address.
+    zx->FileType = 3;
+    zx->FileExt = 'C';
+    zx->Start = ams->LoadAddress;
+    const std::size_t body = std::min<std::size_t>(file.Data.size() - kAmsdosHeaderSize, ams->Length);
+    zx->Length = static_cast<std::uint16_t>(std::min<std::size_t>(body, 0xFFFF));
+    zx->Data.assign(file.Data.begin() + kAmsdosHeaderSize,
+                    file.Data.begin() + static_cast<std::ptrdiff_t>(kAmsdosHeaderSize + body));
   } else {
     zx->FileType = 0;
     zx->FileExt = 'C';
     zx->Start = 0;
-    zx->Length = static_cast<std::uint16_t>(file.Size);
+    // A CP/M file may be longer than a 16-bit length says; the data keeps every
+    // byte and converters refuse what their destination cannot hold.
+    zx->Length = static_cast<std::uint16_t>(std::min<std::int64_t>(file.Size, 0xFFFF));
     zx->Data = file.Data;
   }
   md.ZX = std::move(zx);

@@ -29,8 +29,23 @@ std::vector<RawBlock> splitBlocks(ByteSpan data) {
   return blocks;
 }
 
-TAPEntry headerEntry(ByteSpan header) {
+TAPEntry headerlessEntry(const RawBlock& b) {
   TAPEntry e;
+  constexpr char kRawName[] = "Raw Data  ";
+  std::copy_n(kRawName, 10, e.FileName.begin());
+  e.FileType = kTapeHeaderless;
+  e.Data = Bytes(b.data.begin(), b.data.end());
+  e.Flag = b.flag;
+  return e;
+}
+
+bool IsStandardTapeType(std::uint8_t type) { return type <= kTapeBytes; }
+
+}  // namespace
+
+TAPEntry TapeHeaderEntry(ByteSpan header) {
+  TAPEntry e;
+  e.HasHeader = true;
   e.FileType = header[0];
   std::copy_n(header.begin() + 1, 10, e.FileName.begin());
   e.Length = LE16(header, 11);
@@ -42,21 +57,10 @@ TAPEntry headerEntry(ByteSpan header) {
   } else {
     e.Start = param1;
     e.AutostartLine = kNoAutostart;
+    if (!IsStandardTapeType(e.FileType)) e.Param2 = param2;
   }
   return e;
 }
-
-TAPEntry headerlessEntry(const RawBlock& b) {
-  TAPEntry e;
-  constexpr char kRawName[] = "Raw Data  ";
-  std::copy_n(kRawName, 10, e.FileName.begin());
-  e.FileType = kTapeHeaderless;
-  e.Data = Bytes(b.data.begin(), b.data.end());
-  e.Flag = b.flag;
-  return e;
-}
-
-}  // namespace
 
 Status ValidateTAP(ByteSpan data) {
   std::size_t off = 0;
@@ -82,7 +86,7 @@ Result<std::vector<TAPEntry>> ParseTAP(ByteSpan data) {
       entries.push_back(headerlessEntry(b));
       continue;
     }
-    TAPEntry e = headerEntry(b.data);
+    TAPEntry e = TapeHeaderEntry(b.data);
     if (i + 1 < blocks.size() && blocks[i + 1].flag == kDataFlag) {
       e.Data = Bytes(blocks[i + 1].data.begin(), blocks[i + 1].data.end());
       ++i;
@@ -115,7 +119,7 @@ std::array<std::uint8_t, 17> TapeHeaderBytes(const TAPEntry& entry) {
     PutLE16(&h[15], entry.Start);
   } else {
     PutLE16(&h[13], entry.Start);
-    PutLE16(&h[15], kNoAutostart);
+    PutLE16(&h[15], IsStandardTapeType(entry.FileType) ? kNoAutostart : entry.Param2);
   }
   return h;
 }

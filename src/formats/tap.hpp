@@ -12,7 +12,9 @@
 
 namespace tolvane {
 
-/// Tape header types (byte 0 of the 17-byte header); 255 marks a block without header.
+/// Tape header types (byte 0 of the 17-byte header). Item metadata uses 255 for a block
+/// without header; a tape file says whether it has a header in `HasHeader`, since some
+/// loaders write headers of type 255 too.
 inline constexpr std::uint8_t kTapeProgram = 0;
 inline constexpr std::uint8_t kTapeNumArray = 1;
 inline constexpr std::uint8_t kTapeCharArray = 2;
@@ -31,7 +33,9 @@ inline constexpr std::size_t kMaxTapeBlockData = 65533;
 /// parameter 1 and `AutostartLine` is 32768.
 struct TAPEntry {
   std::array<std::uint8_t, 10> FileName{};
+  /// The header's type byte, any value; kTapeHeaderless for a block without header.
   std::uint8_t FileType = kTapeHeaderless;
+  bool HasHeader = false;
   std::uint16_t Start = 0;
   std::uint16_t Length = 0;  ///< the header's length field, kept apart from the real data length
   std::uint16_t AutostartLine = 0;
@@ -39,9 +43,16 @@ struct TAPEntry {
   std::optional<Bytes> Data;
   /// Flag byte of a block without header, kept so that custom loaders' blocks survive a rebuild.
   std::uint8_t Flag = 0xFF;
+  /// Parameter 2 of a header whose type is none of 0-3, kept as read: such headers
+  /// belong to custom loaders. The standard types write 32768 (or `Start` for a Program).
+  std::uint16_t Param2 = kNoAutostart;
 
-  [[nodiscard]] bool IsHeaderless() const { return FileType == kTapeHeaderless; }
+  [[nodiscard]] bool IsHeaderless() const { return !HasHeader; }
 };
+
+/// The tape file a 17-byte standard header describes, without data. The caller
+/// guarantees 17 bytes.
+TAPEntry TapeHeaderEntry(ByteSpan header);
 
 /// Checks the block structure of a TAP; returns the first fault found.
 Status ValidateTAP(ByteSpan data);

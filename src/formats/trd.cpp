@@ -3,6 +3,7 @@
 #include "formats/trd.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 namespace tolvane {
@@ -42,6 +43,67 @@ std::string TrimmedField(ByteSpan image, std::size_t at, std::size_t size) {
 void PutPaddedField(std::uint8_t* p, const std::string& text, std::size_t size) {
   std::fill_n(p, size, ' ');
   std::copy_n(text.begin(), std::min(text.size(), size), p);
+}
+
+// Where a catalogue entry's file lies, in sectors counted from track 0, sector 0.
+struct Extent {
+  std::size_t first = 0;
+  std::size_t count = 0;
+  [[nodiscard]] std::size_t end() const { return first + count; }
+};
+
+Extent ExtentOf(ByteSpan entry) {
+  return {static_cast<std::size_t>(entry[15]) * kSectorsPerTrack + entry[14], entry[13]};
+}
+
+void PutPosition(std::uint8_t* entry, std::size_t sector) {
+  entry[14] = static_cast<std::uint8_t>(sector % kSectorsPerTrack);
+  entry[15] = static_cast<std::uint8_t>(sector / kSectorsPerTrack);
+}
+
+// Entries before the end marker, as ParseTRD lists them.
+std::size_t EntryCount(ByteSpan image) {
+  std::size_t n = 0;
+  while (n < static_cast<std::size_t>(kTRDMaxFiles) && image[n * kEntrySize] != kEndMarker) ++n;
+  return n;
+}
+
+std::size_t FirstFreePosition(ByteSpan image) {
+  return static_cast<std::size_t>(image[kFirstFreeTrack]) * kSectorsPerTrack + image[kFirstFreeSector];
+}
+
+void PutFirstFree(Bytes& image, std::size_t sector) {
+  image[kFirstFreeSector] = static_cast<std::uint8_t>(sector % kSectorsPerTrack);
+  image[kFirstFreeTrack] = static_cast<std::uint8_t>(sector / kSectorsPerTrack);
+  const std::size_t total = static_cast<std::size_t>(TRDLogicalTracks(image[kDiskTypeOffset])) * kSectorsPerTrack;
+  PutLE16(image.data() + kFreeSectors, static_cast<std::uint16_t>(total > sector ? total - sector : 0));
+}
+
+std::size_t TotalSectors(ByteSpan image) {
+  return static_cast<std::size_t>(TRDLogicalTracks(image[kDiskTypeOffset])) * kSectorsPerTrack;
+}
+
+// The bytes of `count` sectors from `first`; sectors past the end of a truncated image read as zeros.
+Bytes ReadSectors(ByteSpan image, Extent e) {
+  Bytes out(e.count * trdos::kSectorSize, 0);
+  const std::size_t from = e.first * trdos::kSectorSize;
+  if (from < image.size()) {
+    const std::size_t n = std::min(out.size(), image.size() - from);
+    std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(from), n, out.begin());
+  }
+  return out;
+}
+
+// Writes whole sectors from `first`, growing a truncated image as far as they reach.
+void WriteSectors(Bytes& image, std::size_t first, ByteSpan data) {
+  const std::size_t from = first * trdos::kSectorSize;
+  if (image.size() < from + data.size()) image.resize(from + data.size(), 0);
+  std::copy(data.begin(), data.end(), image.begin() + static_cast<std::ptrdiff_t>(from));
+}
+
+Status CheckIndex(ByteSpan image, std::size_t index) {
+  if (index >= EntryCount(image)) return Fail("item index out of bounds");
+  return Ok();
 }
 
 }  // namespace
@@ -136,6 +198,119 @@ Result<Bytes> BuildTRD(std::span<const trdos::File> files, const TRDMetadata& me
   image[kDeletedCount] = static_cast<std::uint8_t>(deleted);
   PutPaddedField(image.data() + kTitle, meta.Title, kTitleSize);
   return image;
+}
+
+Status TRDRenameFile(Bytes& image, std::size_t index, std::span<const std::uint8_t, 8> name, std::uint8_t ext) {
+  if (auto ok = CheckIndex(image, index); !ok) return ok;
+  std::uint8_t* entry = image.data() + index * kEntrySize;
+  // A first name byte 0x01 marks a deleted file, which the information sector counts.
+  const bool wasDeleted = entry[0] == kDeletedMarker;
+  const bool isDeleted = name[0] == kDeletedMarker;
+  if (wasDeleted != isDeleted) image[kDeletedCount] = static_cast<std::uint8_t>(image[kDeletedCount] + (isDeleted ? 1 : -1));
+  std::copy(name.begin(), name.end(), entry);
+  entry[8] = ext;
+  return Ok();
+}
+
+Status TRDWriteFileData(Bytes& image, std::size_t index, ByteSpan data) {
+  if (auto ok = CheckIndex(image, index); !ok) return ok;
+  const Extent e = ExtentOf(ByteSpan(image).subspan(index * kEntrySize, kEntrySize));
+  if (data.size() != e.count * trdos::kSectorSize) {
+    return Errorf("data size mismatch: expected {}, got {}", e.count * trdos::kSectorSize, data.size());
+  }
+  WriteSectors(image, e.first, data);
+  return Ok();
+}
+
+Status TRDAddFile(Bytes& image, const trdos::File& file) {
+  const std::size_t n = EntryCount(image);
+  if (n >= static_cast<std::size_t>(kTRDMaxFiles)) {
+    return Errorf("too many files: {} (max {})", n + 1, kTRDMaxFiles);
+  }
+  // TR-DOS takes the first free position; a stale one must not lead over a catalogued file.
+  std::size_t pos = std::max(FirstFreePosition(image), kSectorsPerTrack);
+  for (std::size_t i = 0; i < n; ++i) pos = std::max(pos, ExtentOf(ByteSpan(image).subspan(i * kEntrySize)).end());
+  const int s = trdos::SectorCount(file.Data.size());
+  if (pos + static_cast<std::size_t>(s) > TotalSectors(image)) {
+    return Errorf("disk is full: cannot fit file '{}' ({} sectors needed)", trdos::DisplayName(file), s);
+  }
+  std::uint8_t* entry = image.data() + n * kEntrySize;
+  trdos::PutEntryHead(entry, file, s);
+  PutPosition(entry, pos);
+  // Whatever follows the end marker must not be read as an entry now.
+  if (n + 1 < static_cast<std::size_t>(kTRDMaxFiles)) image[(n + 1) * kEntrySize] = kEndMarker;
+  WriteSectors(image, pos, ByteSpan(file.Data).first(static_cast<std::size_t>(s) * trdos::kSectorSize));
+  PutFirstFree(image, pos + static_cast<std::size_t>(s));
+  image[kFileCount] = static_cast<std::uint8_t>(n + 1);
+  if (file.FileName[0] == kDeletedMarker) ++image[kDeletedCount];
+  return Ok();
+}
+
+Status TRDRemoveFiles(Bytes& image, std::span<const std::size_t> indices) {
+  const std::size_t n = EntryCount(image);
+  std::vector<bool> doomed(n, false);
+  for (std::size_t i : indices) {
+    if (i < n) doomed[i] = true;
+  }
+  const auto firstDoomed = std::find(doomed.begin(), doomed.end(), true);
+  if (firstDoomed == doomed.end()) return Ok();
+  const std::size_t first = static_cast<std::size_t>(firstDoomed - doomed.begin());
+
+  const ByteSpan old(image);
+  const std::size_t oldFree = FirstFreePosition(old);
+  std::vector<Extent> extents(n);
+  for (std::size_t i = 0; i < n; ++i) extents[i] = ExtentOf(old.subspan(i * kEntrySize));
+  // The files from the first dropped one on are laid out anew from the lowest sector
+  // any of them holds; the files before it must lie below that, as TR-DOS lays them out.
+  std::size_t start = SIZE_MAX;
+  for (std::size_t i = first; i < n; ++i) {
+    if (extents[i].count != 0) start = std::min(start, extents[i].first);
+  }
+  if (start == SIZE_MAX) start = std::max(extents[first].first, kSectorsPerTrack);
+  for (std::size_t i = 0; i < first; ++i) {
+    if (extents[i].count != 0 && extents[i].end() > start) {
+      return Fail("cannot compact the disk: its files do not lie in catalogue order");
+    }
+  }
+
+  Bytes out = image;
+  std::size_t pos = start;
+  std::size_t slot = first;
+  std::uint8_t deleted = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (doomed[i]) continue;
+    if (old[i * kEntrySize] == kDeletedMarker) ++deleted;
+    if (i < first) continue;
+    std::uint8_t* entry = out.data() + slot * kEntrySize;
+    std::copy_n(old.begin() + static_cast<std::ptrdiff_t>(i * kEntrySize), kEntrySize, entry);
+    PutPosition(entry, pos);
+    if (pos != extents[i].first) WriteSectors(out, pos, ReadSectors(old, extents[i]));
+    pos += extents[i].count;
+    ++slot;
+  }
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(slot * kEntrySize),
+            out.begin() + static_cast<std::ptrdiff_t>(n * kEntrySize), std::uint8_t{0});
+
+  // Sectors the moved and dropped files leave behind read as free space again; of the
+  // sectors past the old first free position only the files' own ones are touched.
+  auto vacated = [&](std::size_t sector) {
+    if (sector < oldFree) return true;
+    for (std::size_t i = first; i < n; ++i) {
+      if (sector >= extents[i].first && sector < extents[i].end()) return true;
+    }
+    return false;
+  };
+  const std::size_t sectors = out.size() / trdos::kSectorSize;
+  for (std::size_t sector = pos; sector < sectors; ++sector) {
+    if (!vacated(sector)) continue;
+    std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(sector * trdos::kSectorSize), trdos::kSectorSize,
+                std::uint8_t{0});
+  }
+  PutFirstFree(out, pos);
+  out[kFileCount] = static_cast<std::uint8_t>(slot);
+  out[kDeletedCount] = deleted;
+  image = std::move(out);
+  return Ok();
 }
 
 }  // namespace tolvane

@@ -55,4 +55,25 @@ Result<TRDImage> ParseTRD(ByteSpan image);
 /// A complete, compacted image holding the files in list order.
 Result<Bytes> BuildTRD(std::span<const trdos::File> files, const TRDMetadata& meta);
 
+// Changes of an image in place. Each writes only the bytes its change needs and leaves
+// every other byte as it was: the system track's sectors 9-15 and sectors no catalogue
+// entry names often hold loaders' data. The image must have passed ValidateTRD; on
+// failure it is left unchanged. `index` counts catalogue entries as ParseTRD lists them.
+
+/// Writes name and type letter of catalogue entry `index`.
+Status TRDRenameFile(Bytes& image, std::size_t index, std::span<const std::uint8_t, 8> name, std::uint8_t ext);
+
+/// Writes `data` over the sectors of file `index`; it must fill the file's sector count exactly.
+Status TRDWriteFileData(Bytes& image, std::size_t index, ByteSpan data);
+
+/// Adds a file as TR-DOS does: its entry after the last one, its sectors from the
+/// first free position, and the disk-information sector's position, file count and
+/// free sectors updated. A truncated image grows as far as the new file reaches.
+Status TRDAddFile(Bytes& image, const trdos::File& file);
+
+/// Drops the entries and compacts the disk: the files after the first dropped one
+/// move down, one after another. The sectors they leave are cleared up to the old
+/// first free position; sectors past it are not touched.
+Status TRDRemoveFiles(Bytes& image, std::span<const std::size_t> indices);
+
 }  // namespace tolvane

@@ -48,6 +48,8 @@ std::uint16_t FindAutostartLine(ByteSpan data, std::uint8_t type, std::uint16_t 
 }
 
 Bytes ExtractRawData(ByteSpan data, std::uint8_t type, std::uint16_t start, std::uint16_t length) {
+  // No 16-bit length field describes a longer file: all of it is the file.
+  if (data.size() > 0xFFFF) return Bytes(data.begin(), data.end());
   const std::size_t t = ProgramExtent(type, start, length);
   std::size_t p = t;
   if (type == 'B' && HasMarkerAt(data, t)) p = t + 4;

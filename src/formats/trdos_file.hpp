@@ -53,7 +53,7 @@ std::uint16_t FindAutostartLine(ByteSpan data, std::uint8_t type, std::uint16_t 
 
 /// The host-file form of a file's data: without sector padding (and without the
 /// autostart marker of a 'B' file) when only zero bytes follow the file's bytes,
-/// otherwise the whole data unchanged.
+/// otherwise (and for data longer than 65535 bytes) the whole data unchanged.
 Bytes ExtractRawData(ByteSpan data, std::uint8_t type, std::uint16_t start, std::uint16_t length);
 
 

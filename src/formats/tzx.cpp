@@ -37,18 +37,8 @@ bool inside(ByteSpan file, TapeSpan s) { return s.start <= file.size() && s.leng
 TAPEntry tapeFileOf(ByteSpan file, std::uint8_t id, std::size_t idOff, std::size_t next) {
   const TapeSpan span = *tapeDataOf(file, id, idOff);  // the block has passed its bounds check
   const ByteSpan t = file.subspan(span.start, span.length);
-  TAPEntry e;
   if (t.size() >= 19 && t[0] == 0x00) {
-    e.FileType = t[1];
-    std::copy_n(t.begin() + 2, 10, e.FileName.begin());
-    e.Length = LE16(t, 12);
-    if (e.FileType == kTapeProgram) {
-      e.AutostartLine = LE16(t, 14);
-      e.Start = LE16(t, 16);
-    } else {
-      e.Start = LE16(t, 14);
-      e.AutostartLine = LE16(t, 16);
-    }
+    TAPEntry e = TapeHeaderEntry(t.subspan(1, 17));
     if (next < file.size() && file[next] == id) {
       const auto following = tapeDataOf(file, id, next);
       if (following && inside(file, *following) && following->length > 2 && file[following->start] == 0xFF) {
@@ -58,13 +48,15 @@ TAPEntry tapeFileOf(ByteSpan file, std::uint8_t id, std::size_t idOff, std::size
     }
     return e;
   }
+  TAPEntry e;
   const std::string name = fmt::format("{:<10}", fmt::format("BLOCK{}", id));
   std::copy_n(name.begin(), 10, e.FileName.begin());
   e.FileType = kTapeHeaderless;
   const ByteSpan d = t.size() >= 3 ? t.subspan(1, t.size() - 2) : t;
   e.Data = Bytes(d.begin(), d.end());
   if (t.size() >= 3) e.Flag = t[0];
-  e.Length = static_cast<std::uint16_t>(d.size());
+  // A turbo block may carry more than a 16-bit length field can say.
+  e.Length = static_cast<std::uint16_t>(std::min<std::size_t>(d.size(), 0xFFFF));
   return e;
 }
 

@@ -1,7 +1,8 @@
-// Z80 snapshot reading: version detection, hardware names, page tables and
-// the ED ED decompressors.
+// Z80 snapshots: version detection, hardware names, page tables, the ED ED
+// run-length scheme both ways, and writing a page back.
 #include "formats/z80.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace tolvane {
@@ -10,9 +11,13 @@ namespace {
 
 constexpr std::size_t kMainHeaderSize = 30;
 
+constexpr std::uint16_t kUncompressedBlock = 0xFFFF;
+constexpr std::uint8_t kV1EndMarker[] = {0x00, 0xED, 0xED, 0x00};
+
 // Appends ED ED run-length data to `out` until `limit` bytes exist or the
 // input ends. With `v1Marker` the sequence 00 ED ED 00 ends the data.
-void decompressInto(ByteSpan in, Bytes& out, std::size_t limit, bool v1Marker) {
+// Returns the number of input bytes read, the end marker not included.
+std::size_t decompressInto(ByteSpan in, Bytes& out, std::size_t limit, bool v1Marker) {
   std::size_t i = 0;
   while (i < in.size() && out.size() < limit) {
     const std::size_t left = in.size() - i;
@@ -28,9 +33,102 @@ void decompressInto(ByteSpan in, Bytes& out, std::size_t limit, bool v1Marker) {
     out.push_back(in[i]);
     ++i;
   }
+  return i;
+}
+
+// A version 1 file: its RAM, recompressed when the file keeps it compressed,
+// with the page at `index` replaced. Bytes after the memory stay.
+Result<Bytes> replaceV1Page(ByteSpan file, std::size_t index, ByteSpan page) {
+  if (index >= 3 || page.size() != kZ80PageSize) {
+    return Errorf("Z80 v1 page {} cannot take {} bytes", index, page.size());
+  }
+  const bool compressed = (file[12] == 255 ? 1 : file[12]) & 0x20;
+  const ByteSpan memory = file.subspan(kMainHeaderSize);
+  Bytes ram;
+  std::size_t used = kZ80V1RAMSize;
+  if (compressed) {
+    ram.reserve(kZ80V1RAMSize);
+    used = decompressInto(memory, ram, kZ80V1RAMSize, true);
+    if (memory.size() - used >= 4 && std::equal(std::begin(kV1EndMarker), std::end(kV1EndMarker),
+                                                memory.begin() + static_cast<std::ptrdiff_t>(used))) {
+      used += 4;
+    }
+  } else if (memory.size() >= kZ80V1RAMSize) {
+    ram.assign(memory.begin(), memory.begin() + kZ80V1RAMSize);
+  }
+  if (ram.size() != kZ80V1RAMSize) return Fail("Z80 v1 memory is incomplete");
+  std::copy(page.begin(), page.end(), ram.begin() + static_cast<std::ptrdiff_t>(index * kZ80PageSize));
+
+  Bytes out(file.begin(), file.begin() + kMainHeaderSize);
+  if (compressed) {
+    const Bytes packed = compressZ80(ram);
+    out.insert(out.end(), packed.begin(), packed.end());
+    out.insert(out.end(), std::begin(kV1EndMarker), std::end(kV1EndMarker));
+  } else {
+    out.insert(out.end(), ram.begin(), ram.end());
+  }
+  out.insert(out.end(), memory.begin() + static_cast<std::ptrdiff_t>(used), memory.end());
+  return out;
 }
 
 }  // namespace
+
+Bytes compressZ80(ByteSpan data) {
+  Bytes out;
+  out.reserve(data.size());
+  std::size_t i = 0;
+  while (i < data.size()) {
+    const std::uint8_t b = data[i];
+    std::size_t run = 1;
+    while (run < 255 && i + run < data.size() && data[i + run] == b) ++run;
+    if (run >= 5 || (b == 0xED && run >= 2)) {
+      out.insert(out.end(), {0xED, 0xED, static_cast<std::uint8_t>(run), b});
+      i += run;
+      continue;
+    }
+    out.push_back(b);
+    ++i;
+    // ED then ED would start a run: what follows a lone ED goes out as it is.
+    if (b == 0xED && i < data.size()) out.push_back(data[i++]);
+  }
+  return out;
+}
+
+Result<Bytes> ReplaceZ80Page(ByteSpan file, std::size_t index, ByteSpan page) {
+  if (auto ok = ValidateZ80(file); !ok) return std::unexpected(ok.error());
+  if (LE16(file, 6) != 0) return replaceV1Page(file, index, page);
+  const bool version3 = LE16(file, 30) != 23;
+  std::size_t off = 32 + LE16(file, 30);
+  for (std::size_t block = 0; file.size() - off >= 3; ++block) {
+    const std::uint16_t length = LE16(file, off);
+    const std::size_t stored = length == kUncompressedBlock ? kZ80PageSize : length;
+    if (file.size() - off - 3 < stored) break;
+    if (block != index) {
+      off += 3 + stored;
+      continue;
+    }
+    Bytes out(file.begin(), file.end());
+    if (length == kUncompressedBlock) {
+      if (page.size() != kZ80PageSize) return Errorf("Z80 page needs {} bytes, got {}", kZ80PageSize, page.size());
+      std::copy(page.begin(), page.end(), out.begin() + static_cast<std::ptrdiff_t>(off + 3));
+      return out;
+    }
+    Bytes packed = compressZ80(page);
+    std::uint16_t newLength = static_cast<std::uint16_t>(packed.size());
+    if (packed.size() >= kZ80PageSize && version3 && page.size() == kZ80PageSize) {
+      packed.assign(page.begin(), page.end());
+      newLength = kUncompressedBlock;
+    } else if (packed.size() >= kUncompressedBlock) {
+      return Fail("Z80 page does not fit its block");
+    }
+    PutLE16(&out[off], newLength);
+    const auto at = out.begin() + static_cast<std::ptrdiff_t>(off + 3);
+    out.erase(at, at + static_cast<std::ptrdiff_t>(stored));
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(off + 3), packed.begin(), packed.end());
+    return out;
+  }
+  return Errorf("Z80 block {} not found", index);
+}
 
 Bytes decompressZ80V1(ByteSpan data) {
   Bytes out;
@@ -107,6 +205,23 @@ bool isZ80Mode128K(std::uint8_t mode, int version) {
   if (version == 2) return mode == 3 || mode == 4;
   if (version == 3) return mode == 4 || mode == 5 || mode == 6;
   return false;
+}
+
+std::optional<Bytes> Z80MemoryView(const Z80Snapshot& s) {
+  // Pages of the 48K machine: 8 at 0x4000, 4 at 0x8000, 5 at 0xC000; on a
+  // 128K machine page n holds bank n - 3.
+  const std::array<std::uint8_t, 3> pages =
+      s.Is128K ? std::array<std::uint8_t, 3>{8, 5, static_cast<std::uint8_t>(3 + (s.Port7FFD & 7))}
+               : std::array<std::uint8_t, 3>{8, 4, 5};
+  Bytes ram;
+  ram.reserve(3 * kZ80PageSize);
+  for (std::uint8_t page : pages) {
+    const auto it = std::find_if(s.Blocks.begin(), s.Blocks.end(),
+                                 [page](const Z80Block& b) { return b.PageNumber == page; });
+    if (it == s.Blocks.end() || it->Data.size() != kZ80PageSize) return std::nullopt;
+    ram.insert(ram.end(), it->Data.begin(), it->Data.end());
+  }
+  return ram;
 }
 
 std::pair<std::string, int> z80PageInfo(std::uint8_t page, bool is128K) {

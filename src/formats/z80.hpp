@@ -1,9 +1,9 @@
 // Z80 memory snapshots, versions 1 to 3: header checks, hardware and page
-// tables, and the ED ED run-length decompressors. Read only: nothing here
-// compresses.
+// tables, the ED ED run-length scheme both ways, and writing one page back.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +59,22 @@ Bytes decompressZ80V1(ByteSpan data);
 /// Decompresses one version 2/3 block. Output stops at 16384 bytes, the size
 /// of a page, so a damaged block cannot grow without bound.
 Bytes decompressZ80Block(ByteSpan data);
+
+/// The 48K the processor sees at 0x4000-0xFFFF: RAM banks 5 and 2 and, on a
+/// 128K machine, the bank paged in at 0xC000. nullopt when a page is missing.
+std::optional<Bytes> Z80MemoryView(const Z80Snapshot& snapshot);
+
+/// Compresses with the ED ED run-length scheme: runs of 5 to 255 equal bytes,
+/// and of 2 or more ED bytes, become ED ED count byte; the byte after a lone
+/// ED is written as it is. No end marker.
+Bytes compressZ80(ByteSpan data);
+
+/// The file with the memory of block `index` (in the order ParseZ80 lists
+/// them) replaced by `page`. A page stored compressed is compressed again
+/// (version 3 stores it uncompressed when that is no longer), a version 1
+/// file's RAM as a whole with its 00 ED ED 00 end marker; an uncompressed page
+/// changes only its own bytes. Everything else in the file stays as it was.
+Result<Bytes> ReplaceZ80Page(ByteSpan file, std::size_t index, ByteSpan page);
 
 std::string z80HardwareModeName(int version, std::uint8_t mode, bool modified);
 std::string z80ExtendedHardwareModeName(std::uint8_t mode);

@@ -51,7 +51,8 @@ Result<std::vector<FsEntry>> ReadDirectory(const std::string& path) {
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
     struct stat st {};
     if (::fstatat(dfd, n, &st, 0) != 0 && ::fstatat(dfd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    out.push_back(FsEntry{n, static_cast<std::int64_t>(st.st_size), S_ISDIR(st.st_mode)});
+    out.push_back(FsEntry{n, static_cast<std::int64_t>(st.st_size), S_ISDIR(st.st_mode),
+                          static_cast<std::int64_t>(st.st_mtime)});
   }
   ::closedir(d);
   return out;
@@ -82,7 +83,9 @@ SourcePtr FsDataSource::GetParentSource() {
 }
 
 std::vector<Column> FsDataSource::GetColumns() const {
-  return {{"Name", 0, colors::Yellow}, {"Length", 10, colors::Yellow}};
+  return {{"Name", 0, colors::Yellow},
+          {"Length", 10, colors::Yellow},
+          {"Modified", 1, colors::Yellow, kModifiedColumnMinWidth}};
 }
 
 void FsDataSource::ReuseListingOnce(const FsDataSource& other) {
@@ -120,6 +123,8 @@ Result<std::vector<DisplayRow>> FsDataSource::GetDisplayRows() {
     int c;
     if (col == 1) {
       c = x.Size < y.Size ? -1 : (x.Size > y.Size ? 1 : 0);
+    } else if (col == 2) {
+      c = x.MTime < y.MTime ? -1 : (x.MTime > y.MTime ? 1 : 0);
     } else {
       c = keys[a].compare(keys[b]);
     }
@@ -141,6 +146,8 @@ Result<std::vector<DisplayRow>> FsDataSource::GetDisplayRows() {
                        : it.Size < 1000000000 ? fmt::format("{}", it.Size)
                                               : FormatSize(it.Size);
     r.Cells.push_back(CellValue{std::move(size), Align::Right, Color{}});
+    r.Cells.push_back(CellValue{FormatModified(it.MTime), Align::Left, Color{}});
+    if (!it.IsDir) r.Size = it.Size;
     if (!it.IsDir && extensions && extensions->IsContainerName(it.Name)) r.CustomColor = colors::LightGreen;
     rows.push_back(std::move(r));
   }

@@ -21,6 +21,7 @@ struct FsEntry {
   std::string Name;
   std::int64_t Size = 0;
   bool IsDir = false;
+  std::int64_t MTime = 0;  ///< modification time, seconds since 1970
 };
 
 /// The entries of a host directory, unsorted (what GetFiles returns, without paths);
@@ -44,7 +45,7 @@ class FsDataSource : public DataSource, public StringRenamer {
   std::vector<Column> GetColumns() const override;
   Result<std::vector<DisplayRow>> GetDisplayRows() override;
   std::string GetStatusLine(int selectedCount) override;
-  std::map<int, bool> GetSortableColumns() const override { return {{0, true}, {1, true}}; }
+  std::map<int, bool> GetSortableColumns() const override { return {{0, true}, {1, true}, {2, true}}; }
   void Sort(int column, bool asc) override {
     sortColumn = column;
     sortAsc = asc;

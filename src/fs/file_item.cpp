@@ -42,7 +42,10 @@ ItemMetadata FileItem::GetMetadata() const {
       ssize_t n = ::read(fd, h, sizeof h);
       ::close(fd);
       ByteSpan hs(h, kHobetaHeaderSize);
-      if (n == static_cast<ssize_t>(kHobetaHeaderSize) && Size >= 17 + 256 * static_cast<std::int64_t>(h[14]) &&
+      // The same test as hobeta::IsHobeta, which the copy into an image applies to the
+      // whole file: at least one sector, all of them present, a good checksum.
+      if (n == static_cast<ssize_t>(kHobetaHeaderSize) && h[14] != 0 &&
+          Size >= 17 + 256 * static_cast<std::int64_t>(h[14]) &&
           hobeta::HeaderChecksumOK(hs)) {
         auto zx = std::make_shared<ZXMetadata>();
         for (int i = 0; i < 8; ++i) zx->FileName[i] = h[i];

@@ -68,8 +68,8 @@ constexpr TableEntry kBaseTable[] = {
 };
 // clang-format on
 
-// The documented ED instructions plus IN F, (C); every other byte after ED is
-// no instruction.
+// The documented ED instructions, IN F, (C), OUT (C), 0 and the duplicates of
+// NEG, RETN and IM; every other byte after ED is no instruction.
 // clang-format off
 constexpr TableEntry kEDTable[] = {
     {0x40, "IN B, (C)", 2},     {0x41, "OUT (C), B", 2},     {0x42, "SBC HL, BC", 2},
@@ -91,8 +91,20 @@ constexpr TableEntry kEDTable[] = {
     {0xA9, "CPD", 2},           {0xAA, "IND", 2},            {0xAB, "OUTD", 2},
     {0xB0, "LDIR", 2},          {0xB1, "CPIR", 2},           {0xB2, "INIR", 2},
     {0xB3, "OTIR", 2},          {0xB8, "LDDR", 2},           {0xB9, "CPDR", 2},
-    {0xBA, "INDR", 2},          {0xBB, "OTDR", 2},
+    {0xBA, "INDR", 2},          {0xBB, "OTDR", 2},           {0x71, "OUT (C), 0", 2},
+    {0x4C, "NEG", 2},           {0x54, "NEG", 2},            {0x5C, "NEG", 2},
+    {0x64, "NEG", 2},           {0x6C, "NEG", 2},            {0x74, "NEG", 2},
+    {0x7C, "NEG", 2},           {0x55, "RETN", 2},           {0x5D, "RETN", 2},
+    {0x65, "RETN", 2},          {0x6D, "RETN", 2},           {0x75, "RETN", 2},
+    {0x7D, "RETN", 2},          {0x4E, "IM 0", 2},           {0x66, "IM 0", 2},
+    {0x6E, "IM 0", 2},          {0x76, "IM 1", 2},           {0x7E, "IM 2", 2},
 };
+
+// ED opcodes that assemblers encode differently (LD (nn), HL and LD HL, (nn)
+// without the prefix, the duplicates as their first form) or refuse.
+constexpr std::uint8_t kEDAliases[] = {0x63, 0x6B, 0x70, 0x71, 0x4C, 0x54, 0x5C, 0x64, 0x6C, 0x74,
+                                       0x7C, 0x55, 0x5D, 0x65, 0x6D, 0x75, 0x7D, 0x4E, 0x66, 0x6E,
+                                       0x76, 0x7E};
 // clang-format on
 
 std::string cat(std::initializer_list<std::string_view> parts) {
@@ -125,7 +137,6 @@ std::string indexTemplate(std::uint8_t op, std::string_view x, int& length) {
     case 0x34: length = 3; return cat({"INC ", mem});
     case 0x35: length = 3; return cat({"DEC ", mem});
     case 0x36: length = 4; return cat({"LD ", mem, ", %dn"});
-    case 0x76: return "HALT";
     case 0xCB: length = 4; return cat({x, "_CB"});
     case 0xE1: return cat({"POP ", x});
     case 0xE5: return cat({"PUSH ", x});
@@ -137,7 +148,15 @@ std::string indexTemplate(std::uint8_t op, std::string_view x, int& length) {
   // clang-format on
   const int d = (op >> 3) & 7, s = op & 7;
   auto half = [&](int r) -> std::string_view { return r == 4 ? xh : r == 5 ? xl : kRegs[r]; };
-  if (op >= 0x40 && op <= 0x7F) {
+  auto usesHL = [](int r) { return r == 4 || r == 5 || r == 6; };
+  // The prefix changes nothing in an instruction without H, L or (HL) (HALT
+  // included): the processor runs it as a no-op before the plain instruction.
+  const bool load = op >= 0x40 && op <= 0x7F && op != 0x76;
+  if ((load && !usesHL(d) && !usesHL(s)) || (op >= 0x80 && op <= 0xBF && !usesHL(s))) {
+    length = 0;
+    return "";
+  }
+  if (load) {
     if (s == 6) {
       length = 3;
       return cat({"LD ", kRegs[d], ", ", mem});
@@ -174,6 +193,9 @@ struct Form {
   std::uint8_t length = 0;
   bool labelRef = false;  // a word operand inside the block is named by its label
   bool valid = false;
+  // Assemblers write this instruction with other bytes or refuse it: it lists
+  // as "defb" of its bytes with the instruction in a comment.
+  bool alias = false;
   std::uint8_t maxLine = 0;  // longest output line, indentation and "\n" included
 };
 
@@ -256,6 +278,10 @@ Form makeForm(std::string_view tmpl, int length) {
   return f;
 }
 
+// What a "defb" line with a comment adds to an instruction line, besides its
+// "#xx," or "255," per byte: "defb " and " ; ".
+constexpr std::size_t kDefbComment = 8;
+
 struct Tables {
   std::array<std::string, 256> base, cb, ed;
   std::array<std::array<std::string, 256>, 2> index, indexCB;
@@ -285,18 +311,42 @@ struct Tables {
       const std::string_view reg = x ? "IY" : "IX";
       const std::string mem = cat({"(", reg, "%disp)"});
       for (int op = 0; op < 256; ++op) {
-        index[x][op] = indexTemplate(static_cast<std::uint8_t>(op), reg, indexLen[x][op]);
-        if ((op & 7) == 6) indexCB[x][op] = cbTemplate(static_cast<std::uint8_t>(op), mem);
+        const auto o = static_cast<std::uint8_t>(op);
+        index[x][op] = indexTemplate(o, reg, indexLen[x][op]);
         indexForm[x][op] = makeForm(index[x][op], indexLen[x][op]);
-        indexCBForm[x][op] = makeForm(indexCB[x][op], 4);
+        if ((op & 7) == 6) {
+          indexCB[x][op] = cbTemplate(o, mem);
+          indexCBForm[x][op] = makeForm(indexCB[x][op], 4);
+          indexCBForm[x][op].alias = isSLL(o);
+        } else {
+          // The undocumented forms: BIT ignores the register bits, the others
+          // also copy the result into the register.
+          const std::string text = op >= 0x40 && op < 0x80 ? cbTemplate(o | 6, mem)
+                                                            : cat({cbTemplate(o | 6, mem), ", ", kRegs[op & 7]});
+          indexCBForm[x][op] = aliasForm(text, 4);
+        }
       }
     }
     for (int op = 0; op < 256; ++op) {
-      cb[op] = cbTemplate(static_cast<std::uint8_t>(op), kRegs[op & 7]);
+      const auto o = static_cast<std::uint8_t>(op);
+      cb[op] = cbTemplate(o, kRegs[op & 7]);
       baseForm[op] = makeForm(base[op], baseLen[op]);
       cbForm[op] = makeForm(cb[op], 2);
+      cbForm[op].alias = isSLL(o);
       edForm[op] = makeForm(ed[op], edLen[op]);
     }
+    for (std::uint8_t op : kEDAliases) edForm[op] = aliasForm(ed[op], edLen[op]);
+  }
+
+  static bool isSLL(std::uint8_t cbOp) { return (cbOp & 0xF8) == 0x30; }
+
+  // A form whose operands are written as numbers, as it only appears in a comment.
+  static Form aliasForm(std::string_view tmpl, int length) {
+    Form f = makeForm(tmpl, length);
+    f.alias = true;
+    f.labelRef = false;
+    f.maxLine = static_cast<std::uint8_t>(f.maxLine + kDefbComment + 4 * length);
+    return f;
   }
 };
 
@@ -382,6 +432,16 @@ class Renderer {
 
   long relTarget(std::size_t i) const { return long(i) + 2 + static_cast<std::int8_t>(data_[i + 1]); }
 
+  // A relative jump whose target lies below #0000 or above #ffff, which no
+  // assembler accepts. Past #ffff the block's addresses wrap, as an
+  // assembler's "$" does.
+  bool relOutsideMemory(std::size_t i) const {
+    const long target = long((origin_ + i) & 0xFFFF) + 2 + static_cast<std::int8_t>(data_[i + 1]);
+    return target < 0 || target > 0xFFFF;
+  }
+
+  static bool hasRel(const Form& f) { return f.slot[0] == Slot::Rel; }
+
   std::uint16_t word(std::size_t at) const {
     return static_cast<std::uint16_t>(data_[at] | (data_[at + 1] << 8));
   }
@@ -395,6 +455,7 @@ class Renderer {
       // "    defb " and "#xx," or "255," per byte
       maxText_ += s.form ? s.form->maxLine : 9 + 4 * s.length;
       if (s.form) {
+        if (hasRel(*s.form) && relOutsideMemory(i)) maxText_ += kDefbComment + 4 * s.length;
         for (Slot slot : s.form->slot) {
           if (slot == Slot::Rel) {
             const long target = relTarget(i);
@@ -531,29 +592,76 @@ class Renderer {
         out += '\n';
       }
       if (lines) lines->push_back(out.size());
-      out += "    ";
-      if (s.form) {
-        const Form& f = *s.form;
-        out += f.lit[0];
-        if (f.slot[0] != Slot::None) {
-          fill(out, f.slot[0], f, i);
-          out += f.lit[1];
-          if (f.slot[1] != Slot::None) {
-            fill(out, f.slot[1], f, i);
-            out += f.lit[2];
-          }
-        }
-      } else {
-        out += "defb ";
-        for (std::size_t k = 0; k < s.length; ++k) {
-          if (k) out += ',';
-          num8(out, data_[i + k]);
-        }
-      }
+      instruction(out, i, s);
       out += '\n';
       i += s.length;
     }
   }
+
+  // One instruction line without its "\n".
+  void instruction(std::string& out, std::size_t i, const Step& s) const {
+    out += "    ";
+    if (!s.form) {
+      defb(out, i, s.length);
+    } else if (s.form->alias || (hasRel(*s.form) && relOutsideMemory(i))) {
+      defb(out, i, s.length);
+      out += " ; ";
+      operation(out, *s.form, i);
+    } else {
+      operation(out, *s.form, i);
+    }
+  }
+
+  void defb(std::string& out, std::size_t i, std::size_t length) const {
+    out += "defb ";
+    for (std::size_t k = 0; k < length; ++k) {
+      if (k) out += ',';
+      num8(out, data_[i + k]);
+    }
+  }
+
+  void operation(std::string& out, const Form& f, std::size_t i) const {
+    out += f.lit[0];
+    if (f.slot[0] == Slot::None) return;
+    fill(out, f.slot[0], f, i);
+    out += f.lit[1];
+    if (f.slot[1] == Slot::None) return;
+    fill(out, f.slot[1], f, i);
+    out += f.lit[2];
+  }
+
+ public:
+  // --- the listing made line by line ---
+
+  // Runs the walks and lists the lines after "org": an offset with a mark
+  // for a label line, in listing order.
+  void Index(std::vector<std::uint32_t>& lines) {
+    markStarts();
+    markLabels();
+    lines.reserve(lineCount_);
+    for (std::size_t i = 0; i < flags_.size(); ++i) {
+      const std::uint8_t f = flags_[i];
+      if (!(f & kStart)) continue;
+      if (f & kLabel) lines.push_back(static_cast<std::uint32_t>(i << 1 | 1));
+      lines.push_back(static_cast<std::uint32_t>(i << 1));
+    }
+  }
+
+  void OrgLine(std::string& out) const {
+    out += "    org ";
+    num16(out, origin_);
+  }
+
+  void IndexedLine(std::uint32_t entry, std::string& out) const {
+    const std::size_t i = entry >> 1;
+    if (entry & 1) {
+      label(out, i);
+    } else {
+      instruction(out, i, decodeAt(t_, data_, i));
+    }
+  }
+
+ private:
 
   const Tables& t_;
   std::span<const std::uint8_t> data_;
@@ -591,6 +699,29 @@ DisasmListing DisassembleListing(std::span<const std::uint8_t> data, std::uint16
   DisasmListing l;
   Renderer(data, origin, hex).Run(l.text, &l.lineStarts);
   return l;
+}
+
+struct DisasmLines::Impl {
+  Impl(std::span<const std::uint8_t> data, std::uint16_t origin, bool hex) : renderer(data, origin, hex) {
+    renderer.Index(entries);
+  }
+  Renderer renderer;
+  std::vector<std::uint32_t> entries;
+};
+
+DisasmLines::DisasmLines(std::span<const std::uint8_t> data, std::uint16_t origin, bool hex)
+    : impl_(std::make_unique<Impl>(data, origin, hex)) {}
+
+DisasmLines::~DisasmLines() = default;
+
+std::size_t DisasmLines::LineCount() const { return impl_->entries.size() + 2; }
+
+void DisasmLines::Line(std::size_t i, std::string& out) const {
+  if (i == 0) {
+    impl_->renderer.OrgLine(out);
+  } else if (i <= impl_->entries.size()) {
+    impl_->renderer.IndexedLine(impl_->entries[i - 1], out);
+  }
 }
 
 std::string_view DisasmListing::Line(std::size_t i) const {

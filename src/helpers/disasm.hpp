@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +34,27 @@ struct DisasmListing {
 
 /// The same text as Disassemble, with its line index built on the way.
 DisasmListing DisassembleListing(std::span<const std::uint8_t> data, std::uint16_t origin, bool hex);
+
+/// The lines of a listing made one at a time: the walks over the block that
+/// find instruction starts and labels run at construction (linear in the
+/// block, a few bytes per instruction), the text of a line only when asked.
+/// The lines are those of DisassembleListing, the empty one after the final
+/// line break included. The block must outlive the object.
+class DisasmLines {
+ public:
+  DisasmLines(std::span<const std::uint8_t> data, std::uint16_t origin, bool hex);
+  ~DisasmLines();
+  DisasmLines(const DisasmLines&) = delete;
+  DisasmLines& operator=(const DisasmLines&) = delete;
+
+  [[nodiscard]] std::size_t LineCount() const;
+  /// Appends line i (below LineCount) without its "\n" to `out`.
+  void Line(std::size_t i, std::string& out) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 /// The address typed by a user: "#c000", "0xc000", "c000h" (any case) or
 /// decimal "49152", with white space around allowed; nullopt when the text is

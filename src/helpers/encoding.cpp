@@ -3,6 +3,8 @@
 
 #include <iconv.h>
 
+#include <vector>
+
 namespace tolvane {
 namespace {
 
@@ -80,6 +82,49 @@ bool IsValidUTF8(std::span<const std::uint8_t> data) {
     i += len;
   }
   return true;
+}
+
+namespace {
+
+// The chunk without the partial characters a cut may leave at its ends.
+std::span<const std::uint8_t> wholeCharacters(std::span<const std::uint8_t> chunk, bool cutAtStart) {
+  std::size_t first = 0;
+  if (cutAtStart) {
+    while (first < chunk.size() && first < 3 && (chunk[first] & 0xC0) == 0x80) ++first;
+  }
+  std::size_t end = chunk.size();
+  // Back to the last lead byte; drop it with its tail when the tail is short.
+  for (std::size_t back = 1; back <= 4 && back <= end - first; ++back) {
+    const std::uint8_t c = chunk[end - back];
+    if ((c & 0xC0) == 0x80) continue;
+    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (len > back) end -= back;
+    break;
+  }
+  return chunk.subspan(first, end - first);
+}
+
+}  // namespace
+
+int detectEncodingSample(std::span<const std::uint8_t> data) {
+  constexpr std::size_t kChunk = 16384;
+  if (data.size() <= 3 * kChunk) return detectEncoding(data);
+  const std::size_t middle = data.size() / 2 - kChunk / 2;
+  const std::span<const std::uint8_t> chunks[] = {
+      wholeCharacters(data.first(kChunk), false),
+      wholeCharacters(data.subspan(middle, kChunk), true),
+      wholeCharacters(data.last(kChunk), true),
+  };
+  bool utf8 = true;
+  for (const auto& c : chunks) utf8 = utf8 && IsValidUTF8(c);
+  if (utf8) return 0;
+  std::vector<std::uint8_t> sample;
+  sample.reserve(3 * kChunk + 2);
+  for (const auto& c : chunks) {
+    sample.insert(sample.end(), c.begin(), c.end());
+    sample.push_back(0x80);  // no letter in any code page, and never valid UTF-8 here
+  }
+  return detectEncoding(sample);
 }
 
 int detectEncoding(std::span<const std::uint8_t> data) {

@@ -24,6 +24,11 @@ bool IsValidUTF8(std::span<const std::uint8_t> data);
 /// looks like a Cyrillic letter in any of them.
 int detectEncoding(std::span<const std::uint8_t> data);
 
+/// detectEncoding on three 16 KiB samples (start, middle, end; each cut at
+/// character boundaries) of texts longer than 48 KiB, on all of a shorter one.
+/// UTF-8 is chosen when every sample is valid UTF-8.
+int detectEncodingSample(std::span<const std::uint8_t> data);
+
 /// The bytes as UTF-8 text in the character set of `encodingIndex`. Index 0
 /// (and any index out of range) takes the bytes unchanged; the code pages map
 /// one byte to one character, and a byte a code page does not define becomes

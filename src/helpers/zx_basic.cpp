@@ -1,6 +1,7 @@
 // ZX Spectrum BASIC listing: token and character tables, line reading and spacing.
 #include "helpers/zx_basic.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -78,9 +79,12 @@ void appendLatin1(std::string& out, std::uint8_t b) {
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 constexpr int kNone = -1;
+constexpr unsigned kVariablesMark = 0x4000;
 constexpr std::size_t kNumberFormLength = 5;
 
-void convertLine(std::string& out, unsigned number, std::span<const std::uint8_t> body) {
+// Writes one line and returns how many bytes of the body it took: up to and
+// including its end mark, or all of them.
+std::size_t convertLine(std::string& out, unsigned number, std::span<const std::uint8_t> body) {
   const std::size_t lineStart = out.size();
   char digits[8];
   out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
@@ -88,9 +92,13 @@ void convertLine(std::string& out, unsigned number, std::span<const std::uint8_t
 
   int prev = kNone, lastNonSpace = kNone;
   bool inString = false, inComment = false;
-  for (std::size_t k = 0; k < body.size(); ++k) {
+  std::size_t k = 0;
+  for (; k < body.size(); ++k) {
     const std::uint8_t b = body[k];
-    if (b == 0x0D) break;
+    if (b == 0x0D) {
+      ++k;
+      break;
+    }
     const int next = k + 1 < body.size() ? body[k + 1] : kNone;
     if (inString || inComment) {
       const auto text = kCharacters[b];
@@ -129,6 +137,7 @@ void convertLine(std::string& out, unsigned number, std::span<const std::uint8_t
   while (end > lineStart && isSpace(out[end - 1])) --end;
   out.resize(end);
   out += '\n';
+  return std::min(k, body.size());
 }
 
 }  // namespace
@@ -141,12 +150,22 @@ std::optional<std::string> ConvertZXBasic(std::span<const std::uint8_t> data) {
   bool any = false;
   while (data.size() - pos >= 4) {
     const unsigned number = static_cast<unsigned>(data[pos] << 8 | data[pos + 1]);
+    // The variables area begins with a letter code of 0x40 or more where a
+    // line number would stand: the ROM stops listing there too. Numbers up
+    // to 16383 are lines, even above 9999 where no editor puts them.
+    if (number >= kVariablesMark) break;
     const std::size_t length = data[pos + 2] | (data[pos + 3] << 8);
-    // A number above 9999 is where the variables area begins.
-    if (length == 0 || number > 9999 || data.size() - pos - 4 < length) break;
-    convertLine(out, number, data.subspan(pos + 4, length));
+    const std::size_t rest = data.size() - pos - 4;
+    if (length <= rest) {
+      convertLine(out, number, data.subspan(pos + 4, length));
+      pos += 4 + length;
+    } else {
+      // A length running past the program (0xFFFF is a favourite of
+      // protected loaders) tells nothing: the line ends at its end mark, as
+      // LIST reads it, and the next line follows.
+      pos += 4 + convertLine(out, number, data.subspan(pos + 4, rest));
+    }
     any = true;
-    pos += 4 + length;
   }
   if (!any) return std::nullopt;
   return out;

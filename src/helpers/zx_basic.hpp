@@ -12,9 +12,11 @@ namespace tolvane {
 /// The listing of a tokenised program, one "\n"-ended UTF-8 line per program
 /// line ("10 PRINT \"hi\""), keywords expanded, the hidden binary form of
 /// numbers dropped, Spectrum graphics and UDGs inside strings and comments
-/// shown as Unicode and "\A".."\U". Reading stops without error at a line
-/// numbered above 9999 (the variables area), a line of length 0, or a line
-/// longer than the bytes left. nullopt when not one line was converted.
+/// shown as Unicode and "\A".."\U". Reading stops at a line number of 16384
+/// or more (the variables area) or at the end of the bytes. Loader tricks
+/// list as they are: a line of length 0 lists empty, a length that runs past
+/// the end (such as 0xFFFF) is ignored and the line ends at its end mark
+/// (0x0D), the next line following it. nullopt when not one line was converted.
 std::optional<std::string> ConvertZXBasic(std::span<const std::uint8_t> data);
 
 /// The keyword of a token byte (":", ";", "<", ">" and 0x81-0xFF), or empty

@@ -35,6 +35,7 @@ Status SNADataSource::ensureLoaded() {
   for (int index = 0; index <= static_cast<int>(snapshot->ExtraBanks.size()); ++index) {
     items.push_back(std::make_shared<SNAItem>(*regionItem(*snapshot, index, makeWriteHandler(index))));
   }
+  program = FindProgramItem(sourcePath, snapshot->RAMDump);
   return Ok();
 }
 
@@ -89,6 +90,7 @@ SNAItem::WriteHandler SNADataSource::makeWriteHandler(int index) {
 void SNADataSource::invalidate() {
   items.clear();
   snapshot.reset();
+  program.reset();
 }
 
 Result<std::vector<DisplayRow>> SNADataSource::GetDisplayRows() {
@@ -103,6 +105,7 @@ Result<std::vector<DisplayRow>> SNADataSource::GetDisplayRows() {
         {{std::to_string(item->Start), Align::Right, {}}, {std::to_string(item->Length), Align::Right, {}}},
         {}});
   }
+  if (program) rows.push_back(program->Row());
   return rows;
 }
 
@@ -125,12 +128,15 @@ Result<Navigation> SNADataSource::NavigateInto(App*, const std::string&) {
 
 Result<ItemPtr> SNADataSource::GetItem(const std::string& id) {
   if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
+  if (program && id == program->ID()) return ItemPtr(program);
   return FindItemByID(items, id);
 }
 
 Result<std::vector<ItemPtr>> SNADataSource::GetItems(const std::vector<std::string>& ids) {
   if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
-  return ItemsWithIDs(items, ids);
+  std::vector<ItemPtr> out = ItemsWithIDs(items, ids);
+  if (program && std::find(ids.begin(), ids.end(), program->ID()) != ids.end()) out.push_back(program);
+  return out;
 }
 
 Status SNADataSource::ImportItem(const PanelItem&) {

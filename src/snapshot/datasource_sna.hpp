@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/sna.hpp"
+#include "snapshot/program_item.hpp"
 #include "snapshot/sna_item.hpp"
 #include "sources/datasource.hpp"
 
@@ -48,6 +49,8 @@ class SNADataSource : public DataSource, public Invalidatable {
   SourcePtr parent;
   std::vector<std::shared_ptr<SNAItem>> items;
   std::optional<SNASnapshot> snapshot;
+  /// Listed after the memory when the system variables point to a program.
+  std::shared_ptr<SnapshotProgramItem> program;
 };
 
 std::shared_ptr<SNADataSource> NewSNADataSource(std::string path, SourcePtr parent);

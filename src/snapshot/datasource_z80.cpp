@@ -41,36 +41,33 @@ Status Z80DataSource::ensureLoaded() {
                                               static_cast<int>(b.Data.size()), b.Data, b.IsCompressed,
                                               b.DataOffset, self));
   }
+  if (auto ram = Z80MemoryView(*snapshot)) program = FindProgramItem(sourcePath, *ram);
   return Ok();
 }
 
 void Z80DataSource::invalidate() {
   items.clear();
   snapshot.reset();
+  program.reset();
 }
 
-Status Z80DataSource::updateUncompressedBlock(int index, int offset, const ListedItem& listed, ByteSpan data) {
+Status Z80DataSource::writePage(int index, const ListedItem& listed, ByteSpan data) {
   if (!parent) return Fail("parent data source is nil");
   auto file = ReadImageFile(*parent, sourcePath, "Z80", MaxImageBytes("Z80"));
   if (!file) return Errorf("failed to read Z80 file from parent source: {}", file.error().message);
   auto parsed = ParseZ80(*file);
   if (!parsed) return Errorf("failed to parse Z80 file: {}", parsed.error().message);
-  // The page must still be there, stored as it was listed: same place, same bytes.
+  // The page must still be there as it was listed: same place, same bytes.
   std::optional<Z80Item> fresh;
   if (index >= 0 && static_cast<std::size_t>(index) < parsed->Blocks.size()) {
     const auto& b = parsed->Blocks[static_cast<std::size_t>(index)];
-    if (!b.IsCompressed && b.DataOffset == offset) {
-      fresh.emplace(index, b.Name, b.Start, static_cast<int>(b.Data.size()), b.Data, b.IsCompressed, b.DataOffset,
-                    std::weak_ptr<Z80DataSource>());
-    }
+    fresh.emplace(index, b.Name, b.Start, static_cast<int>(b.Data.size()), b.Data, b.IsCompressed, b.DataOffset,
+                  std::weak_ptr<Z80DataSource>());
   }
   if (auto same = CheckStillListed(listed, fresh ? &*fresh : nullptr); !same) return same;
-  if (offset < 0 || static_cast<std::size_t>(offset) > file->size() ||
-      data.size() > file->size() - static_cast<std::size_t>(offset)) {
-    return Fail("invalid offset or length for uncompressed block update");
-  }
-  std::copy(data.begin(), data.end(), file->begin() + offset);
-  if (auto ok = parent->WriteFile(sourcePath, *file); !ok) {
+  auto updated = ReplaceZ80Page(*file, static_cast<std::size_t>(index), data);
+  if (!updated) return Errorf("failed to rebuild Z80 file: {}", updated.error().message);
+  if (auto ok = parent->WriteFile(sourcePath, *updated); !ok) {
     return Errorf("failed to write updated Z80 file to parent source: {}", ok.error().message);
   }
   invalidate();
@@ -89,6 +86,7 @@ Result<std::vector<DisplayRow>> Z80DataSource::GetDisplayRows() {
         {{std::to_string(item->Start), Align::Right, {}}, {std::to_string(item->Length), Align::Right, {}}},
         {}});
   }
+  if (program) rows.push_back(program->Row());
   return rows;
 }
 
@@ -108,12 +106,15 @@ Result<Navigation> Z80DataSource::NavigateInto(App*, const std::string&) {
 
 Result<ItemPtr> Z80DataSource::GetItem(const std::string& id) {
   if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
+  if (program && id == program->ID()) return ItemPtr(program);
   return FindItemByID(items, id);
 }
 
 Result<std::vector<ItemPtr>> Z80DataSource::GetItems(const std::vector<std::string>& ids) {
   if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
-  return ItemsWithIDs(items, ids);
+  std::vector<ItemPtr> out = ItemsWithIDs(items, ids);
+  if (program && std::find(ids.begin(), ids.end(), program->ID()) != ids.end()) out.push_back(program);
+  return out;
 }
 
 Status Z80DataSource::ImportItem(const PanelItem&) {

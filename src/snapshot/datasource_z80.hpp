@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/z80.hpp"
+#include "snapshot/program_item.hpp"
 #include "snapshot/z80_item.hpp"
 #include "sources/datasource.hpp"
 #include "sources/listed_check.hpp"
@@ -39,11 +40,10 @@ class Z80DataSource : public DataSource, public Invalidatable {
   Status WriteFile(const std::string& id, ByteSpan data) override;
   void invalidate() override;
 
-  /// Copies `data` over the file at `offset` (an uncompressed page's stored
-  /// bytes) and writes the file back through the parent.
-  /// Copies a page's new bytes over its stored bytes, once the snapshot as it is now on
-  /// disk still holds the listed page (`listed`, at list position `index`) at `offset`.
-  Status updateUncompressedBlock(int index, int offset, const ListedItem& listed, ByteSpan data);
+  /// Puts `data` into the page of block `index` (compressing it again where the file
+  /// keeps it compressed) and writes the file back through the parent, once the
+  /// snapshot as it is now on disk still holds the listed page there.
+  Status writePage(int index, const ListedItem& listed, ByteSpan data);
 
  private:
   Status ensureLoaded();
@@ -52,6 +52,8 @@ class Z80DataSource : public DataSource, public Invalidatable {
   SourcePtr parent;
   std::vector<std::shared_ptr<Z80Item>> items;
   std::optional<Z80Snapshot> snapshot;
+  /// Listed after the memory when the system variables point to a program.
+  std::shared_ptr<SnapshotProgramItem> program;
 };
 
 std::shared_ptr<Z80DataSource> NewZ80DataSource(std::string path, SourcePtr parent);

@@ -12,8 +12,8 @@ ItemMetadata SnapshotRegionMetadata(const std::string& name, int start, int leng
   zx->FileName.fill(' ');
   std::copy_n(name.begin(), std::min<std::size_t>(name.size(), zx->FileName.size()), zx->FileName.begin());
   zx->FileType = 3;
-  zx->Start = static_cast<std::uint16_t>(start);
-  zx->Length = static_cast<std::uint16_t>(length);
+  zx->Start = static_cast<std::uint16_t>(std::clamp(start, 0, 0xFFFF));
+  zx->Length = static_cast<std::uint16_t>(std::clamp(length, 0, 0xFFFF));
   zx->AutostartLine = 0x8000;
   zx->Data = data;
   md.ZX = std::move(zx);

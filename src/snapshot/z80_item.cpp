@@ -16,16 +16,13 @@ Result<std::unique_ptr<ByteReader>> Z80Item::GetReader() const {
 }
 
 Status Z80Item::Write(ByteSpan data) {
-  if (IsCompressed) {
-    return Fail("this block is compressed. Saving compressed Z80 blocks is not currently supported");
-  }
   auto owner = source.lock();
   if (!owner) return Fail("no data source attached");
-  // The page is stored as it is: another length would shift the blocks after it.
+  // An editor changes bytes, never the size of a page.
   if (data.size() != Data.size()) {
     return Errorf("data size mismatch: expected {}, got {}", Data.size(), data.size());
   }
-  return owner->updateUncompressedBlock(Index, DataOffset, ListedIdentity(*this, true), data);
+  return owner->writePage(Index, ListedIdentity(*this, true), data);
 }
 
 }  // namespace tolvane

@@ -27,8 +27,8 @@ class Z80Item : public PanelItem {
   std::string String() const override { return Name; }
   ItemMetadata GetMetadata() const override;
   Result<std::unique_ptr<ByteReader>> GetReader() const override;
-  /// Writes an uncompressed page back in place; compressed and version 1
-  /// pages, and writes of another length than the page's, are refused.
+  /// Writes the page back: in place when stored uncompressed, compressed
+  /// again otherwise. Writes of another length than the page's are refused.
   Status Write(ByteSpan data) override;
 
   int Index;

@@ -70,13 +70,20 @@ struct DisplayRow {
   bool IsDir = false;
   std::vector<CellValue> Cells;  ///< second and further columns
   Color CustomColor;             ///< when set, the colour of every cell of the row
+  std::int64_t Size = -1;        ///< bytes of a file; -1: ask the item's metadata
 };
 
 /// Column header. Width 0: takes the spare width; positive: as wide as its widest text.
+/// A column with MinPanelWidth shows only in panels at least that wide; such
+/// columns come last, so hiding them never moves another column.
+/// Panels narrower than this leave out the "Modified" column of host folders and archives.
+inline constexpr int kModifiedColumnMinWidth = 60;
+
 struct Column {
   std::string Title;
   int Width = 0;
   tolvane::Color Color = colors::Yellow;
+  int MinPanelWidth = 0;
 };
 
 struct SortSettings {

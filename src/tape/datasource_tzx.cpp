@@ -77,6 +77,11 @@ Status TZXDataSource::ensureLoaded() {
     };
     list.push_back(std::move(item));
   }
+  // A header's data comes from the next block, which lists as the header's file.
+  for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+    const auto& tape = list[i].TapeFile;
+    if (tape && !tape->IsHeaderless() && tape->Data) list[i + 1].HeaderOfData = list[i].Metadata.ZX;
+  }
   items = std::move(list);
   return Ok();
 }

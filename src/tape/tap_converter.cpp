@@ -7,6 +7,7 @@
 #include "dsk/dsk_item.hpp"
 #include "formats/trdos_file.hpp"
 #include "tape/tzx_item.hpp"
+#include "trdos/trdos_conversion.hpp"
 
 namespace tolvane {
 
@@ -15,10 +16,12 @@ namespace {
 constexpr std::uint8_t kMarker0 = 0x80;  // autostart marker of TR-DOS programs: 0x80 0xAA, then the line
 constexpr std::uint8_t kMarker1 = 0xAA;
 
+// Metadata of sources other than tapes says "no header" by type 255.
 TAPEntry fromMetadata(const ZXMetadata& zx) {
   TAPEntry e;
   e.FileName = zx.FileName;
   e.FileType = zx.FileType;
+  e.HasHeader = zx.FileType != kTapeHeaderless;
   e.Start = zx.Start;
   e.Length = zx.Length;
   e.AutostartLine = zx.AutostartLine;
@@ -33,13 +36,14 @@ TAPEntry fromTRDOS(const ZXMetadata& zx) {
   TAPEntry e = fromMetadata(zx);
   std::replace(e.FileName.begin(), e.FileName.end(), std::uint8_t{0x00}, std::uint8_t{0x20});
   const std::uint8_t letter = zx.FileExt;
+  e.HasHeader = true;
   e.FileType = (letter == 'B' || letter == 'b')   ? kTapeProgram
                : (letter == 'D' || letter == 'd') ? kTapeNumArray
                                                   : kTapeBytes;
   const Bytes& data = zx.Data;
   const std::size_t d = data.size();
   if (e.FileType != kTapeProgram) {
-    if (e.Length == 0 && d != 0) e.Length = static_cast<std::uint16_t>(std::min<std::size_t>(d, 0xFFFF));
+    if (e.Length == 0 && d != 0) e.Length = static_cast<std::uint16_t>(d);  // the caller checked d
     e.AutostartLine = kNoAutostart;
     if (e.Length < d) e.Data = Bytes(data.begin(), data.begin() + e.Length);
     return e;
@@ -47,7 +51,7 @@ TAPEntry fromTRDOS(const ZXMetadata& zx) {
   std::size_t total = trdos::ProgramExtent('B', zx.Start, zx.Length);
   std::uint16_t programOnly = zx.Length;
   if (total == 0 && d != 0) {
-    total = std::min<std::size_t>(d, 0xFFFF);
+    total = d;
     programOnly = static_cast<std::uint16_t>(total);
   }
   // The marker stays on the disk: on tape the autostart line lives in the header.
@@ -85,12 +89,15 @@ Result<TAPEntry> fromHostFile(const PanelItem& item, const FSMetadata& fs) {
   (*reader)->Close();
   if (!data && data.error().message == OverLimitMessage(kMaxHostFileOnTape)) return Fail(kErrTooLarge);
   if (!data) return Errorf("failed to read data: {}", data.error().message);
+  // A Hobeta file (on the host or in an archive) carries a TR-DOS file.
+  if (const auto zx = UnpackHobeta(fs, *data)) return fromTRDOS(*zx);
 
   const ExtRule rule = ruleFor(fs.Ext);
   TAPEntry e;
   e.FileName.fill(0x20);
   std::copy_n(fs.BaseName.begin(), std::min<std::size_t>(fs.BaseName.size(), 10), e.FileName.begin());
   e.FileType = rule.type;
+  e.HasHeader = rule.type != kTapeHeaderless;
   const std::size_t size = data->size();
   if (rule.type == kTapeProgram) {
     const bool marked = size >= 4 && (*data)[size - 4] == kMarker0 && (*data)[size - 3] == kMarker1;
@@ -117,7 +124,7 @@ std::optional<TAPEntry> tapeStyleEntry(const PanelItem& item, const ZXMetadata& 
   if (zx.FileExt != 0 && !(dsk && dsk->HasPlus3Header())) return std::nullopt;
   TAPEntry e = fromMetadata(zx);
   if (e.Length == 0 && !zx.Data.empty() && !e.IsHeaderless()) {
-    e.Length = static_cast<std::uint16_t>(std::min<std::size_t>(zx.Data.size(), 0xFFFF));
+    e.Length = static_cast<std::uint16_t>(zx.Data.size());  // Convert checked the size
   }
   return e;
 }
@@ -129,6 +136,9 @@ Result<TAPItem> TAPConverter::Convert(const PanelItem& item) {
   TAPEntry entry;
   if (md.ZX) {
     if (md.FS && md.FS->IsDir) return Fail(kErrDirectoryNotAllowed);
+    // The 16-bit fields below cannot say more; a longer file (a big DSK file) is
+    // refused before any of them is narrowed.
+    if (md.ZX->Data.size() > kMaxTapeBlockData) return Fail(kErrTooLarge);
     auto tape = tapeStyleEntry(item, *md.ZX);
     entry = tape ? std::move(*tape) : fromTRDOS(*md.ZX);
   } else if (md.FS) {

@@ -17,8 +17,6 @@ std::string TapeTypeName(std::uint8_t fileType) {
       return "Char Array";
     case kTapeBytes:
       return "Bytes";
-    case kTapeHeaderless:
-      return "Raw Data";
     default:
       return "Unknown";
   }
@@ -32,7 +30,8 @@ std::string TrimSpace(const std::string& s) {
 }
 
 TAPItem::TAPItem(const TAPEntry& entry, int index)
-    : Index(index), HasData(entry.Data.has_value()), Flag(entry.Flag) {
+    : Index(index), HasData(entry.Data.has_value()), HasHeader(entry.HasHeader), Flag(entry.Flag),
+      Param2(entry.Param2) {
   auto zx = std::make_shared<ZXMetadata>();
   zx->FileName = entry.FileName;
   zx->FileType = entry.FileType;
@@ -53,7 +52,7 @@ std::string TAPItem::NameString() const {
 
 std::string TAPItem::TypeString() const {
   if (!Metadata.ZX) return "???";
-  return TapeTypeName(Metadata.ZX->FileType);
+  return HasHeader ? TapeTypeName(Metadata.ZX->FileType) : "Raw Data";
 }
 
 std::string TAPItem::String() const {
@@ -87,11 +86,13 @@ std::optional<TAPEntry> TAPItem::TapeEntry() const {
   TAPEntry e;
   e.FileName = zx.FileName;
   e.FileType = zx.FileType;
+  e.HasHeader = HasHeader;
   e.Start = zx.Start;
   e.Length = zx.Length;
   e.AutostartLine = zx.AutostartLine;
   if (HasData || e.IsHeaderless()) e.Data = zx.Data;
   e.Flag = Flag;
+  e.Param2 = Param2;
   return e;
 }
 

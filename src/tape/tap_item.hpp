@@ -31,7 +31,7 @@ class TAPItem : public PanelItem {
 
   /// The 10 name bytes as display text, not trimmed.
   std::string NameString() const;
-  /// "Program", "Num Array", "Char Array", "Bytes", "Raw Data" or "Unknown".
+  /// "Raw Data" for a block without header, else the header type's name.
   std::string TypeString() const;
   /// The tape file this item stands for, as the TAP builder takes it.
   std::optional<TAPEntry> TapeEntry() const;
@@ -40,12 +40,17 @@ class TAPItem : public PanelItem {
   ItemMetadata Metadata;
   /// False for a header with no data block after it (not the same as an empty data block).
   bool HasData = false;
+  /// False for a block without header. The metadata's type byte cannot tell: a header
+  /// may carry type 255 too.
+  bool HasHeader = false;
   /// Flag byte of a block without header.
   std::uint8_t Flag = 0xFF;
+  /// Parameter 2 of a header of a type other than 0-3, as read.
+  std::uint16_t Param2 = kNoAutostart;
   WriteFunc OnWrite;
 };
 
-/// "Program", "Num Array", "Char Array", "Bytes", "Raw Data" (255) or "Unknown".
+/// "Program", "Num Array", "Char Array", "Bytes" or "Unknown" for a header's type byte.
 std::string TapeTypeName(std::uint8_t fileType);
 
 /// The text with spaces, tabs and line breaks removed from both ends.

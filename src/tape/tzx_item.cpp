@@ -34,7 +34,20 @@ std::string TZXItem::ID() const {
   return fmt::format("{}_{:02X}_{}_{}_{:08x}", Index, BlockID, BlockOffset, Size, Fnv1a32(FullBlockData));
 }
 
-std::string TZXItem::String() const { return fmt::format("Block {} ({})", BlockID, BlockType); }
+std::string TZXItem::String() const {
+  if (TapeFile && !TapeFile->IsHeaderless()) {
+    std::string name = TrimSpace(ZXBytesToString(TapeFile->FileName));
+    if (name.empty()) name = "unnamed";
+    return name + "." + TapeTypeName(TapeFile->FileType);
+  }
+  return fmt::format("Block {} ({})", BlockID, BlockType);
+}
+
+std::shared_ptr<ZXMetadata> TZXItem::ListedFile() const {
+  if (HeaderOfData) return HeaderOfData;
+  if (TapeFile && !TapeFile->IsHeaderless()) return Metadata.ZX;
+  return nullptr;
+}
 
 Result<std::unique_ptr<ByteReader>> TZXItem::GetReader() const {
   if (RawData.empty()) return Fail("EOF");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,7 +13,9 @@
 namespace tolvane {
 
 /// A parsed block with its metadata: an `FSMetadata` always, a `ZXMetadata` for
-/// standard and turbo data blocks (IDs 0x10 and 0x11).
+/// standard and turbo data blocks (IDs 0x10 and 0x11). A block holding a tape
+/// header is named like a TAP item ("demo.Bytes"), other blocks by their ID
+/// and kind ("Block 32 (Pause)").
 class TZXItem : public PanelItem, public TZXBlock {
  public:
   /// Called with the block as listed (its bytes included) and its new bytes (ID byte
@@ -33,7 +36,14 @@ class TZXItem : public PanelItem, public TZXBlock {
   /// The tape file a data block carries, as the TAP builder takes it.
   std::optional<TAPEntry> TapeEntry() const { return TapeFile; }
 
+  /// The tape file the block belongs to, for listings: a header's own file,
+  /// or for the data block right after a header that header's file (whose
+  /// data is this block's). Null for other blocks.
+  std::shared_ptr<ZXMetadata> ListedFile() const;
+
   ItemMetadata Metadata;
+  /// For the data block that follows a header: the header's description.
+  std::shared_ptr<ZXMetadata> HeaderOfData;
   WriteFunc OnWrite;
 };
 

@@ -7,10 +7,9 @@
 
 #include "app/app.hpp"
 #include "app/panel.hpp"
-#include "formats/hobeta.hpp"
-#include "formats/hobeta_parse.hpp"
 #include "formats/image_limits.hpp"
 #include "transfer/transfer_common.hpp"
+#include "trdos/trdos_conversion.hpp"
 
 namespace tolvane {
 
@@ -28,28 +27,17 @@ Status importFsItemToZx(DataSource& dst, const PanelItem& item) {
   if (!md.FS) return dst.ImportItem(item);
   if (md.FS->IsDir) return Fail(kErrDirectoryNotAllowed);
   if (!hobetaExtension(ToLowerASCII(md.FS->Ext))) return dst.ImportItem(item);
-
   // Too long to be Hobeta: a plain file, whose size the destination judges.
   if (static_cast<std::uint64_t>(md.FS->Size) > MaxImageBytes("Hobeta")) return dst.ImportItem(item);
+
   auto reader = item.GetReader();
   if (!reader) return Errorf("failed to read source: {}", reader.error().message);
   auto data = (*reader)->ReadAll(MaxImageBytes("Hobeta"));
   (*reader)->Close();
   if (!data) return Errorf("failed to read data: {}", data.error().message);
 
-  if (!hobeta::IsHobeta(*data)) return dst.ImportItem(item);
-  auto parsed = hobeta::Parse(*data);
-  if (!parsed) return dst.ImportItem(item);
-
-  auto zx = std::make_shared<ZXMetadata>();
-  std::fill(zx->FileName.begin(), zx->FileName.end(), ' ');
-  std::copy(parsed->header.Name.begin(), parsed->header.Name.end(), zx->FileName.begin());
-  zx->FileExt = parsed->header.Type;
-  zx->Start = parsed->header.Start;
-  zx->Length = parsed->header.Length;
-  zx->Data = std::move(parsed->data);
-  zx->FileType = 0;
-  zx->AutostartLine = 0;
+  auto zx = UnpackHobeta(*md.FS, *data);
+  if (!zx) return dst.ImportItem(item);
   ItemMetadata carried;
   carried.FS = md.FS;
   carried.ZX = std::move(zx);

@@ -92,8 +92,8 @@ Result<TargetPlan> PlanTargets(const Panel& dst, const std::vector<ItemPtr>& ite
     return plan;
   }
 
-  // What the destination holds now. A ZIP archive compares names without regard to case.
-  auto key = [zip](const std::string& n) { return zip ? ToLowerASCII(n) : n; };
+  // What the destination holds now. Names are compared exactly, in a ZIP archive as
+  // on the host: the archive stores "f1.txt" beside "F1.TXT" as two entries.
   std::set<std::string> zipAny;
   std::set<std::string> zipFiles;
   const std::string dir = dst.GetPath();
@@ -101,17 +101,17 @@ Result<TargetPlan> PlanTargets(const Panel& dst, const std::vector<ItemPtr>& ite
     auto rows = dst.GetSource()->GetDisplayRows();
     if (!rows) return std::unexpected(rows.error());
     for (const auto& r : *rows) {
-      zipAny.insert(key(r.Name));
-      if (!r.IsDir) zipFiles.insert(key(r.Name));
+      zipAny.insert(r.Name);
+      if (!r.IsDir) zipFiles.insert(r.Name);
     }
   }
   auto existsAny = [&](const std::string& n) {
-    if (zip) return zipAny.contains(key(n));
+    if (zip) return zipAny.contains(n);
     struct stat st {};
     return ::lstat(JoinHostPath(dir, n).c_str(), &st) == 0;
   };
   auto existsFile = [&](const std::string& n) {
-    if (zip) return zipFiles.contains(key(n));
+    if (zip) return zipFiles.contains(n);
     struct stat st {};
     return ::stat(JoinHostPath(dir, n).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   };
@@ -122,7 +122,7 @@ Result<TargetPlan> PlanTargets(const Panel& dst, const std::vector<ItemPtr>& ite
   std::set<std::string> reserved;
   for (const auto& c : candidates) {
     safe.push_back(c.name.empty() ? "" : SafeHostName(c.name));
-    if (!safe.back().empty()) reserved.insert(key(safe.back()));
+    if (!safe.back().empty()) reserved.insert(safe.back());
   }
 
   std::set<std::string> taken;
@@ -134,17 +134,17 @@ Result<TargetPlan> PlanTargets(const Panel& dst, const std::vector<ItemPtr>& ite
     }
     bool renamed = name != candidates[i].name;
     bool numbered = false;
-    if (taken.contains(key(name))) {
+    if (taken.contains(name)) {
       for (int n = 2;; ++n) {
         std::string next = NumberedName(name, n);
-        if (!taken.contains(key(next)) && !reserved.contains(key(next)) && !existsAny(next)) {
+        if (!taken.contains(next) && !reserved.contains(next) && !existsAny(next)) {
           name = std::move(next);
           break;
         }
       }
       renamed = numbered = true;
     }
-    taken.insert(key(name));
+    taken.insert(name);
     if (renamed) plan.notes.push_back(fmt::format("{}: saved as {}", items[i]->String(), name));
     if (!numbered && !candidates[i].isDir && existsFile(name)) plan.existing.push_back(name);
     plan.names.push_back(std::move(name));

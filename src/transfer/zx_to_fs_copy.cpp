@@ -11,6 +11,7 @@
 #include "app/radio_group.hpp"
 #include "formats/hobeta.hpp"
 #include "formats/trdos_file.hpp"
+#include "trdos/trdos_conversion.hpp"
 #include "ui/form.hpp"
 #include "ui/tags.hpp"
 
@@ -102,7 +103,16 @@ void runZxToFs(App& app, const std::shared_ptr<Panel>& src, const std::shared_pt
                   log.errors.push_back(fmt::format("{}: not a ZX Spectrum file", item->String()));
                   return;
                 }
-                const Bytes content = ZxToFsContent(*md.ZX, own[i]);
+                std::shared_ptr<const ZXMetadata> zx = md.ZX;
+                if (own[i]) {
+                  auto record = HobetaExportRecord(*item);
+                  if (!record) {
+                    log.errors.push_back(fmt::format("{}: {}", item->String(), record.error().message));
+                    return;
+                  }
+                  zx = std::move(*record);
+                }
+                const Bytes content = ZxToFsContent(*zx, own[i]);
                 if (auto st = to->WriteFile(JoinHostPath(dir, names[i]), content); !st) {
                   log.errors.push_back(fmt::format("{}: {}", item->String(), st.error().message));
                   return;

@@ -19,7 +19,8 @@ class SCLDataSource : public TRDOSImageSource {
 
  protected:
   Result<std::vector<trdos::File>> parseImage(ByteSpan image) override { return ParseSCL(image); }
-  Result<Bytes> buildImage(const std::vector<trdos::File>& files) override { return BuildSCL(files); }
+  /// An SCL archive has no free space to change in place: it is rebuilt whole.
+  Result<Bytes> changedImage(ByteSpan, const Change& change) override { return BuildSCL(changedFiles(change)); }
   Result<std::shared_ptr<TRDOSItem>> convertItem(const PanelItem& item) const override;
   std::shared_ptr<TRDOSItem> newItem(int index, ItemMetadata md) const override;
 };

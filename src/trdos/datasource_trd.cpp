@@ -1,4 +1,4 @@
-// TRD source: disk header, status line, BuildTRD/ParseTRD hooks and the registry factory.
+// TRD source: disk header, status line, ParseTRD and in-place change hooks, and the registry factory.
 #include "trdos/datasource_trd.hpp"
 
 #include <fmt/format.h>
@@ -28,8 +28,26 @@ Result<std::vector<trdos::File>> TRDDataSource::parseImage(ByteSpan image) {
   return std::move(parsed->Files);
 }
 
-Result<Bytes> TRDDataSource::buildImage(const std::vector<trdos::File>& files) {
-  return BuildTRD(files, meta);
+Result<Bytes> TRDDataSource::changedImage(ByteSpan image, const Change& change) {
+  Bytes out(image.begin(), image.end());
+  Status done = Ok();
+  switch (change.kind) {
+    case Change::Kind::Rename:
+      done = TRDRenameFile(out, change.index, std::span<const std::uint8_t, 8>(change.file.FileName.data(), 8),
+                           change.file.FileExt);
+      break;
+    case Change::Kind::Write:
+      done = TRDWriteFileData(out, change.index, change.data);
+      break;
+    case Change::Kind::Add:
+      done = TRDAddFile(out, change.file);
+      break;
+    case Change::Kind::Remove:
+      done = TRDRemoveFiles(out, change.removed);
+      break;
+  }
+  if (!done) return std::unexpected(done.error());
+  return out;
 }
 
 Result<std::shared_ptr<TRDOSItem>> TRDDataSource::convertItem(const PanelItem& item) const {

@@ -7,8 +7,9 @@
 
 namespace tolvane {
 
-/// Lists the catalogue of one TRD image held by the parent source; every change
-/// rebuilds the whole image with BuildTRD and writes it through the parent.
+/// Lists the catalogue of one TRD image held by the parent source; every change is
+/// made to the image in place (only the bytes it needs) and the image is written
+/// back through the parent.
 class TRDDataSource : public TRDOSImageSource {
  public:
   TRDDataSource(std::string path, SourcePtr parentSource);
@@ -22,7 +23,7 @@ class TRDDataSource : public TRDOSImageSource {
 
  protected:
   Result<std::vector<trdos::File>> parseImage(ByteSpan image) override;
-  Result<Bytes> buildImage(const std::vector<trdos::File>& files) override;
+  Result<Bytes> changedImage(ByteSpan image, const Change& change) override;
   Result<std::shared_ptr<TRDOSItem>> convertItem(const PanelItem& item) const override;
   std::shared_ptr<TRDOSItem> newItem(int index, ItemMetadata md) const override;
 

@@ -86,15 +86,40 @@ Result<ItemMetadata> convertHostFile(const PanelItem& item, const FSMetadata& fs
 
 }  // namespace
 
+std::shared_ptr<ZXMetadata> UnpackHobeta(const FSMetadata& fs, ByteSpan content) {
+  if (fs.IsDir || !isHobetaExtension(ToLowerASCII(fs.Ext))) return nullptr;
+  auto parsed = hobeta::Parse(content);
+  if (!parsed) return nullptr;
+  auto zx = std::make_shared<ZXMetadata>();
+  zx->FileName.fill(' ');
+  std::copy(parsed->header.Name.begin(), parsed->header.Name.end(), zx->FileName.begin());
+  zx->FileExt = parsed->header.Type;
+  zx->Start = parsed->header.Start;
+  zx->Length = parsed->header.Length;
+  zx->Data = std::move(parsed->data);
+  zx->FileType = 0;
+  zx->AutostartLine = 0;
+  return zx;
+}
+
 Result<ItemMetadata> ConvertToTRDOS(const PanelItem& item) {
   const ItemMetadata md = item.GetMetadata();
+  std::shared_ptr<ZXMetadata> zx;
   if (!md.ZX) {
-    if (md.FS) return convertHostFile(item, *md.FS, md);
-    return Fail(kErrUnsupportedItem);
+    if (!md.FS) return Fail(kErrUnsupportedItem);
+    // An archive entry knows nothing of Hobeta: its content decides.
+    constexpr auto kLargestHobeta = static_cast<std::int64_t>(hobeta::kHeaderSize + trdos::kMaxFileBytes);
+    if (!isHobetaHostFile(md) || md.FS->IsDir || md.FS->Size > kLargestHobeta) {
+      return convertHostFile(item, *md.FS, md);
+    }
+    auto content = readAll(item, static_cast<std::size_t>(kLargestHobeta));
+    if (!content) return std::unexpected(content.error());
+    zx = UnpackHobeta(*md.FS, *content);
+    if (!zx) return convertHostFile(item, *md.FS, md);
+  } else {
+    // Never change the item's own (shared) record.
+    zx = std::make_shared<ZXMetadata>(*md.ZX);
   }
-
-  // Never change the item's own (shared) record.
-  auto zx = std::make_shared<ZXMetadata>(*md.ZX);
 
   // Sources that describe a file without holding its body (a Hobeta host file,
   // a snapshot region) give it through their stream. Tape items always hold their
@@ -132,9 +157,9 @@ Result<ItemMetadata> ConvertToTRDOS(const PanelItem& item) {
     zx->Start = total;
   }
   if (!fromTRDOS && zx->FileExt == 0) zx->FileExt = letterOfTapeType(zx->FileType);
-  if (zx->Length == 0 && !zx->Data.empty()) zx->Length = static_cast<std::uint16_t>(zx->Data.size());
   // A catalogue entry counts at most 255 sectors; cutting the file would lose its end.
   if (zx->Data.size() > trdos::kMaxFileBytes) return Fail(kErrTooLarge);
+  if (zx->Length == 0 && !zx->Data.empty()) zx->Length = static_cast<std::uint16_t>(zx->Data.size());
   padToSectors(zx->Data);
 
   // A first name byte 0x00 would end the TRD catalogue at this file.
@@ -149,6 +174,14 @@ Result<ItemMetadata> ConvertToTRDOS(const PanelItem& item) {
   out.FS = md.FS;
   out.ZX = std::move(zx);
   return out;
+}
+
+Result<std::shared_ptr<const ZXMetadata>> HobetaExportRecord(const PanelItem& item) {
+  const ItemMetadata md = item.GetMetadata();
+  if (md.ZX && dynamic_cast<const TRDOSItem*>(&item) != nullptr) return md.ZX;
+  auto converted = ConvertToTRDOS(item);
+  if (!converted) return std::unexpected(converted.error());
+  return converted->ZX;
 }
 
 }  // namespace tolvane

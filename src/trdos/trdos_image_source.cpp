@@ -1,8 +1,9 @@
-// Loading, listing and the rebuild-and-write-back changes shared by TRD and SCL sources.
+// Loading, listing and the change-and-write-back operations shared by TRD and SCL sources.
 #include "trdos/trdos_image_source.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <set>
 
 #include "formats/image_limits.hpp"
@@ -25,6 +26,7 @@ Status TRDOSImageSource::ensureLoaded() {
   if (!image) return std::unexpected(image.error());
   auto files = parseImage(*image);
   if (!files) return std::unexpected(files.error());
+  image_ = std::move(*image);
 
   std::vector<std::shared_ptr<TRDOSItem>> loaded;
   loaded.reserve(files->size());
@@ -43,11 +45,34 @@ Status TRDOSImageSource::ensureLoaded() {
   return Ok();
 }
 
-std::vector<trdos::File> TRDOSImageSource::currentFiles() const {
+std::vector<trdos::File> TRDOSImageSource::changedFiles(const Change& change) const {
   std::vector<trdos::File> files;
-  files.reserve(items.size());
-  for (const auto& item : items) files.push_back(TRDOSFileOfItem(*item));
+  files.reserve(items.size() + 1);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (change.kind == Change::Kind::Remove &&
+        std::find(change.removed.begin(), change.removed.end(), i) != change.removed.end()) {
+      continue;
+    }
+    trdos::File f = TRDOSFileOfItem(*items[i]);
+    if (i == change.index && change.kind == Change::Kind::Rename) {
+      std::copy_n(change.file.FileName.begin(), 8, f.FileName.begin());
+      f.FileExt = change.file.FileExt;
+    }
+    if (i == change.index && change.kind == Change::Kind::Write) f.Data.assign(change.data.begin(), change.data.end());
+    files.push_back(std::move(f));
+  }
+  if (change.kind == Change::Kind::Add) files.push_back(change.file);
   return files;
+}
+
+Status TRDOSImageSource::commit(const Change& change, const char* buildVerb, const char* saveVerb) {
+  auto image = changedImage(image_, change);
+  if (!image) return Errorf("{} {}: {}", buildVerb, format_, image.error().message);
+  if (auto w = parent->WriteFile(sourcePath, *image); !w) {
+    return Errorf("{} {}: {}", saveVerb, format_, w.error().message);
+  }
+  invalidate();
+  return Ok();
 }
 
 Status TRDOSImageSource::writeBack(int index, const ListedItem& listed, ByteSpan data) {
@@ -56,15 +81,11 @@ Status TRDOSImageSource::writeBack(int index, const ListedItem& listed, ByteSpan
   if (auto same = CheckStillListed(listed, at < items.size() ? items[at].get() : nullptr); !same) {
     return same;
   }
-  std::vector<trdos::File> files = currentFiles();
-  files[static_cast<std::size_t>(index)].Data.assign(data.begin(), data.end());
-  auto image = buildImage(files);
-  if (!image) return Errorf("failed to rebuild {}: {}", format_, image.error().message);
-  if (auto w = parent->WriteFile(sourcePath, *image); !w) {
-    return Errorf("failed to save {}: {}", format_, w.error().message);
-  }
-  invalidate();
-  return Ok();
+  Change change;
+  change.kind = Change::Kind::Write;
+  change.index = at;
+  change.data = data;
+  return commit(change, "failed to rebuild", "failed to save");
 }
 
 Result<std::vector<DisplayRow>> TRDOSImageSource::GetDisplayRows() {
@@ -106,55 +127,35 @@ Status TRDOSImageSource::ImportItem(const PanelItem& item) {
   if (!converted) return std::unexpected(converted.error());
   if (auto ok = ensureLoaded(); !ok)
     return Errorf("failed to load {} items: {}", format_, ok.error().message);
-  std::vector<trdos::File> files = currentFiles();
-  files.push_back(TRDOSFileOfItem(**converted));
-  auto image = buildImage(files);
-  if (!image) return Errorf("failed to rebuild {}: {}", format_, image.error().message);
-  if (auto w = parent->WriteFile(sourcePath, *image); !w) {
-    return Errorf("failed to save {}: {}", format_, w.error().message);
-  }
-  invalidate();
-  return Ok();
+  Change change;
+  change.kind = Change::Kind::Add;
+  change.file = TRDOSFileOfItem(**converted);
+  return commit(change, "failed to rebuild", "failed to save");
 }
 
 Status TRDOSImageSource::DeleteItems(App*, const std::vector<std::string>& ids) {
   if (auto ok = ensureLoaded(); !ok) return Errorf("error loading {}: {}", format_, ok.error().message);
   if (auto same = CheckAllListed(shown, items, ids); !same) return same;
   const std::set<std::string> doomed(ids.begin(), ids.end());
-  std::vector<trdos::File> kept;
-  for (const auto& item : items) {
-    if (!doomed.contains(item->ID())) kept.push_back(TRDOSFileOfItem(*item));
+  Change change;
+  change.kind = Change::Kind::Remove;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (doomed.contains(items[i]->ID())) change.removed.push_back(i);
   }
-  auto image = buildImage(kept);
-  if (!image) return Errorf("error building {}: {}", format_, image.error().message);
-  if (auto w = parent->WriteFile(sourcePath, *image); !w) {
-    return Errorf("error saving {}: {}", format_, w.error().message);
-  }
-  invalidate();
-  return Ok();
+  return commit(change, "error building", "error saving");
 }
 
 Status TRDOSImageSource::RenameZX(const std::string& id, const std::array<std::uint8_t, 8>& name,
                                   std::uint8_t ext) {
   if (auto ok = ensureLoaded(); !ok) return ok;
   if (auto same = CheckAllListed(shown, items, {id}); !same) return same;
-  std::size_t at = items.size();
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items[i]->ID() == id) {
-      at = i;
-      break;
-    }
-  }
-  std::vector<trdos::File> files = currentFiles();
-  std::copy(name.begin(), name.end(), files[at].FileName.begin());
-  files[at].FileExt = ext;
-  auto image = buildImage(files);
-  if (!image) return Errorf("failed to rebuild {}: {}", format_, image.error().message);
-  if (auto w = parent->WriteFile(sourcePath, *image); !w) {
-    return Errorf("failed to save {}: {}", format_, w.error().message);
-  }
-  invalidate();
-  return Ok();
+  const auto it = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item->ID() == id; });
+  Change change;
+  change.kind = Change::Kind::Rename;
+  change.index = static_cast<std::size_t>(it - items.begin());
+  std::copy(name.begin(), name.end(), change.file.FileName.begin());
+  change.file.FileExt = ext;
+  return commit(change, "failed to rebuild", "failed to save");
 }
 
 Result<Bytes> TRDOSImageSource::ReadFile(const std::string&, std::uint64_t) {

@@ -1,6 +1,6 @@
 // What TRD and SCL sources have in common: a catalogue of TR-DOS files inside one
-// file of the parent source, read afresh for every operation and rebuilt whole on
-// every change.
+// file of the parent source, read afresh for every operation and written back whole
+// through the parent after every change.
 #pragma once
 
 #include <memory>
@@ -33,23 +33,35 @@ class TRDOSImageSource : public DataSource, public ZXRenamer, public Invalidatab
   Result<ItemPtr> GetItem(const std::string& id) override;
   /// The matching files in catalogue order; unknown IDs are skipped.
   Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
-  /// Appends the converted item to the catalogue and rewrites the image.
+  /// Appends the converted item to the catalogue and writes the image back.
   Status ImportItem(const PanelItem& item) override;
-  /// Drops the files from the catalogue (their sectors are freed) and rewrites the image.
+  /// Drops the files from the catalogue (their sectors are freed) and writes the image back.
   Status DeleteItems(App* app, const std::vector<std::string>& ids) override;
   Result<Bytes> ReadFile(const std::string& id, std::uint64_t limit) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
-  /// Changes name and type letter of one file and rewrites the image.
+  /// Changes name and type letter of one file and writes the image back.
   Status RenameZX(const std::string& id, const std::array<std::uint8_t, 8>& name, std::uint8_t ext) override;
   void invalidate() override { items.clear(); }
 
  protected:
   TRDOSImageSource(std::string path, SourcePtr parentSource, std::string formatName);
 
+  /// One change of the catalogue.
+  struct Change {
+    enum class Kind { Rename, Write, Add, Remove };
+    Kind kind = Kind::Rename;
+    std::size_t index = 0;             ///< Rename, Write: the file's position
+    trdos::File file;                  ///< Rename: the new name and type letter; Add: the new file
+    ByteSpan data;                     ///< Write: the file's new sectors
+    std::vector<std::size_t> removed;  ///< Remove: the files' positions
+  };
+
   /// The files of an image; a format with a disk header keeps it as the last load's.
   virtual Result<std::vector<trdos::File>> parseImage(ByteSpan image) = 0;
-  /// A whole image of these files (with the header of the last load, if any).
-  virtual Result<Bytes> buildImage(const std::vector<trdos::File>& files) = 0;
+  /// The image of the last load with the change made.
+  virtual Result<Bytes> changedImage(ByteSpan image, const Change& change) = 0;
+  /// The loaded files with the change made, for formats that rebuild the whole image.
+  std::vector<trdos::File> changedFiles(const Change& change) const;
   /// The format's converter: the item as a new file (index -1).
   virtual Result<std::shared_ptr<TRDOSItem>> convertItem(const PanelItem& item) const = 0;
   /// The format's item type around a parsed file.
@@ -71,7 +83,11 @@ class TRDOSImageSource : public DataSource, public ZXRenamer, public Invalidatab
   /// Replaces the data of the file at `index`, once the image as it is now on disk
   /// shows the listed file there.
   Status writeBack(int index, const ListedItem& listed, ByteSpan data);
-  std::vector<trdos::File> currentFiles() const;
+  /// Makes the change to the image of the last load and writes the result through the
+  /// parent; `buildVerb` and `saveVerb` start the two kinds of failure message.
+  Status commit(const Change& change, const char* buildVerb, const char* saveVerb);
+
+  Bytes image_;  // the bytes of the last load
 
   std::string format_;  // "TRD" or "SCL", as messages name it
 };

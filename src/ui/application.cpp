@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "ui/pages.hpp"
@@ -177,9 +178,19 @@ bool Application::StepOnce(int timeoutMs) {
     std::lock_guard lock(queueMu_);
     queuedNow = !queue_.empty();
   }
+  if (redrawAt_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*redrawAt_ - std::chrono::steady_clock::now());
+    const int ms = static_cast<int>(std::max<long long>(0, left.count()));
+    if (timeout < 0 || ms < timeout) timeout = ms;
+  }
   if (queuedNow || stopped_) timeout = 0;
   const int n = ::poll(fds.data(), fds.size(), timeout);
   if (n < 0 && errno != EINTR) return false;
+  bool redrawDue = false;
+  if (redrawAt_ && std::chrono::steady_clock::now() >= *redrawAt_) {
+    redrawAt_.reset();
+    redrawDue = true;
+  }
   if (wakeRead_ >= 0) {
     std::uint64_t v = 0;
     [[maybe_unused]] const auto r = ::read(wakeRead_, &v, sizeof v);
@@ -191,7 +202,7 @@ bool Application::StepOnce(int timeoutMs) {
   }
   if (terminal_ && terminal_->Closed()) Stop();
   did = RunQueued() || did;
-  if (did && terminal_) Draw();
+  if ((did || redrawDue) && terminal_) Draw();
   return did;
 }
 
@@ -215,10 +226,18 @@ void Application::HandleEvent(const Event& ev) {
     HandleMouse(*m);
   } else if (std::holds_alternative<ResizeEvent>(ev)) {
     if (terminal_) terminal_->Invalidate();
+  } else if (const auto* p = std::get_if<PasteEvent>(&ev)) {
+    if (auto f = focused_.lock()) f->OnPaste(p->text, *this);
   }
 }
 
 void Application::HandleKey(const KeyEvent& ev) {
+  // Ctrl+Z stops the program wherever the focus is, as in any full-screen program.
+  if (ev.IsCtrl('z') && terminal_) {
+    terminal_->Suspend();
+    terminal_->Invalidate();
+    return;
+  }
   KeyEvent e = ev;
   if (inputCapture_) {
     const auto passed = inputCapture_(e);
@@ -248,6 +267,11 @@ void Application::HandleMouse(const MouseEvent& raw) {
     }
     if (root_) root_->DispatchMouse(ev, *this);
   }
+}
+
+void Application::RedrawAfter(std::chrono::milliseconds delay) {
+  const auto at = std::chrono::steady_clock::now() + delay;
+  if (!redrawAt_ || at < *redrawAt_) redrawAt_ = at;
 }
 
 void Application::Draw() {

@@ -85,6 +85,9 @@ class Application : public EventContext {
 
   /// Handles one event as if the terminal had sent it (UI thread).
   void HandleEvent(const Event& ev);
+  /// Draws again once `delay` has passed, without an event (a picture that
+  /// blinks asks again on every draw); the earliest request wins.
+  void RedrawAfter(std::chrono::milliseconds delay);
   /// Lays out and draws the root into the canvas and flushes it now.
   void Draw();
   [[nodiscard]] const Canvas& GetCanvas() const { return canvas_; }
@@ -119,6 +122,7 @@ class Application : public EventContext {
   std::vector<std::shared_ptr<std::promise<bool>>> drawWaiters_;  // released after the next draw
   std::atomic<bool> attached_{false};
   bool finished_ = false;  // under queueMu_: no loop will run queued closures any more
+  std::optional<std::chrono::steady_clock::time_point> redrawAt_;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
 };

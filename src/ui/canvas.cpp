@@ -24,12 +24,14 @@ void Canvas::Resize(int width, int height) {
   cells_.assign(static_cast<std::size_t>(width_) * height_, Cell{});
   clip_ = {0, 0, width_, height_};
   cursor_.reset();
+  image_.reset();
 }
 
 void Canvas::Clear(Style style) {
-  std::fill(cells_.begin(), cells_.end(), Cell{U' ', style});
+  std::fill(cells_.begin(), cells_.end(), Cell{U' ', {}, style});
   clip_ = {0, 0, width_, height_};
   cursor_.reset();
+  image_.reset();
 }
 
 Canvas::ClipScope Canvas::PushClip(Rect r) {
@@ -38,16 +40,82 @@ Canvas::ClipScope Canvas::PushClip(Rect r) {
   return ClipScope(*this, previous);
 }
 
+namespace {
+
+char32_t Printable(char32_t ch) {
+  // File names and file contents may hold ESC and friends: never store them.
+  if (IsControl(ch) || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return kReplacement;
+  return ch;
+}
+
+}  // namespace
+
+void Canvas::Put(int x, int y, const Cell& c) {
+  // Text drawn over an image replaces it.
+  if (image_ && image_->area.Contains(x, y)) image_.reset();
+  Cell& cell = CellRef(x, y);
+  // Half a wide character is no character: blank its other half.
+  if (cell.ch == kWideTail && x > 0 && c.ch != kWideTail) {
+    Cell& head = CellRef(x - 1, y);
+    head.ch = U' ';
+    head.marks = {};
+  }
+  if (cell.ch != kWideTail && x + 1 < width_ && CellRef(x + 1, y).ch == kWideTail) {
+    CellRef(x + 1, y).ch = U' ';
+  }
+  cell = c;
+}
+
 void Canvas::Set(int x, int y, char32_t ch, Style style) {
   if (!clip_.Contains(x, y)) return;
-  // File names and file contents may hold ESC and friends: never store them.
-  if (IsControl(ch) || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) ch = kReplacement;
-  cells_[static_cast<std::size_t>(y) * width_ + x] = Cell{ch, style};
+  ch = Printable(ch);
+  // One cell only: a wide or zero-width character cannot go here as itself.
+  if (CharWidth(ch) != 1) ch = CharWidth(ch) == 2 ? kReplacement : U' ';
+  // Text without a background of its own lies on what is below it.
+  if (style.bg.IsDefault()) style.bg = At(x, y).style.bg;
+  Put(x, y, Cell{ch, {}, style});
+}
+
+void Canvas::SetWide(int x, int y, char32_t ch, Style style) {
+  const bool head = clip_.Contains(x, y);
+  const bool tail = clip_.Contains(x + 1, y);
+  if (!head || !tail) {
+    if (head) Set(x, y, U' ', style);
+    if (tail) Set(x + 1, y, U' ', style);
+    return;
+  }
+  Style headStyle = style;
+  if (headStyle.bg.IsDefault()) headStyle.bg = At(x, y).style.bg;
+  Style tailStyle = style;
+  if (tailStyle.bg.IsDefault()) tailStyle.bg = At(x + 1, y).style.bg;
+  Put(x, y, Cell{ch, {}, headStyle});
+  Put(x + 1, y, Cell{kWideTail, {}, tailStyle});
+}
+
+void Canvas::AddMark(int x, int y, char32_t mark) {
+  if (!clip_.Contains(x, y)) return;
+  Cell& cell = CellRef(x, y);
+  if (cell.ch == kWideTail) {
+    if (x == 0) return;
+    AddMark(x - 1, y, mark);
+    return;
+  }
+  for (auto& m : cell.marks) {
+    if (m == 0) {
+      m = mark;
+      return;
+    }
+  }
 }
 
 void Canvas::SetStyle(int x, int y, Style style) {
   if (!clip_.Contains(x, y)) return;
+  if (image_ && image_->area.Contains(x, y)) image_.reset();
   cells_[static_cast<std::size_t>(y) * width_ + x].style = style;
+}
+
+void Canvas::SetImage(Rect area, std::shared_ptr<const std::string> sixel) {
+  image_ = CanvasImage{area.Intersect(clip_), std::move(sixel)};
 }
 
 void Canvas::Fill(Rect r, char32_t ch, Style style) {
@@ -59,10 +127,32 @@ void Canvas::Fill(Rect r, char32_t ch, Style style) {
 
 int Canvas::Print(int x, int y, std::string_view text, Style style, int maxWidth) {
   int used = 0;
-  for (std::size_t pos = 0; pos < text.size() && used < maxWidth;) {
-    const char32_t ch = DecodeUtf8(text, pos);
-    Set(x + used, y, ch, style);
-    ++used;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t ch = Printable(DecodeUtf8(text, pos));
+    const int w = CharWidth(ch);
+    if (w == 0) {
+      // A combining mark joins the character before it; one with nothing
+      // before it sits on a space.
+      if (used == 0) {
+        if (used >= maxWidth) break;
+        Set(x, y, U' ', style);
+        ++used;
+      }
+      AddMark(x + used - 1, y, ch);
+      continue;
+    }
+    if (used + w > maxWidth) {
+      // No room for the whole wide character: pad instead of splitting it.
+      if (used < maxWidth) Set(x + used, y, U' ', style);
+      used = std::min(maxWidth, used + w);
+      break;
+    }
+    if (w == 2) {
+      SetWide(x + used, y, ch, style);
+    } else {
+      Set(x + used, y, ch, style);
+    }
+    used += w;
   }
   return used;
 }
@@ -78,7 +168,7 @@ int Canvas::PrintRuns(int x, int y, std::span<const StyledRun> runs, int maxWidt
 
 int Canvas::PrintAligned(int x, int y, int width, std::span<const StyledRun> runs, Align align) {
   int len = 0;
-  for (const auto& r : runs) len += static_cast<int>(CodePointCount(r.text));
+  for (const auto& r : runs) len += DisplayWidth(r.text);
   int start = x;
   if (len < width) {
     if (align == Align::Center) start = x + (width - len) / 2;
@@ -97,7 +187,14 @@ const Cell& Canvas::At(int x, int y) const {
 std::string Canvas::RowText(int y) const {
   std::string s;
   if (y < 0 || y >= height_) return s;
-  for (int x = 0; x < width_; ++x) AppendUtf8(s, At(x, y).ch);
+  for (int x = 0; x < width_; ++x) {
+    const Cell& c = At(x, y);
+    if (c.ch == kWideTail) continue;
+    AppendUtf8(s, c.ch);
+    for (char32_t m : c.marks) {
+      if (m != 0) AppendUtf8(s, m);
+    }
+  }
   return s;
 }
 

@@ -1,7 +1,9 @@
 // Canvas: the grid of styled cells that widgets draw into and terminals flush.
 #pragma once
 
+#include <array>
 #include <climits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,17 +36,34 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-/// One screen cell: one code point and its style.
+/// The `ch` of the cell right of a wide character: it belongs to the character
+/// on its left and is not drawn itself.
+inline constexpr char32_t kWideTail = 0x110000;
+
+/// One screen cell: one character with up to two combining marks, and its style.
+/// A wide character takes two cells: its own and a kWideTail cell after it.
 struct Cell {
   char32_t ch = U' ';
+  std::array<char32_t, 2> marks{};  // combining marks drawn with ch, 0 when unused
   Style style;
   friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+/// A picture the terminal draws over a rectangle of cells (sixel data), where
+/// it can. The cells below hold a stand-in drawn with characters.
+struct CanvasImage {
+  Rect area;
+  std::shared_ptr<const std::string> sixel;
 };
 
 /// A width x height grid of cells. All drawing is clipped to the current clip
 /// rectangle (initially the whole canvas). Control characters (C0, DEL, C1)
 /// are stored as U+FFFD, so nothing drawn here can reach a terminal as a
-/// control sequence. Each code point takes one cell.
+/// control sequence. Text takes the cells its characters need (CharWidth):
+/// wide characters two, combining marks none (they join the character before
+/// them). A wide character is never split: where only one of its cells is
+/// available, a space is drawn instead, and overwriting half of one blanks
+/// the other half.
 class Canvas {
  public:
   Canvas() = default;
@@ -74,7 +93,9 @@ class Canvas {
   [[nodiscard]] ClipScope PushClip(Rect r);
   [[nodiscard]] Rect Clip() const { return clip_; }
 
-  /// Writes one cell (clipped). Control characters become U+FFFD.
+  /// Writes one cell (clipped). Control characters become U+FFFD. A style
+  /// whose background is Color::Default keeps the cell's background, so text
+  /// sits on the background of the widget it is drawn in.
   void Set(int x, int y, char32_t ch, Style style);
   /// Changes only the style of a cell, keeping its character.
   void SetStyle(int x, int y, Style style);
@@ -82,6 +103,7 @@ class Canvas {
   void Fill(Rect r, char32_t ch, Style style);
 
   /// Prints plain UTF-8 text (no tags) from x, y, at most `maxWidth` cells.
+  /// A wide character that would not fit whole ends the text with a space.
   /// Returns the number of cells used.
   int Print(int x, int y, std::string_view text, Style style, int maxWidth = INT_MAX);
   /// Prints styled runs from x, y, at most `maxWidth` cells. Returns cells used.
@@ -94,7 +116,8 @@ class Canvas {
   [[nodiscard]] const Cell& At(int x, int y) const;
   [[nodiscard]] Style StyleAt(int x, int y) const { return At(x, y).style; }
 
-  /// Text of one row, every cell as UTF-8, trailing spaces kept.
+  /// Text of one row, every cell as UTF-8 (a wide character once, with its
+  /// marks), trailing spaces kept.
   [[nodiscard]] std::string RowText(int y) const;
   /// All rows joined with "\n", for tests.
   [[nodiscard]] std::string ToString() const;
@@ -104,15 +127,30 @@ class Canvas {
   void HideCursor() { cursor_.reset(); }
   [[nodiscard]] std::optional<Point> Cursor() const { return cursor_; }
 
+  /// Puts an image over `area`, drawn after the cells have been set. Writing
+  /// any cell of the area afterwards (a menu over it) drops the image, so the
+  /// stand-in shows. Clear drops it too.
+  void SetImage(Rect area, std::shared_ptr<const std::string> sixel);
+  [[nodiscard]] const std::optional<CanvasImage>& Image() const { return image_; }
+
   /// Direct row access for backends.
   [[nodiscard]] std::span<const Cell> Row(int y) const;
 
  private:
+  Cell& CellRef(int x, int y) { return cells_[static_cast<std::size_t>(y) * width_ + x]; }
+  /// Stores a cell, first blanking the other half of a wide character it overwrites.
+  void Put(int x, int y, const Cell& c);
+  /// Writes a wide character at x and its tail at x + 1 (a space where a half is clipped).
+  void SetWide(int x, int y, char32_t ch, Style style);
+  /// Adds a combining mark to the cell at x, y (dropped when it has no room).
+  void AddMark(int x, int y, char32_t mark);
+
   int width_ = 0;
   int height_ = 0;
   std::vector<Cell> cells_;
   Rect clip_;
   std::optional<Point> cursor_;
+  std::optional<CanvasImage> image_;
 };
 
 }  // namespace tolvane::ui

@@ -14,7 +14,7 @@ Checkbox::Checkbox() {
 }
 
 int Checkbox::GetFieldWidth() const {
-  return static_cast<int>(std::max(CodePointCount(checkedText_), CodePointCount(uncheckedText_)));
+  return std::max(DisplayWidth(checkedText_), DisplayWidth(uncheckedText_));
 }
 
 void Checkbox::Toggle() {

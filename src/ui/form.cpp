@@ -18,11 +18,26 @@ Form::Form() {
 }
 
 Form& Form::AddFormItem(std::shared_ptr<FormItem> item) {
-  item->SetFinishedFunc([this](Key k) {
-    if (k == Key::Enter && ctx_) MoveFocus(1, *ctx_);
+  const FormItem* raw = item.get();
+  item->SetFinishedFunc([this, raw](Key k) {
+    if (k != Key::Enter) return;
+    // Enter in the last input field submits the form, as in any dialog.
+    if (raw == LastInputField() && !buttons_.empty()) {
+      auto first = buttons_.front();  // pressing may clear or destroy the form
+      first->Press();
+      return;
+    }
+    if (ctx_) MoveFocus(1, *ctx_);
   });
   items_.push_back(std::move(item));
   return *this;
+}
+
+const FormItem* Form::LastInputField() const {
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+    if (dynamic_cast<const InputField*>(it->get()) != nullptr) return it->get();
+  }
+  return nullptr;
 }
 
 std::shared_ptr<InputField> Form::AddInputField(const std::string& label, const std::string& value,
@@ -99,7 +114,7 @@ void Form::MoveFocus(int delta, EventContext& ctx) {
 void Form::ApplyColors(FormItem& item) {
   int labelWidth = 0;
   for (const auto& i : items_) {
-    labelWidth = std::max(labelWidth, static_cast<int>(CodePointCount(StripTags(i->GetLabel()))));
+    labelWidth = std::max(labelWidth, DisplayWidth(StripTags(i->GetLabel())));
   }
   if (labelWidth > 0) ++labelWidth;  // one space between label and field
   item.SetFormAttributes(labelWidth, labelColor_, GetBackgroundColor(), fieldText_, fieldBackground_);
@@ -115,14 +130,14 @@ void Form::Layout() {
   }
   if (buttons_.empty()) return;
   int total = 0;
-  for (const auto& b : buttons_) total += static_cast<int>(CodePointCount(StripTags(b->GetLabel()))) + 4;
+  for (const auto& b : buttons_) total += DisplayWidth(StripTags(b->GetLabel())) + 4;
   total += static_cast<int>(buttons_.size()) - 1;
   int x = in.x;
   if (buttonsAlign_ == Align::Center) x = in.x + std::max(0, (in.width - total) / 2);
   if (buttonsAlign_ == Align::Right) x = in.x + std::max(0, in.width - total);
   const int h = y < in.y + in.height ? 1 : 0;
   for (const auto& b : buttons_) {
-    const int w = static_cast<int>(CodePointCount(StripTags(b->GetLabel()))) + 4;
+    const int w = DisplayWidth(StripTags(b->GetLabel())) + 4;
     b->SetStyle(buttonStyle_);
     b->SetActivatedStyle(buttonActivated_);
     b->SetRect({x, y, w, h});

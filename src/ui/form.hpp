@@ -18,7 +18,8 @@ namespace tolvane::ui {
 /// the longest, `itemPadding` empty rows between them, then the buttons in
 /// one row (aligned by SetButtonsAlign). The focus moves through items then
 /// buttons with Tab / Down / Enter (on fields) and backwards with
-/// Backtab / Up, wrapping around; Left/Right move between buttons. Escape
+/// Backtab / Up, wrapping around; Left/Right move between buttons. Enter in
+/// the last input field presses the first button instead. Escape
 /// calls the cancel callback. The form's colours are handed to every item
 /// and button when it is added.
 class Form : public Widget {
@@ -85,6 +86,7 @@ class Form : public Widget {
 
  private:
   [[nodiscard]] std::shared_ptr<Widget> Element(int index) const;
+  [[nodiscard]] const FormItem* LastInputField() const;
   [[nodiscard]] int ElementCount() const { return static_cast<int>(items_.size() + buttons_.size()); }
   void MoveFocus(int delta, EventContext& ctx);
   void Layout();

@@ -16,7 +16,7 @@ void FormItem::SetFormAttributes(int labelWidth, Color labelColor, Color backgro
 
 int FormItem::DrawLabel(Canvas& canvas) {
   const Rect in = InnerRect();
-  const int width = labelWidth_ > 0 ? labelWidth_ : static_cast<int>(CodePointCount(StripTags(label_)));
+  const int width = labelWidth_ > 0 ? labelWidth_ : DisplayWidth(StripTags(label_));
   const auto runs = ParseTags(label_, Style(labelColor_, GetBackgroundColor()));
   canvas.PrintRuns(in.x, in.y, runs, std::min(width, in.width));
   return in.x + std::min(width, in.width);

@@ -317,7 +317,9 @@ struct Grammar {
     std::size_t j = i + 2;
     if (j >= s.size()) return flush ? Emit(2, KeyEvent::Char(U'O', Mod::Alt)) : Incomplete();
     int mod = 0;
-    while (j < s.size() && s[j] >= '0' && s[j] <= '9') mod = mod * 10 + (s[j++] - '0');
+    for (; j < s.size() && s[j] >= '0' && s[j] <= '9'; ++j) {
+      if (mod < 100000) mod = mod * 10 + (s[j] - '0');  // a long run of digits stays in range
+    }
     if (j >= s.size()) return flush ? Ignore(j - i) : Incomplete();
     const std::size_t len = j + 1 - i;
     const char final = s[j];
@@ -394,12 +396,51 @@ struct Grammar {
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+
+}  // namespace
+
+bool InputDecoder::TakePaste(std::size_t& i) {
+  const std::size_t end = pending_.find(kPasteEnd, i);
+  if (end != std::string::npos) {
+    paste_.append(pending_, i, end - i);
+    i = end + kPasteEnd.size();
+    pasting_ = false;
+    return true;
+  }
+  // Keep a tail that may be the start of the end marker.
+  std::size_t keep = 0;
+  for (std::size_t k = std::min(kPasteEnd.size() - 1, pending_.size() - i); k > 0; --k) {
+    if (std::string_view(pending_).substr(pending_.size() - k) == kPasteEnd.substr(0, k)) {
+      keep = k;
+      break;
+    }
+  }
+  paste_.append(pending_, i, pending_.size() - i - keep);
+  i = pending_.size() - keep;
+  return false;
+}
+
 std::vector<Event> InputDecoder::Feed(std::string_view bytes, Clock::time_point now) {
   pending_.append(bytes);
   std::vector<Event> out;
   Grammar g{extra_, x10Held_, now};
   std::size_t i = 0;
   while (i < pending_.size()) {
+    if (pasting_) {
+      if (!TakePaste(i)) break;
+      out.push_back(PasteEvent{std::move(paste_)});
+      paste_.clear();
+      continue;
+    }
+    if (std::string_view(pending_).substr(i, kPasteStart.size()) == kPasteStart) {
+      pasting_ = true;
+      i += kPasteStart.size();
+      continue;
+    }
     const Parsed p = g.Next(pending_, i, false);
     if (p.outcome == Outcome::Incomplete) break;
     if (p.event) out.push_back(*p.event);
@@ -411,6 +452,7 @@ std::vector<Event> InputDecoder::Feed(std::string_view bytes, Clock::time_point 
 
 std::vector<Event> InputDecoder::Flush(Clock::time_point now) {
   std::vector<Event> out;
+  if (pasting_) return out;  // the rest of the paste is still on its way
   Grammar g{extra_, x10Held_, now};
   std::size_t i = 0;
   while (i < pending_.size()) {

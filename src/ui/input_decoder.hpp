@@ -17,6 +17,9 @@ namespace tolvane::ui {
 /// Ctrl+C, 0x0d Enter, 0x7f Backspace) and Alt as an ESC prefix. Extra
 /// sequences (from terminfo) can be added.
 ///
+/// Bracketed paste ("\e[200~" text "\e[201~") becomes one PasteEvent with
+/// the text between the markers, however many reads it takes to arrive.
+///
 /// A lone ESC is ambiguous until more bytes arrive or the escape delay
 /// passes: Feed keeps an incomplete sequence pending, and the caller calls
 /// Flush once the delay has passed with no further input.
@@ -29,8 +32,9 @@ class InputDecoder {
   /// Decodes whatever is pending as it stands: a lone ESC is Escape,
   /// ESC + a character is Alt+character, a cut-off sequence is dropped.
   std::vector<Event> Flush(Clock::time_point now = {});
-  /// True while bytes wait for more input or for Flush.
-  [[nodiscard]] bool HasPending() const { return !pending_.empty(); }
+  /// True while bytes wait for more input or for Flush. A paste waits for
+  /// its end marker, not for the escape delay, so it does not count here.
+  [[nodiscard]] bool HasPending() const { return !pending_.empty() && !pasting_; }
 
   /// Adds a sequence (for example a terminfo capability) that decodes to
   /// `key`. Sequences the built-in grammar already understands keep their
@@ -38,7 +42,12 @@ class InputDecoder {
   void AddSequence(std::string sequence, KeyEvent key);
 
  private:
+  /// Moves pasted text from pending_[i..] into paste_; true when the end marker came.
+  bool TakePaste(std::size_t& i);
+
   std::string pending_;
+  bool pasting_ = false;  // between the paste markers
+  std::string paste_;
   std::vector<std::pair<std::string, KeyEvent>> extra_;
   MouseButton x10Held_ = MouseButton::None;  // X10 releases do not name their button
 };

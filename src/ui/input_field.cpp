@@ -46,6 +46,32 @@ void InputField::Changed() {
   if (onChanged_) onChanged_(text_);
 }
 
+bool InputField::Insert(char32_t ch) {
+  if (maxLength_ > 0 && static_cast<int>(CodePointCount(text_)) >= maxLength_) return false;
+  std::string next = text_;
+  next.insert(ByteOffset(text_, cursor_), EncodeUtf8(ch));
+  if (accept_ && !accept_(next, ch)) return false;
+  text_ = std::move(next);
+  ++cursor_;
+  return true;
+}
+
+bool InputField::OnPaste(const std::string& text, EventContext&) {
+  // The line break that ends a copied line is not meant as a space.
+  std::string_view body = text;
+  while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.remove_suffix(1);
+  bool changed = false;
+  for (std::size_t pos = 0; pos < body.size();) {
+    char32_t ch = DecodeUtf8(body, pos);
+    if (ch == U'\r' && pos < body.size() && body[pos] == '\n') continue;  // CR LF is one break
+    if (ch == U'\n' || ch == U'\r' || ch == U'\t') ch = U' ';
+    if (IsControl(ch)) continue;
+    changed = Insert(ch) || changed;
+  }
+  if (changed) Changed();
+  return true;
+}
+
 void InputField::Draw(Canvas& canvas) {
   DrawFrame(canvas);
   const Rect in = InnerRect();
@@ -59,16 +85,21 @@ void InputField::Draw(Canvas& canvas) {
   canvas.Fill({fx, in.y, width, 1}, U' ', st);
   const int len = static_cast<int>(CodePointCount(text_));
   cursor_ = std::clamp(cursor_, 0, len);
-  // Keep the cursor inside the field (one cell is kept for it at the end).
+  // Keep the cursor inside the field (one cell is kept for it at the end);
+  // wide characters take two cells.
   if (cursor_ < scroll_) scroll_ = cursor_;
-  if (cursor_ - scroll_ >= width) scroll_ = cursor_ - width + 1;
+  auto cellsBefore = [&] {
+    const std::size_t a = ByteOffset(text_, scroll_);
+    return DisplayWidth(std::string_view(text_).substr(a, ByteOffset(text_, cursor_) - a));
+  };
+  while (scroll_ < cursor_ && cellsBefore() >= width) ++scroll_;
   if (text_.empty() && !placeholder_.empty()) {
     canvas.Print(fx, in.y, placeholder_, st.WithAttrs(Attr::Dim), width);
   } else {
     const std::size_t from = ByteOffset(text_, scroll_);
     canvas.Print(fx, in.y, std::string_view(text_).substr(from), st, width);
   }
-  if (HasFocus()) canvas.ShowCursor(fx + cursor_ - scroll_, in.y);
+  if (HasFocus()) canvas.ShowCursor(fx + cellsBefore(), in.y);
 }
 
 bool InputField::OnKey(const KeyEvent& ev, EventContext&) {
@@ -130,13 +161,7 @@ bool InputField::OnKey(const KeyEvent& ev, EventContext&) {
     return true;
   }
   if (ev.HasMod(Mod::Ctrl) || ev.HasMod(Mod::Alt) || IsControl(ev.rune)) return false;
-  if (maxLength_ > 0 && len >= maxLength_) return true;
-  std::string next = text_;
-  next.insert(ByteOffset(text_, cursor_), EncodeUtf8(ev.rune));
-  if (accept_ && !accept_(next, ev.rune)) return true;
-  text_ = std::move(next);
-  ++cursor_;
-  Changed();
+  if (Insert(ev.rune)) Changed();
   return true;
 }
 
@@ -145,7 +170,7 @@ bool InputField::OnMouse(const MouseEvent& ev, EventContext& ctx) {
   if (ev.action == MouseAction::LeftDown || ev.action == MouseAction::LeftClick) {
     ctx.SetFocus(Self());
     const Rect in = InnerRect();
-    const int labelW = labelWidth_ > 0 ? labelWidth_ : static_cast<int>(CodePointCount(StripTags(label_)));
+    const int labelW = labelWidth_ > 0 ? labelWidth_ : DisplayWidth(StripTags(label_));
     const int rel = ev.x - in.x - labelW;
     if (rel >= 0) cursor_ = std::min(static_cast<int>(CodePointCount(text_)), scroll_ + rel);
     return true;

@@ -54,9 +54,14 @@ class InputField : public FormItem {
   void Draw(Canvas& canvas) override;
   bool OnKey(const KeyEvent& ev, EventContext& ctx) override;
   bool OnMouse(const MouseEvent& ev, EventContext& ctx) override;
+  /// Inserts pasted text at the cursor as if typed: line breaks and tabs
+  /// become spaces, other control characters are dropped.
+  bool OnPaste(const std::string& text, EventContext& ctx) override;
 
  private:
   void Changed();
+  /// Inserts one character at the cursor; false when the limit or the acceptance function refused it.
+  bool Insert(char32_t ch);
 
   std::string text_;
   std::string placeholder_;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <utility>
 
 namespace tolvane::ui {
 namespace {
@@ -82,6 +83,90 @@ int TerminalColorNumber(Color c, bool directColor) {
       return c.value < 8 ? 0x010101 : static_cast<int>(c.value);
   }
   return -1;
+}
+
+ColorDepth DepthFor(bool hasColors, int colors, bool rgb) {
+  if (!hasColors || colors < 8) return ColorDepth::Mono;
+  if (rgb && colors > 256) return ColorDepth::Direct;
+  if (colors >= 256) return ColorDepth::Palette256;
+  if (colors >= 16) return ColorDepth::Ansi16;
+  return ColorDepth::Ansi8;
+}
+
+namespace {
+
+std::vector<LowColor>& LowColorTable() {
+  static std::vector<LowColor> table;
+  return table;
+}
+
+const LowColor* FindLowColor(Color c) {
+  for (const auto& e : LowColorTable()) {
+    if (e.designed == c) return &e;
+  }
+  return nullptr;
+}
+
+// The nearest of the first `count` ANSI colours.
+int NearestAnsi(std::uint32_t rgb, int count) {
+  int best = 0;
+  for (int i = 1; i < count; ++i) {
+    if (Dist2(rgb, kAnsi[i]) < Dist2(rgb, kAnsi[best])) best = i;
+  }
+  return best;
+}
+
+// A colour number on an 8- or 16-colour terminal.
+int LowColorNumber(Color c, bool background, int count) {
+  if (c.IsDefault()) return -1;
+  if (const LowColor* e = FindLowColor(c)) {
+    if (count == 8) return background ? e->bg8 : e->fg8;
+    return background ? e->bg16 : e->fg16;
+  }
+  if (c.kind == Color::Kind::Standard) {
+    const int i = static_cast<int>(c.value);
+    if (i < count) return i;
+    // Bright colours on an 8-colour terminal: their normal form.
+    if (i < 16) return i - 8;
+    return NearestAnsi(PaletteRgb(i), count);
+  }
+  return NearestAnsi(c.value, count);
+}
+
+// Dark ANSI colours, on which text is drawn white rather than black.
+bool IsDarkAnsi(int n) { return n == 0 || n == 1 || n == 4 || n == 5 || n == 8; }
+
+}  // namespace
+
+void SetLowColors(std::vector<LowColor> table) { LowColorTable() = std::move(table); }
+
+TerminalStyle ResolveStyle(const Style& style, ColorDepth depth) {
+  TerminalStyle out;
+  out.attrs = style.attrs;
+  switch (depth) {
+    case ColorDepth::Mono: {
+      if (const LowColor* e = FindLowColor(style.fg)) out.attrs = out.attrs | e->monoFg;
+      if (const LowColor* e = FindLowColor(style.bg)) out.attrs = out.attrs | e->monoBg;
+      return out;
+    }
+    case ColorDepth::Ansi8:
+    case ColorDepth::Ansi16: {
+      const int count = depth == ColorDepth::Ansi8 ? 8 : 16;
+      out.fg = LowColorNumber(style.fg, false, count);
+      out.bg = LowColorNumber(style.bg, true, count);
+      // Two designed colours that share a stand-in must not hide the text.
+      if (out.bg >= 0 && out.fg == out.bg && !(style.fg == style.bg)) out.fg = IsDarkAnsi(out.bg) ? 7 : 0;
+      return out;
+    }
+    case ColorDepth::Palette256:
+    case ColorDepth::Direct: {
+      const bool direct = depth == ColorDepth::Direct;
+      out.fg = TerminalColorNumber(style.fg, direct);
+      out.bg = TerminalColorNumber(style.bg, direct);
+      return out;
+    }
+  }
+  return out;
 }
 
 }  // namespace tolvane::ui

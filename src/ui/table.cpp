@@ -137,23 +137,44 @@ void Table::Draw(Canvas& canvas) {
     for (int c = 0; c < cols; ++c) cells[i].push_back(model_->Cell(drawn[i], c));
   }
 
-  columnOffset_ = std::clamp(columnOffset_, 0, std::max(0, cols - 1));
   std::vector<int> width(cols, 0);
   std::vector<int> expansion(cols, 0);
   for (const auto& row : cells) {
     for (int c = 0; c < cols; ++c) {
-      int w = static_cast<int>(CodePointCount(row[c].text));
+      int w = DisplayWidth(row[c].text);
       if (row[c].maxWidth > 0) w = std::min(w, row[c].maxWidth);
       width[c] = std::max(width[c], w);
       expansion[c] = std::max(expansion[c], row[c].expansion);
     }
   }
+  // Columns scroll only when they do not fit; the fixed columns stay put.
+  const int pinned = std::min(fixedColumns_, cols);
+  auto shownFrom = [&](int offset) {
+    std::vector<int> shown;
+    for (int c = 0; c < pinned; ++c) shown.push_back(c);
+    for (int c = pinned + offset; c < cols; ++c) shown.push_back(c);
+    return shown;
+  };
+  auto fits = [&](const std::vector<int>& shown) {
+    // An expanding column can give up width, down to a few readable cells.
+    int need = 0;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+      const int c = shown[k];
+      need += (expansion[c] > 0 ? std::min(width[c], kMinExpandingWidth) : width[c]) + (k > 0 ? 1 : 0);
+    }
+    return need <= in.width;
+  };
+  maxColumnOffset_ = 0;
+  while (pinned + maxColumnOffset_ < cols - 1 && !fits(shownFrom(maxColumnOffset_))) ++maxColumnOffset_;
+  columnOffset_ = std::clamp(columnOffset_, 0, maxColumnOffset_);
+  const std::vector<int> shown = shownFrom(columnOffset_);
+
   // Width of the shown columns with one space between them.
   int total = 0;
   int expansionSum = 0;
-  for (int c = columnOffset_; c < cols; ++c) {
-    total += width[c] + (c > columnOffset_ ? 1 : 0);
-    expansionSum += expansion[c];
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    total += width[shown[k]] + (k > 0 ? 1 : 0);
+    expansionSum += expansion[shown[k]];
   }
   if (expansionSum > 0 && total != in.width) {
     // Expanding columns take the spare width, or give back what is missing
@@ -161,10 +182,10 @@ void Table::Draw(Canvas& canvas) {
     const int delta = in.width - total;
     int given = 0;
     int lastExpanding = -1;
-    for (int c = columnOffset_; c < cols; ++c) {
+    for (int c : shown) {
       if (expansion[c] > 0) lastExpanding = c;
     }
-    for (int c = columnOffset_; c < cols; ++c) {
+    for (int c : shown) {
       if (expansion[c] == 0) continue;
       int d = c == lastExpanding ? delta - given : delta * expansion[c] / expansionSum;
       given += d;
@@ -180,13 +201,13 @@ void Table::Draw(Canvas& canvas) {
     const int y = in.y + static_cast<int>(i);
     const bool isCursor = row == cursor_ && row >= fixedRows_;
     if (isCursor) {
-      const Style fill = cols > 0 && cells[i][columnOffset_].selectedStyle
-                             ? *cells[i][columnOffset_].selectedStyle
-                             : selectedStyle_;
+      const Style fill = !shown.empty() && cells[i][shown[0]].selectedStyle ? *cells[i][shown[0]].selectedStyle
+                                                                            : selectedStyle_;
       canvas.Fill({in.x, y, in.width, 1}, U' ', fill);
     }
     int x = in.x;
-    for (int c = columnOffset_; c < cols && x < in.x + in.width; ++c) {
+    for (std::size_t k = 0; k < shown.size() && x < in.x + in.width; ++k) {
+      const int c = shown[k];
       const TableCell& cell = cells[i][c];
       Style st(cell.color.IsDefault() ? base.fg : cell.color,
                cell.background.IsDefault() ? base.bg : cell.background, cell.attrs);
@@ -197,7 +218,7 @@ void Table::Draw(Canvas& canvas) {
       canvas.PrintAligned(x, y, w, std::span(&run, 1), cell.align);
       columnX_[c] = x;
       columnW_[c] = w;
-      if (isCursor && c + 1 < cols) canvas.Set(x + w, y, U' ', st);
+      if (isCursor && k + 1 < shown.size()) canvas.Set(x + w, y, U' ', st);
       x += w + 1;
     }
   }
@@ -221,7 +242,8 @@ bool Table::OnKey(const KeyEvent& ev, EventContext&) {
   } else if (ev.IsChar(U'h') || ev.Is(Key::Left)) {
     columnOffset_ = std::max(0, columnOffset_ - 1);
   } else if (ev.IsChar(U'l') || ev.Is(Key::Right)) {
-    columnOffset_ = std::min(std::max(0, cols - 1), columnOffset_ + 1);
+    // As far as the last draw found the columns not to fit.
+    columnOffset_ = std::clamp(columnOffset_ + 1, 0, std::max(0, std::min(maxColumnOffset_, cols - 1)));
   } else if (ev.Is(Key::Enter)) {
     if (onSelected_ && cursor_ >= FirstSelectable() && cursor_ < GetRowCount()) onSelected_(cursor_);
   } else {

@@ -14,16 +14,22 @@ namespace tolvane::ui {
 /// always shown at the top and never scrolled; the cursor selects whole rows
 /// (rows below the fixed ones). Column widths come from the cells of the
 /// fixed rows and of the rows on screen; columns whose cells have expansion
-/// share the spare width. One space separates columns.
+/// share the spare width (giving some back, down to kMinExpandingWidth, when
+/// space is short). One space separates columns. The first `fixedColumns`
+/// columns never scroll.
 ///
-/// Keys: Up/k, Down/j, Home/g, End/G, PgUp/Ctrl+B, PgDn/Ctrl+F, h/l scroll
-/// columns left/right, Enter calls the selected callback. Mouse: a left click
+/// Keys: Up/k, Down/j, Home/g, End/G, PgUp/Ctrl+B, PgDn/Ctrl+F, h/l and
+/// Left/Right scroll the other columns left/right, but only while they do not
+/// all fit; Enter calls the selected callback. Mouse: a left click
 /// on a row moves the cursor there and focuses the table; the wheel scrolls.
 ///
 /// By default the table owns a TableContents (SetCell, GetCell, Clear...);
 /// SetModel replaces it with any other model.
 class Table : public Widget {
  public:
+  /// The narrowest an expanding column gets before columns start to scroll.
+  static constexpr int kMinExpandingWidth = 10;
+
   Table();
 
   // --- contents ---
@@ -45,6 +51,11 @@ class Table : public Widget {
     return *this;
   }
   [[nodiscard]] int GetFixedRows() const { return fixedRows_; }
+  /// Columns kept at the left while the others scroll.
+  Table& SetFixedColumns(int columns) {
+    fixedColumns_ = columns;
+    return *this;
+  }
   /// Moves the cursor to `row` (clamped to the selectable rows) and scrolls so
   /// that it shows on the next draw. Calls the selection-changed callback.
   Table& Select(int row);
@@ -56,7 +67,7 @@ class Table : public Widget {
   Table& ScrollToEnd();
   /// Number of scrolled rows that fit below the fixed rows.
   [[nodiscard]] int VisibleRows() const;
-  /// First non-fixed column shown (h/l move it).
+  /// How far the columns after the fixed ones are scrolled (h/l move it).
   [[nodiscard]] int GetColumnOffset() const { return columnOffset_; }
 
   // --- looks ---
@@ -100,6 +111,8 @@ class Table : public Widget {
   int cursor_ = 0;
   int offset_ = 0;  // first scrolled row (a model row index >= fixedRows_)
   int columnOffset_ = 0;
+  int fixedColumns_ = 0;
+  int maxColumnOffset_ = 0;  // as of the last draw: 0 when all columns fit
   bool followCursor_ = true;  // scroll to the cursor on the next draw
   Style selectedStyle_;
   Color textColor_;

@@ -1,11 +1,13 @@
 // Terminal: the backend interface the application loop reads events from and flushes canvases to.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "core/error.hpp"
 #include "ui/canvas.hpp"
 #include "ui/event.hpp"
+#include "ui/sixel_query.hpp"
 
 namespace tolvane::ui {
 
@@ -53,6 +55,19 @@ class Terminal {
   virtual void EnableMouse(bool on) = 0;
 
   [[nodiscard]] virtual FunctionKeyStyle GetFunctionKeyStyle() const { return FunctionKeyStyle::Modifiers; }
+
+  /// Gives the terminal back and stops the process (job control) until it is
+  /// continued; then takes the terminal again. The next Flush repaints everything.
+  virtual void Suspend() {}
+  /// The signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) that closed the terminal, or 0.
+  [[nodiscard]] virtual int ExitSignal() const { return 0; }
+  /// Colours the terminal shows: 8, 16, 256, or 16777216 for direct colour;
+  /// 0 when it shows none.
+  [[nodiscard]] virtual int ColorCount() const { return 256; }
+  /// The pixel size of a cell when the terminal draws sixel images (asked
+  /// once, on the first call), nothing otherwise. Flush then draws a canvas's
+  /// image over its cells.
+  [[nodiscard]] virtual std::optional<PixelSize> SixelCellSize() { return std::nullopt; }
 };
 
 }  // namespace tolvane::ui

@@ -94,6 +94,18 @@ void TextView::Reflow(int width) {
       dynamicColors_ ? ParseTags(text_, base) : std::vector<StyledRun>{{text_, base}};
   std::vector<Glyph> line;
   auto emitLine = [&] {
+    if (!wrap_ && width > 0) {
+      // Unwrapped text that does not fit is cut visibly, never inside a number.
+      std::string plain;
+      for (const auto& g : line) AppendUtf8(plain, g.ch);
+      if (DisplayWidth(plain) > width) {
+        const std::string fitted = FitText(plain, width);
+        const std::size_t keep = CodePointCount(fitted) - 1;  // less the "…"
+        const Style st = keep > 0 ? line[keep - 1].style : (line.empty() ? base : line[0].style);
+        line.resize(keep);
+        line.push_back({U'…', st});
+      }
+    }
     if (!wrap_ || width <= 0 || static_cast<int>(line.size()) <= width) {
       rows_.push_back(ToRuns(line, 0, line.size()));
       line.clear();

@@ -1,6 +1,10 @@
 // UTF-8 helpers: lenient decoding (bad bytes become U+FFFD) and encoding.
 #include "ui/utf8.hpp"
 
+#include <locale.h>
+
+#include <cwchar>
+
 namespace tolvane::ui {
 
 char32_t DecodeUtf8(std::string_view s, std::size_t& pos) {
@@ -89,6 +93,95 @@ bool IsValidUtf8(std::string_view s) {
     }
   }
   return true;
+}
+
+
+int CharWidth(char32_t cp) {
+  if (cp < 0x7F) return 1;
+  if (IsControl(cp)) return 1;
+  if (cp < 0x300) return 1;  // Latin-1 and Latin Extended: never wide, never combining
+  // wcwidth follows LC_CTYPE; ask a UTF-8 locale whatever the process uses.
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  int w = 0;
+  if (utf8 != static_cast<locale_t>(nullptr)) {
+    const locale_t old = uselocale(utf8);
+    w = ::wcwidth(static_cast<wchar_t>(cp));
+    uselocale(old);
+  } else {
+    w = ::wcwidth(static_cast<wchar_t>(cp));
+  }
+  if (w < 0) return 1;  // not printable: shown as the replacement character
+  return w > 2 ? 2 : w;
+}
+
+int DisplayWidth(std::string_view s) {
+  int w = 0;
+  for (std::size_t pos = 0; pos < s.size();) w += CharWidth(DecodeUtf8(s, pos));
+  return w;
+}
+
+namespace {
+
+constexpr std::string_view kEllipsis = "…";
+
+bool IsDigitByte(char c) { return c >= '0' && c <= '9'; }
+
+// The longest prefix of `s` that takes at most `width` cells, as a byte count
+// (combining marks stay with their base).
+std::size_t PrefixFitting(std::string_view s, int width) {
+  int used = 0;
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    std::size_t next = pos;
+    const int w = CharWidth(DecodeUtf8(s, next));
+    if (used + w > width) break;
+    used += w;
+    pos = next;
+  }
+  return pos;
+}
+
+}  // namespace
+
+std::string FitText(std::string_view s, int width) {
+  if (width <= 0) return "";
+  if (DisplayWidth(s) <= width) return std::string(s);
+  std::size_t cut = PrefixFitting(s, width - 1);
+  // Never inside a number: "Free: 251…" would read as a smaller number.
+  if (cut > 0 && cut < s.size() && IsDigitByte(s[cut]) && IsDigitByte(s[cut - 1])) {
+    while (cut > 0 && IsDigitByte(s[cut - 1])) --cut;
+  }
+  while (cut > 0 && s[cut - 1] == ' ') --cut;
+  return std::string(s.substr(0, cut)) + std::string(kEllipsis);
+}
+
+std::string FitTextKeepEnd(std::string_view s, int width) {
+  if (width <= 0) return "";
+  if (DisplayWidth(s) <= width) return std::string(s);
+  // Skip code points from the front until the rest fits beside the mark.
+  int rest = DisplayWidth(s);
+  std::size_t pos = 0;
+  while (pos < s.size() && rest > width - 1) rest -= CharWidth(DecodeUtf8(s, pos));
+  // A combining mark cannot start the text.
+  while (pos < s.size()) {
+    std::size_t next = pos;
+    if (CharWidth(DecodeUtf8(s, next)) != 0) break;
+    pos = next;
+  }
+  return std::string(kEllipsis) + std::string(s.substr(pos));
+}
+
+std::string FitFields(std::string_view s, int width, std::string_view separator) {
+  if (DisplayWidth(s) <= width) return std::string(s);
+  std::size_t end = s.size();
+  while (true) {
+    const std::size_t sep = s.rfind(separator, end == 0 ? 0 : end - 1);
+    if (sep == std::string_view::npos || sep == 0) break;
+    end = sep;
+    const std::string shortened = std::string(s.substr(0, end)) + " " + std::string(kEllipsis);
+    if (DisplayWidth(shortened) <= width) return shortened;
+  }
+  return FitText(s.substr(0, end), width);
 }
 
 }  // namespace tolvane::ui

@@ -173,6 +173,16 @@ std::string VirtualTerminal::RowText(int y) const {
   return screen_.RowText(y);
 }
 
+void VirtualTerminal::Suspend() {
+  std::lock_guard lock(mu_);
+  ++suspends_;
+}
+
+int VirtualTerminal::SuspendCount() const {
+  std::lock_guard lock(mu_);
+  return suspends_;
+}
+
 Cell VirtualTerminal::CellAt(int x, int y) const {
   std::lock_guard lock(mu_);
   return screen_.At(x, y);

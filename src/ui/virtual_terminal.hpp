@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "ui/input_decoder.hpp"
+#include "ui/palette.hpp"
 #include "ui/terminal.hpp"
 
 namespace tolvane::ui {
@@ -57,6 +58,17 @@ class VirtualTerminal : public Terminal {
   [[nodiscard]] Clock::time_point Now() const;
 
   void SetFunctionKeyStyle(FunctionKeyStyle s) { keyStyle_ = s; }
+  /// The colour depth the screen is resolved for (TerminalStyleAt); it does
+  /// not change ColorCount.
+  void SetColorDepth(ColorDepth d) { depth_ = d; }
+  /// Counts Suspend calls instead of stopping the process.
+  void Suspend() override;
+  [[nodiscard]] int SuspendCount() const;
+  [[nodiscard]] int ColorCount() const override { return colorCount_; }
+  void SetColorCount(int n) { colorCount_ = n; }
+  [[nodiscard]] std::optional<PixelSize> SixelCellSize() override { return sixelCell_; }
+  /// Makes the terminal one that draws sixel images in cells of this size.
+  void SetSixelCellSize(std::optional<PixelSize> cell) { sixelCell_ = cell; }
 
   // --- output ---
   /// The last flushed screen, rows joined with "\n".
@@ -64,6 +76,10 @@ class VirtualTerminal : public Terminal {
   [[nodiscard]] std::string RowText(int y) const;
   [[nodiscard]] Cell CellAt(int x, int y) const;
   [[nodiscard]] Style StyleAt(int x, int y) const { return CellAt(x, y).style; }
+  /// What a terminal of the set colour depth would be sent for that cell.
+  [[nodiscard]] TerminalStyle TerminalStyleAt(int x, int y) const {
+    return ResolveStyle(StyleAt(x, y), depth_);
+  }
   /// A copy of the last flushed canvas.
   [[nodiscard]] Canvas Screen() const;
   /// Cursor position of the last flush, if shown.
@@ -93,6 +109,10 @@ class VirtualTerminal : public Terminal {
   bool closed_ = false;
   Clock::time_point now_;
   FunctionKeyStyle keyStyle_ = FunctionKeyStyle::Modifiers;
+  ColorDepth depth_ = ColorDepth::Palette256;
+  int suspends_ = 0;
+  int colorCount_ = 256;
+  std::optional<PixelSize> sixelCell_;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
 };

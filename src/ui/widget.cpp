@@ -89,6 +89,8 @@ bool Widget::DispatchMouse(const MouseEvent& ev, EventContext& ctx) {
 
 bool Widget::OnKey(const KeyEvent&, EventContext&) { return false; }
 
+bool Widget::OnPaste(const std::string&, EventContext&) { return false; }
+
 bool Widget::OnMouse(const MouseEvent& ev, EventContext& ctx) {
   if (ev.action == MouseAction::LeftDown && InRect(ev.x, ev.y) && Focusable()) {
     ctx.SetFocus(Self());

@@ -103,6 +103,9 @@ class Widget : public std::enable_shared_from_this<Widget> {
   /// Handles a mouse event. Default: a LeftDown inside the rectangle of a
   /// focusable widget focuses it and is consumed; everything else is not.
   virtual bool OnMouse(const MouseEvent& ev, EventContext& ctx);
+  /// Takes pasted text (sent to the focused widget only). Default: ignored,
+  /// so a paste never acts as keys anywhere but in a text field.
+  virtual bool OnPaste(const std::string& text, EventContext& ctx);
 
   // --- focus ---
   /// Called by EventContext::SetFocus. The default takes the focus; containers

@@ -7,14 +7,13 @@
 #include "app/form_modal.hpp"
 #include "app/panel.hpp"
 #include "app/panel_slot.hpp"
-#include "formats/hobeta.hpp"
-#include "formats/hobeta_parse.hpp"
 #include "helpers/disasm.hpp"
-#include "transfer/copy_registry.hpp"
 #include "ui/input_field.hpp"
 #include "ui/tags.hpp"
 #include "viewers/disasm_panel_item.hpp"
+#include "viewers/item_code.hpp"
 #include "viewers/item_reading.hpp"
+#include "viewers/other_panel_save.hpp"
 #include "viewers/viewer_registry.hpp"
 
 namespace tolvane {
@@ -39,22 +38,6 @@ struct DisasmForm {
   std::shared_ptr<ui::InputField> name;
   CloseFunc close;
 };
-
-void saveListing(const std::shared_ptr<DisasmForm>& form, const std::shared_ptr<disasmPanelItem>& listing) {
-  App& app = *form->app;
-  const std::size_t destIdx = static_cast<std::size_t>(app.currentSlotIdx + 1) % app.slots.size();
-  auto dest = app.slots[destIdx]->GetPanel();
-  if (auto st = dest->ImportItem(*listing); !st) {
-    app.ShowErrorModal(fmt::format("Failed to save disassembly: {}", ui::EscapeTags(st.error().message)));
-    return;
-  }
-  callDetached(form->close);
-  (void)dest->Refresh();
-  dest->syncOtherPanels();
-  auto active = app.ActivePanel();
-  (void)active->Refresh();
-  active->syncOtherPanels();
-}
 
 void disassemble(const std::shared_ptr<DisasmForm>& form) {
   App& app = *form->app;
@@ -83,10 +66,8 @@ void disassemble(const std::shared_ptr<DisasmForm>& form) {
     case ReadStep::Done:
       break;
   }
-  Bytes code = std::move(read.data);
-  if (hobeta::IsHobeta(code)) {
-    if (auto parsed = hobeta::Parse(code)) code = std::move(parsed->data);
-  }
+  const ListedFile listed = ListedFileOf(*form->item, read.data);
+  const ByteSpan code = CodeOfItem(listed.md, listed.data).In(listed.data);
   if (code.size() > kMaxDisasmSize) {
     app.ShowErrorModal(kTooLarge);
     return;
@@ -94,20 +75,7 @@ void disassemble(const std::shared_ptr<DisasmForm>& form) {
   const std::string text = Disassemble(code, *origin, true);
   auto listing = std::make_shared<disasmPanelItem>(name, Bytes(text.begin(), text.end()));
 
-  const std::size_t destIdx = static_cast<std::size_t>(app.currentSlotIdx + 1) % app.slots.size();
-  auto dest = app.slots[destIdx]->GetPanel();
-  auto existing = CheckExistingFiles(*dest, {listing}, false, false);
-  if (!existing) {
-    app.ShowErrorModal(ui::EscapeTags(existing.error().message));
-    return;
-  }
-  if (!existing->empty()) {
-    app.ShowConfirmModal(
-        fmt::format("File {} already exists in destination. Overwrite?", ui::EscapeTags(name)),
-        [form, listing] { saveListing(form, listing); });
-    return;
-  }
-  saveListing(form, listing);
+  SaveIntoOtherPanel(app, listing, "Failed to save disassembly: ", [form] { callDetached(form->close); });
 }
 
 }  // namespace
@@ -150,8 +118,9 @@ void ActionDisassembleFile(App& app) {
   auto state = std::make_shared<DisasmForm>();
   state->app = &app;
   state->item = item;
-  state->proposedAddress = ProposedDisasmAddress(md);
-  state->proposedName = ProposedDisasmName(md);
+  const ItemMetadata listed = ListedFileOf(*item, {}).md;
+  state->proposedAddress = ProposedDisasmAddress(listed);
+  state->proposedName = ProposedDisasmName(listed);
 
   auto form = std::make_shared<ui::Form>();
   state->address = form->AddInputField("Start Address: ", state->proposedAddress, 0);

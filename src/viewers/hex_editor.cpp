@@ -6,10 +6,13 @@
 #include "app/app.hpp"
 #include "app/clickable_text_view.hpp"
 #include "app/colors.hpp"
+#include "app/commands.hpp"
 #include "app/dynamic_border_wrapper.hpp"
 #include "app/mouse_blocker.hpp"
 #include "app/panel.hpp"
+#include "helpers/byte_search.hpp"
 #include "ui/tags.hpp"
+#include "viewers/ask_line.hpp"
 #include "viewers/item_reading.hpp"
 #include "viewers/viewers.hpp"
 
@@ -22,6 +25,75 @@ void HexEditor::Draw(ui::Canvas& canvas) {
   view->NotifyUpdate();
   ui::Flex::Draw(canvas);
 }
+
+bool HexFind(hexView& view, const std::string& typed, bool forward) {
+  const auto pattern = ParseBytePattern(typed);
+  if (!pattern) return false;
+  const auto at = FindPattern(view.data, *pattern, view.cursor, forward);
+  if (!at) return false;
+  view.cursor = *at;
+  view.highNibble = true;
+  return true;
+}
+
+bool HexGoto(hexView& view, const std::string& typed) {
+  const auto offset = ParseOffset(typed);
+  if (!offset || *offset >= view.data.size()) return false;
+  view.cursor = *offset;
+  view.highNibble = true;
+  return true;
+}
+
+namespace {
+
+// F7 asks for a text or hex bytes and finds it; Shift+F7 finds it again
+// backwards; Ctrl+G or F5 asks for an offset.
+void addSearchKeys(App& app, const std::shared_ptr<HexEditor>& editor) {
+  App* a = &app;
+  std::weak_ptr<HexEditor> weak = editor;
+  auto find = [a, weak](bool forward) {
+    auto e = weak.lock();
+    if (!e || e->lastSearch.empty()) return;
+    if (!ParseBytePattern(e->lastSearch)) {
+      a->ShowErrorModal("Invalid hex bytes.\nAccepted forms: #ed b0, ed b0, #edb0");
+    } else if (!HexFind(*e->view, e->lastSearch, forward)) {
+      a->ShowErrorModal(fmt::format("Search string not found: {}", ui::EscapeTags(e->lastSearch)));
+    }
+  };
+  editor->view->SetInputCapture([a, weak, find](const ui::KeyEvent& ev) -> std::optional<ui::KeyEvent> {
+    auto e = weak.lock();
+    if (!e) return ev;
+    const ui::KeyEvent key = normalizeFunctionKey(ev, a->KeyStyle());
+    if (key.key == ui::FKey(7) && key.HasMod(ui::Mod::Shift)) {
+      find(false);
+      return std::nullopt;
+    }
+    if (key.key == ui::FKey(7)) {
+      AskLine(*a, "Search", "Text or hex bytes: ", e->lastSearch, "Find", e->view,
+              [weak, find](const std::string& text) {
+                auto ed = weak.lock();
+                if (!ed || text.empty()) return;
+                ed->lastSearch = text;
+                find(true);
+              });
+      return std::nullopt;
+    }
+    if (key.key == ui::FKey(5) || key.IsCtrl('g')) {
+      AskLine(*a, "Go to Offset", "Offset (hex or decimal): ", "", "Go", e->view,
+              [a, weak](const std::string& text) {
+                auto ed = weak.lock();
+                if (ed && !HexGoto(*ed->view, text)) {
+                  a->ShowErrorModal(fmt::format(
+                      "Invalid offset.\nAccepted formats: #1f00, 0x1F00, 1f00h, 7936 (below {})", ed->view->data.size()));
+                }
+              });
+      return std::nullopt;
+    }
+    return ev;
+  });
+}
+
+}  // namespace
 
 std::shared_ptr<HexEditor> NewHexEditor(const std::string& title, Bytes bytes) {
   auto editor = std::make_shared<HexEditor>(title);
@@ -102,6 +174,7 @@ void ShowHexEditor(App& app, ItemPtr item) {
     return st;
   });
 
+  addSearchKeys(app, editor);
   auto bordered = std::make_shared<dynamicBorderWrapper>(editor, editor);
   auto blocker = std::make_shared<mouseBlocker>(bordered, nullptr);
   CloseFunc closePage = app.ShowModal(blocker, editor->view);

@@ -27,33 +27,20 @@ const std::vector<std::uint32_t>& singleRow() {
 
 }  // namespace
 
-ListingView::ListingView() {
+ListingView::ListingView() : source_(std::make_shared<StringListing>(std::string())) {
   const ui::Theme& t = ui::CurrentTheme();
   textStyle_ = ui::Style(t.primaryText, t.primitiveBackground);
   selectedStyle_ = ui::Style(t.primitiveBackground, t.primaryText);
 }
 
-void ListingView::SetText(std::string text) {
-  std::vector<std::size_t> starts{0};
-  const char* base = text.data();
-  const char* end = base + text.size();
-  for (const char* p = base; p < end;) {
-    const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    if (nl == nullptr) break;
-    p = static_cast<const char*>(nl) + 1;
-    starts.push_back(static_cast<std::size_t>(p - base));
-  }
-  SetText(std::move(text), std::move(starts));
-}
+void ListingView::SetText(std::string text) { SetSource(std::make_shared<StringListing>(std::move(text))); }
 
 void ListingView::SetText(std::string text, std::vector<std::size_t> lineStarts) {
-  text_ = std::move(text);
-  lineStarts_ = std::move(lineStarts);
-  if (lineStarts_.empty()) lineStarts_.push_back(0);
-  // A text ending in "\n" has an empty last line, where the cursor can go.
-  if (!text_.empty() && text_.back() == '\n' && lineStarts_.back() != text_.size()) {
-    lineStarts_.push_back(text_.size());
-  }
+  SetSource(std::make_shared<StringListing>(std::move(text), std::move(lineStarts)));
+}
+
+void ListingView::SetSource(std::shared_ptr<ListingSource> source) {
+  source_ = std::move(source);
   wrapCache_.clear();
   resetPosition();
 }
@@ -76,51 +63,76 @@ void ListingView::setWidth(int width) {
   followCursor_ = true;
 }
 
+void ListingView::trimCaches() {
+  if (wrapCache_.size() > kWrapCacheLimit) wrapCache_.clear();
+  source_->Trim();
+}
+
 std::pair<std::size_t, std::size_t> ListingView::GetSelection() const {
   return {std::min(cursor_, anchor_), std::max(cursor_, anchor_)};
 }
 
 std::string ListingView::GetSelectedText() const {
   const auto [a, b] = GetSelection();
-  return text_.substr(a, b - a);
+  return source_->Text(a, b);
+}
+
+std::size_t ListingView::snap(std::size_t p) const {
+  const std::size_t line = source_->LineOf(p);
+  const std::size_t start = lineStart(line);
+  const std::string_view text = source_->Line(line);
+  std::size_t rel = std::min(p - start, text.size());
+  while (rel > 0 && rel < text.size() && isContinuation(text[rel])) --rel;
+  return start + rel;
 }
 
 void ListingView::Select(std::size_t start, std::size_t end) {
-  auto snap = [&](std::size_t p) {
-    p = std::min(p, text_.size());
-    while (p > 0 && p < text_.size() && isContinuation(text_[p])) --p;
-    return p;
-  };
   anchor_ = snap(start);
   cursor_ = snap(end);
   followCursor_ = true;
 }
 
-std::size_t ListingView::lineEnd(std::size_t line) const {
-  if (line + 1 < lineStarts_.size()) return lineStarts_[line + 1] - 1;
-  return text_.size();
+std::size_t ListingView::lineEnd(std::size_t line) const { return lineStart(line) + source_->Line(line).size(); }
+
+std::size_t ListingView::prevOffset(std::size_t p) const {
+  const std::size_t line = source_->LineOf(p);
+  const std::size_t start = lineStart(line);
+  if (p <= start) return line == 0 ? 0 : lineEnd(line - 1);
+  const std::string_view text = source_->Line(line);
+  std::size_t rel = p - start - 1;
+  while (rel > 0 && isContinuation(text[rel])) --rel;
+  return start + rel;
+}
+
+std::size_t ListingView::nextOffset(std::size_t p) const {
+  const std::size_t line = source_->LineOf(p);
+  const std::size_t start = lineStart(line);
+  const std::string_view text = source_->Line(line);
+  std::size_t rel = p - start;
+  if (rel >= text.size()) return line + 1 < source_->LineCount() ? lineStart(line + 1) : start + text.size();
+  ui::DecodeUtf8(text, rel);
+  return start + rel;
 }
 
 const std::vector<std::uint32_t>& ListingView::wraps(std::size_t line) {
-  const std::size_t s = lineStart(line);
-  const std::size_t e = lineEnd(line);
-  const std::size_t len = e - s;
+  const std::string_view text = source_->Line(line);
+  const std::size_t len = text.size();
   if (width_ <= 0) return singleRow();
   // Most lines of a listing fit: no decoding needed to know it.
-  if (len <= static_cast<std::size_t>(width_) && std::memchr(text_.data() + s, '\t', len) == nullptr) {
+  if (len <= static_cast<std::size_t>(width_) && std::memchr(text.data(), '\t', len) == nullptr) {
     return singleRow();
   }
   if (auto it = wrapCache_.find(line); it != wrapCache_.end()) return it->second;
 
   std::vector<std::uint32_t> rows{0};
   const int w = width_;
-  std::size_t rowStart = 0;  // relative to s
+  std::size_t rowStart = 0;
   int column = 0;
   std::size_t afterSpace = 0;  // just after the last space of this row; 0: none
   int columnAfterSpace = 0;
-  for (std::size_t pos = s; pos < e;) {
-    const std::size_t at = pos - s;
-    const char32_t ch = ui::DecodeUtf8(text_, pos);
+  for (std::size_t pos = 0; pos < len;) {
+    const std::size_t at = pos;
+    const char32_t ch = ui::DecodeUtf8(text, pos);
     const int adv = advance(ch, column);
     if (column + adv > w && at > rowStart) {
       // Wrap at the last space of the row when there is one, else before this character.
@@ -136,15 +148,72 @@ const std::vector<std::uint32_t>& ListingView::wraps(std::size_t line) {
     }
     column += advance(ch, column);
     if (ch == U' ') {
-      afterSpace = pos - s;
+      afterSpace = pos;
       columnAfterSpace = column;
     }
   }
   return wrapCache_.emplace(line, std::move(rows)).first->second;
 }
 
+namespace {
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Where the (lower-case) needle occurs in text[from, to), ASCII letters in
+// either case; the last such place when `last`, else the first.
+std::size_t findIn(std::string_view text, std::string_view needle, std::size_t from, std::size_t to, bool last) {
+  to = std::min(to, text.size());
+  if (to < from + needle.size()) return std::string_view::npos;
+  std::size_t found = std::string_view::npos;
+  for (std::size_t i = from; i + needle.size() <= to; ++i) {
+    std::size_t k = 0;
+    while (k < needle.size() && lowerAscii(text[i + k]) == needle[k]) ++k;
+    if (k == needle.size()) {
+      if (!last) return i;
+      found = i;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+bool ListingView::Find(std::string_view needle, bool forward) {
+  if (needle.empty()) return false;
+  std::string lower(needle);
+  for (char& c : lower) c = lowerAscii(c);
+  const auto [selA, selB] = GetSelection();
+  const std::size_t from = selA < selB ? (forward ? selA + 1 : selA) : cursor_;
+  const std::size_t lines = source_->LineCount();
+  const std::size_t startLine = source_->LineOf(from);
+  const std::size_t startRel = from - lineStart(startLine);
+  constexpr std::size_t kAll = std::string_view::npos;
+  // The start line is searched twice: from the start position on, and at the
+  // end of the round the part before it.
+  for (std::size_t k = 0; k <= lines; ++k) {
+    if (k % 1024 == 0) source_->Trim();
+    const std::size_t line = forward ? (startLine + k) % lines : (startLine + lines - k % lines) % lines;
+    const std::string_view text = source_->Line(line);
+    std::size_t at;
+    if (forward) {
+      at = k == 0 ? findIn(text, lower, startRel, kAll, false)
+                  : findIn(text, lower, 0, k == lines ? startRel + lower.size() - 1 : kAll, false);
+    } else {
+      at = k == 0 ? findIn(text, lower, 0, startRel + lower.size() - 1, true)
+                  : findIn(text, lower, k == lines ? startRel : 0, kAll, true);
+    }
+    if (at != std::string_view::npos) {
+      const std::size_t start = lineStart(line) + at;
+      Select(start, start + lower.size());
+      desiredColumn_ = -1;
+      return true;
+    }
+  }
+  return false;
+}
+
 ListingView::RowPos ListingView::lastRow() {
-  const std::size_t line = lineStarts_.size() - 1;
+  const std::size_t line = source_->LineCount() - 1;
   return RowPos{line, static_cast<int>(wraps(line).size()) - 1};
 }
 
@@ -158,7 +227,7 @@ long ListingView::step(RowPos& pos, long n) {
       moved += n;
       break;
     }
-    if (pos.line + 1 >= lineStarts_.size()) {
+    if (pos.line + 1 >= source_->LineCount()) {
       pos.sub = rows - 1;
       moved += rest;
       break;
@@ -201,47 +270,54 @@ std::size_t ListingView::rowEnd(RowPos pos) {
   std::size_t end = rowLimit(pos);
   if (wrapped && end > start) {
     // Stay on this row: on its last character rather than at the next row's start.
+    const std::string_view text = source_->Line(pos.line);
+    const std::size_t ls = lineStart(pos.line);
     --end;
-    while (end > start && isContinuation(text_[end])) --end;
+    while (end > start && isContinuation(text[end - ls])) --end;
   }
   return end;
 }
 
 ListingView::RowPos ListingView::rowOf(std::size_t offset) {
-  const auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
-  const std::size_t line = static_cast<std::size_t>(it - lineStarts_.begin()) - 1;
+  const std::size_t line = source_->LineOf(offset);
   const auto& w = wraps(line);
-  const auto rel = static_cast<std::uint32_t>(offset - lineStart(line));
+  const auto rel = static_cast<std::uint32_t>(std::min(offset - lineStart(line), source_->Line(line).size()));
   const int sub = static_cast<int>(std::upper_bound(w.begin(), w.end(), rel) - w.begin()) - 1;
   return RowPos{line, sub};
 }
 
 int ListingView::columnOf(std::size_t offset) {
+  const RowPos row = rowOf(offset);
+  const std::string_view text = source_->Line(row.line);
+  const std::size_t ls = lineStart(row.line);
+  const std::size_t end = std::min(offset - ls, text.size());
   int column = 0;
-  for (std::size_t pos = rowStart(rowOf(offset)); pos < offset && pos < text_.size();) {
-    const char32_t ch = ui::DecodeUtf8(text_, pos);
+  for (std::size_t pos = rowStart(row) - ls; pos < end;) {
+    const char32_t ch = ui::DecodeUtf8(text, pos);
     column += advance(ch, column);
   }
   return column;
 }
 
 std::size_t ListingView::offsetAt(RowPos pos, int column) {
-  const std::size_t end = rowEnd(pos);
-  std::size_t p = rowStart(pos);
+  const std::string_view text = source_->Line(pos.line);
+  const std::size_t ls = lineStart(pos.line);
+  const std::size_t end = rowEnd(pos) - ls;
+  std::size_t p = rowStart(pos) - ls;
   int col = 0;
   while (p < end) {
     std::size_t next = p;
-    const char32_t ch = ui::DecodeUtf8(text_, next);
+    const char32_t ch = ui::DecodeUtf8(text, next);
     const int adv = advance(ch, col);
     if (col + adv > column) break;
     col += adv;
     p = next;
   }
-  return p;
+  return ls + p;
 }
 
 void ListingView::moveTo(std::size_t offset, bool extend) {
-  cursor_ = std::min(offset, text_.size());
+  cursor_ = std::min(offset, source_->End());
   if (!extend) anchor_ = cursor_;
   followCursor_ = true;
 }
@@ -262,7 +338,7 @@ void ListingView::scrollToCursor(int height) {
 }
 
 void ListingView::clampTop(int height) {
-  if (top_.line >= lineStarts_.size()) top_ = RowPos{};
+  if (top_.line >= source_->LineCount()) top_ = RowPos{};
   top_.sub = std::clamp(top_.sub, 0, static_cast<int>(wraps(top_.line).size()) - 1);
   RowPos maxTop = lastRow();
   step(maxTop, -(std::max(1, height) - 1));
@@ -274,7 +350,7 @@ void ListingView::Draw(ui::Canvas& canvas) {
   const ui::Rect in = InnerRect();
   if (in.Empty()) return;
   setWidth(in.width);
-  if (wrapCache_.size() > kWrapCacheLimit) wrapCache_.clear();
+  trimCaches();
   auto clip = canvas.PushClip(in);
   canvas.Fill(in, U' ', textStyle_);
   if (followCursor_) {
@@ -287,11 +363,13 @@ void ListingView::Draw(ui::Canvas& canvas) {
   const RowPos cursorRow = rowOf(cursor_);
   RowPos pos = top_;
   for (int i = 0; i < in.height; ++i) {
-    const std::size_t end = rowLimit(pos);
+    const std::string_view text = source_->Line(pos.line);
+    const std::size_t ls = lineStart(pos.line);
+    const std::size_t end = rowLimit(pos) - ls;
     int column = 0;
-    for (std::size_t p = rowStart(pos); p < end && column < in.width;) {
-      const std::size_t at = p;
-      const char32_t ch = ui::DecodeUtf8(text_, p);
+    for (std::size_t p = rowStart(pos) - ls; p < end && column < in.width;) {
+      const std::size_t at = ls + p;
+      const char32_t ch = ui::DecodeUtf8(text, p);
       const ui::Style st = at >= selA && at < selB ? selectedStyle_ : textStyle_;
       const int adv = advance(ch, column);
       for (int k = 0; k < adv; ++k) canvas.Set(in.x + column + k, in.y + i, ch == U'\t' ? U' ' : ch, st);
@@ -307,7 +385,7 @@ void ListingView::Draw(ui::Canvas& canvas) {
 
 bool ListingView::OnKey(const ui::KeyEvent& ev, ui::EventContext&) {
   setWidth(InnerRect().width);
-  if (wrapCache_.size() > kWrapCacheLimit) wrapCache_.clear();
+  trimCaches();
   const bool extend = ev.HasMod(ui::Mod::Shift);
   const bool ctrl = ev.HasMod(ui::Mod::Ctrl);
   const int page = std::max(1, InnerRect().height);
@@ -316,7 +394,7 @@ bool ListingView::OnKey(const ui::KeyEvent& ev, ui::EventContext&) {
     if (desiredColumn_ < 0) desiredColumn_ = columnOf(cursor_);
     RowPos target = row;
     if (step(target, delta) == 0) {
-      moveTo(delta < 0 ? 0 : text_.size(), extend);
+      moveTo(delta < 0 ? 0 : source_->End(), extend);
       return;
     }
     moveTo(offsetAt(target, desiredColumn_), extend);
@@ -341,26 +419,17 @@ bool ListingView::OnKey(const ui::KeyEvent& ev, ui::EventContext&) {
   }
   desiredColumn_ = -1;
   switch (ev.key) {
-    case ui::Key::Left: {
-      std::size_t p = cursor_;
-      if (p > 0) {
-        --p;
-        while (p > 0 && isContinuation(text_[p])) --p;
-      }
-      moveTo(p, extend);
+    case ui::Key::Left:
+      moveTo(prevOffset(cursor_), extend);
       return true;
-    }
-    case ui::Key::Right: {
-      std::size_t p = cursor_;
-      if (p < text_.size()) ui::DecodeUtf8(text_, p);
-      moveTo(p, extend);
+    case ui::Key::Right:
+      moveTo(nextOffset(cursor_), extend);
       return true;
-    }
     case ui::Key::Home:
       moveTo(ctrl ? 0 : rowStart(row), extend);
       return true;
     case ui::Key::End:
-      moveTo(ctrl ? text_.size() : rowEnd(row), extend);
+      moveTo(ctrl ? source_->End() : rowEnd(row), extend);
       return true;
     default:
       return false;
@@ -371,7 +440,7 @@ bool ListingView::OnMouse(const ui::MouseEvent& ev, ui::EventContext& ctx) {
   const ui::Rect in = InnerRect();
   if (in.Empty()) return false;
   setWidth(in.width);
-  if (wrapCache_.size() > kWrapCacheLimit) wrapCache_.clear();
+  trimCaches();
   auto offsetAtPointer = [&] {
     int y = ev.y - in.y;
     if (y < 0) {

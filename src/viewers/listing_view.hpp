@@ -3,19 +3,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "ui/widget.hpp"
+#include "viewers/listing_source.hpp"
 
 namespace tolvane {
 
 /// Shows plain UTF-8 text (no tags) wrapped at the view width, with a cursor
 /// and a selection, like the toolkit's text area, but built for listings of
-/// many megabytes: the text comes with an index of its line starts, and a
-/// line is wrapped only when it is drawn or stepped over, so opening, paging
-/// and jumping to the end cost what the screen costs. Tabs advance to the next
+/// many megabytes: the text comes line by line from a ListingSource (which
+/// may make its lines only when asked), and a line is wrapped only when it is
+/// drawn or stepped over, so opening, paging and jumping to the end cost what
+/// the screen costs. Tabs advance to the next
 /// multiple of 8 cells; the canvas shows control characters as U+FFFD.
 ///
 /// Keys: arrows, Page Up/Down, Home/End (row), Ctrl+Home/Ctrl+End (text);
@@ -30,8 +33,20 @@ class ListingView : public ui::Widget {
   /// Replaces the text with one whose line starts are known already (offset of
   /// the first byte of every line, the first being 0).
   void SetText(std::string text, std::vector<std::size_t> lineStarts);
-  [[nodiscard]] const std::string& GetText() const { return text_; }
-  [[nodiscard]] std::size_t LineCount() const { return lineStarts_.size(); }
+  /// Shows the lines of a source; cursor, selection and scrolling go to the start.
+  void SetSource(std::shared_ptr<ListingSource> source);
+  /// The whole text, lines joined with "\n" (made in full: for tests and small texts).
+  [[nodiscard]] std::string GetText() const { return source_->Text(0, source_->End()); }
+  [[nodiscard]] std::size_t LineCount() const { return source_->LineCount(); }
+  /// The offset after the last character.
+  [[nodiscard]] std::size_t TextEnd() const { return source_->End(); }
+
+  /// Looks for `needle` (ASCII letters in either case) from the cursor on,
+  /// forwards or backwards, line by line, wrapping around the end. A match
+  /// becomes the selection and is scrolled into view. Searching forwards
+  /// starts after the selection's start, so repeating finds the next one.
+  /// Returns false (nothing moved) when the text has no match.
+  bool Find(std::string_view needle, bool forward);
 
   /// Byte offsets [start, end) of the selection.
   [[nodiscard]] std::pair<std::size_t, std::size_t> GetSelection() const;
@@ -61,9 +76,16 @@ class ListingView : public ui::Widget {
 
   void resetPosition();
   void setWidth(int width);
-  [[nodiscard]] std::size_t lineStart(std::size_t line) const { return lineStarts_[line]; }
+  [[nodiscard]] std::size_t lineStart(std::size_t line) const { return source_->LineStart(line); }
   /// End of the line's text, before its "\n".
   [[nodiscard]] std::size_t lineEnd(std::size_t line) const;
+  /// The offset of the character before / after `offset`, across line breaks.
+  [[nodiscard]] std::size_t prevOffset(std::size_t offset) const;
+  [[nodiscard]] std::size_t nextOffset(std::size_t offset) const;
+  /// `offset` moved back to the start of its character, and into its line.
+  [[nodiscard]] std::size_t snap(std::size_t offset) const;
+  /// Lets go of made lines and wrapped rows between events.
+  void trimCaches();
   /// Offsets (relative to the line start) where the line's wrapped rows begin; the first is 0.
   const std::vector<std::uint32_t>& wraps(std::size_t line);
   [[nodiscard]] RowPos lastRow();
@@ -81,8 +103,7 @@ class ListingView : public ui::Widget {
   void scrollToCursor(int height);
   void clampTop(int height);
 
-  std::string text_;
-  std::vector<std::size_t> lineStarts_{0};
+  std::shared_ptr<ListingSource> source_;
   ui::Style textStyle_;
   ui::Style selectedStyle_;
   std::size_t cursor_ = 0;

@@ -6,15 +6,16 @@
 #include "app/app.hpp"
 #include "app/clickable_text_view.hpp"
 #include "app/colors.hpp"
+#include "app/commands.hpp"
 #include "app/dynamic_border_wrapper.hpp"
 #include "app/menu_list.hpp"
 #include "app/mouse_blocker.hpp"
-#include "formats/hobeta.hpp"
-#include "formats/hobeta_parse.hpp"
 #include "helpers/clipboard.hpp"
 #include "helpers/disasm.hpp"
 #include "helpers/encoding.hpp"
 #include "ui/tags.hpp"
+#include "viewers/ask_line.hpp"
+#include "viewers/item_code.hpp"
 #include "viewers/item_reading.hpp"
 #include "viewers/viewer_registry.hpp"
 #include "viewers/viewers.hpp"
@@ -29,6 +30,8 @@ std::string ViewModeString(ViewMode mode) {
       return "Basic";
     case ViewMode::Disassembly:
       return "Disassembly";
+    case ViewMode::Screen:
+      return "Screen";
   }
   return "Unknown";
 }
@@ -36,8 +39,12 @@ std::string ViewModeString(ViewMode mode) {
 TextViewer::TextViewer(App* application, ItemPtr shown, Bytes data)
     : ui::Flex(ui::Direction::Vertical), app(application), item(std::move(shown)), rawData(std::move(data)) {
   title = item->String();
-  encodingIndex = detectEncoding(rawData);
-  mode = basicListing() ? ViewMode::Basic : ViewMode::Text;
+  encodingIndex = detectEncodingSample(rawData);
+  if (basicListing()) {
+    mode = ViewMode::Basic;
+  } else if (const ListedFile listed = ListedFileOf(*item, rawData); HoldsScreen(listed.md, listed.data)) {
+    mode = ViewMode::Screen;
+  }
 
   SetBorder(true);
   SetTitle(fmt::format(" Viewer: {} ", ui::EscapeTags(title)));
@@ -59,8 +66,6 @@ TextViewer::TextViewer(App* application, ItemPtr shown, Bytes data)
   footer = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
   footer->SetBackgroundColor(palette::Bar);
 
-  AddItem(textView, 0, 1, true);
-  AddItem(footer, 1, 0, false);
   rebuildFooter();
   updateContent();
   textView->SetInputCapture([this](const ui::KeyEvent& ev) { return handleKey(ev); });
@@ -74,10 +79,61 @@ const std::optional<std::string>& TextViewer::basicListing() {
   return basic_;
 }
 
+std::shared_ptr<ui::Widget> TextViewer::MainWidget() const {
+  if (mode == ViewMode::Screen && screenView) return screenView;
+  return textView;
+}
+
+std::vector<ViewMode> TextViewer::AvailableModes() const {
+  std::vector<ViewMode> modes = {ViewMode::Text, ViewMode::Basic, ViewMode::Disassembly};
+  if (ScreenBytes(ListedFileOf(*item, rawData).data).size() >= zxscreen::kBitmapSize) {
+    modes.push_back(ViewMode::Screen);
+  }
+  return modes;
+}
+
+void TextViewer::setMainWidget(const std::shared_ptr<ui::Widget>& w) {
+  if (GetItemCount() > 0 && GetItem(0) == w) return;
+  const bool focused = HasFocus();
+  Clear();
+  AddItem(w, 0, 1, true);
+  AddItem(footer, 1, 0, false);
+  if (focused && app != nullptr && app->Application) app->Application->SetFocus(w);
+}
+
+void TextViewer::showScreen() {
+  if (!screenView) {
+    const ByteSpan screen = ScreenBytes(ListedFileOf(*item, rawData).data);
+    screenView = std::make_shared<ScreenView>(Bytes(screen.begin(), screen.end()));
+    screenView->SetBackgroundColor(palette::Background);
+    screenView->SetInputCapture([this](const ui::KeyEvent& ev) { return handleKey(ev); });
+    std::weak_ptr<ui::TextView> st = status;
+    screenView->SetOnStatus([st](const std::string& text) {
+      if (auto s = st.lock()) s->SetText(text + " ");
+    });
+    if (app != nullptr && app->Application) {
+      ui::Application* application = app->Application.get();
+      screenView->SetOnRedrawAfter([application](std::chrono::milliseconds d) { application->RedrawAfter(d); });
+      if (ui::Terminal* t = app->GetTerminal()) screenView->SetTerminal(t->ColorCount(), t->SixelCellSize());
+    }
+  }
+  status->SetText(screenView->Valid() ? screenView->StatusText() + " " : "Screen: too short ");
+  setMainWidget(screenView);
+}
+
 void TextViewer::updateContent() {
+  if (mode != ViewMode::Screen) setMainWidget(textView);
   switch (mode) {
+    case ViewMode::Screen:
+      showScreen();
+      break;
     case ViewMode::Text: {
-      textView->SetText(DecodeText(rawData, encodingIndex));
+      // A single-byte character set is decoded a line at a time, as shown.
+      if (encodingIndex == 0) {
+        textView->SetText(DecodeText(rawData, encodingIndex));
+      } else {
+        textView->SetSource(std::make_shared<EncodedListing>(rawData, encodingIndex));
+      }
       const auto idx = static_cast<std::size_t>(encodingIndex);
       const std::string_view name = idx < kEncodingNames.size() ? kEncodingNames[idx] : kEncodingNames[0];
       status->SetText(fmt::format("Encoding: {} | Size: {} bytes ", name, rawData.size()));
@@ -90,21 +146,15 @@ void TextViewer::updateContent() {
       break;
     }
     case ViewMode::Disassembly: {
-      ByteSpan code = rawData;
-      std::uint16_t origin = 0;
-      std::optional<hobeta::Parsed> parsed;
-      if (hobeta::IsHobeta(rawData)) {
-        if (auto p = hobeta::Parse(rawData)) parsed = std::move(*p);
-      }
-      if (parsed) {
-        code = parsed->data;
-        origin = parsed->header.Start;
-      } else {
-        const ItemMetadata md = item->GetMetadata();
-        if (md.ZX && !IsBasicProgram(*md.ZX)) origin = md.ZX->Start;
-      }
-      DisasmListing listing = DisassembleListing(code, origin, true);
-      textView->SetText(std::move(listing.text), std::move(listing.lineStarts));
+      const ListedFile listed = ListedFileOf(*item, rawData);
+      const ItemCode code = CodeOfItem(listed.md, listed.data);
+      const ByteSpan bytes = code.In(listed.data);
+      // rawData lives as long as the viewer; a TZX file's data lives in its
+      // metadata, which the listing does not keep, so that is copied.
+      const bool borrowed = listed.data.data() == rawData.data();
+      Bytes owned = borrowed ? Bytes{} : Bytes(bytes.begin(), bytes.end());
+      // The walks run now; the text of a line is made when it is shown.
+      textView->SetSource(std::make_shared<DisasmListingSource>(std::move(owned), borrowed ? bytes : ByteSpan{}, code.origin));
       status->SetText("Format: Disassembly ");
       break;
     }
@@ -152,12 +202,14 @@ void TextViewer::showMenu(const std::string& menuTitle, const std::vector<std::s
   list->SetTitle(menuTitle);
   auto closeMenu = std::make_shared<CloseFunc>();
   App* a = app;
-  std::weak_ptr<ListingView> text = textView;
-  auto finish = [a, closeMenu, text] {
-    auto t = text.lock();  // locals: closing destroys the menu and this closure
+  std::weak_ptr<ui::Widget> self = Self();
+  auto finish = [a, closeMenu, self] {
+    // Locals: closing destroys the menu and this closure. The choice may have
+    // changed the mode, so the focus goes to what the viewer shows now.
+    auto viewer = std::dynamic_pointer_cast<TextViewer>(self.lock());
     App* application = a;
     callDetached(*closeMenu);
-    if (t) application->Application->SetFocus(t);
+    if (viewer) application->Application->SetFocus(viewer->MainWidget());
   };
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
     list->AddItem(entries[static_cast<std::size_t>(i)], "", 0, [i, chosen, finish] {
@@ -171,11 +223,14 @@ void TextViewer::showMenu(const std::string& menuTitle, const std::vector<std::s
 
   const int height = static_cast<int>(entries.size()) + 2;
   auto bordered = std::make_shared<dynamicBorderWrapper>(list, list);
+  // The centring layouts are transparent: the viewer stays visible around the menu.
   auto column = std::make_shared<ui::Flex>(ui::Direction::Vertical);
+  column->SetBackgroundColor(Color::Default());
   column->AddItem(nullptr, 0, 1, false);
   column->AddItem(bordered, height, 0, true);
   column->AddItem(nullptr, 0, 1, false);
   auto row = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
+  row->SetBackgroundColor(Color::Default());
   row->AddItem(nullptr, 0, 1, false);
   row->AddItem(column, width, 0, true);
   row->AddItem(nullptr, 0, 1, false);
@@ -184,8 +239,15 @@ void TextViewer::showMenu(const std::string& menuTitle, const std::vector<std::s
 }
 
 void TextViewer::showViewModeMenu() {
-  showMenu(" View Mode ", {"Text", "Basic", "Disassembly"}, static_cast<int>(mode), 30,
-           [this](int i) { SetMode(static_cast<ViewMode>(i)); });
+  const std::vector<ViewMode> modes = AvailableModes();
+  std::vector<std::string> names;
+  int current = 0;
+  for (std::size_t i = 0; i < modes.size(); ++i) {
+    names.push_back(ViewModeString(modes[i]));
+    if (modes[i] == mode) current = static_cast<int>(i);
+  }
+  showMenu(" View Mode ", names, current, 30,
+           [this, modes](int i) { SetMode(modes[static_cast<std::size_t>(i)]); });
 }
 
 void TextViewer::showEncodingMenu() {
@@ -193,9 +255,34 @@ void TextViewer::showEncodingMenu() {
   showMenu(" Encodings ", names, encodingIndex, 35, [this](int i) { SetEncoding(i); });
 }
 
+void TextViewer::showSearch() {
+  if (mode == ViewMode::Screen || app == nullptr) return;
+  AskLine(*app, "Search", "Search for: ", lastSearch_, "Find", textView, [this](const std::string& text) {
+    if (text.empty()) return;
+    lastSearch_ = text;
+    findAgain(true);
+  });
+}
+
+void TextViewer::findAgain(bool forward) {
+  if (mode == ViewMode::Screen || lastSearch_.empty()) return;
+  if (!textView->Find(lastSearch_, forward) && app != nullptr) {
+    app->ShowErrorModal(fmt::format("Search string not found: {}", ui::EscapeTags(lastSearch_)));
+  }
+}
+
 std::optional<ui::KeyEvent> TextViewer::handleKey(const ui::KeyEvent& ev) {
   using ui::Key;
   using ui::Mod;
+  const ui::KeyEvent fkey = app != nullptr ? normalizeFunctionKey(ev, app->KeyStyle()) : ev;
+  if (fkey.key == ui::FKey(7)) {
+    if (fkey.HasMod(Mod::Shift)) {
+      findAgain(false);
+    } else {
+      showSearch();
+    }
+    return std::nullopt;
+  }
   if (ev.key == Key::Escape || ev.key == ui::FKey(10)) {
     close();
     return std::nullopt;
@@ -226,6 +313,15 @@ std::optional<ui::KeyEvent> TextViewer::handleKey(const ui::KeyEvent& ev) {
       case U'e':
       case U'E':
         if (mode == ViewMode::Text) showEncodingMenu();
+        break;
+      case U'/':
+        showSearch();
+        break;
+      case U'n':
+        findAgain(true);
+        break;
+      case U'N':
+        findAgain(false);
         break;
       default:
         break;
@@ -279,7 +375,7 @@ void ShowTextViewer(App& app, ItemPtr item) {
   auto viewer = NewTextViewer(app, item, std::move(read.data));
   auto bordered = std::make_shared<dynamicBorderWrapper>(viewer, viewer);
   auto blocker = std::make_shared<mouseBlocker>(bordered, nullptr);
-  CloseFunc closePage = app.ShowModal(blocker, viewer->textView);
+  CloseFunc closePage = app.ShowModal(blocker, viewer->MainWidget());
   App* a = &app;
   viewer->SetOnClose([a, closePage] {
     App* application = a;  // locals: closing the page destroys this closure

@@ -22,8 +22,10 @@ namespace tolvane {
 
 namespace {
 
+// A level's virtual directory is the id of the folder it lists ("docs/sub/"), or "".
 std::string joinEntryPath(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
   return dir + "/" + name;
 }
 
@@ -105,6 +107,8 @@ void sortItems(std::vector<ZIPItem>& items, int column, bool asc) {
     int c;
     if (column == 1) {
       c = x.Size < y.Size ? -1 : (x.Size > y.Size ? 1 : 0);
+    } else if (column == 3) {
+      c = x.MTime < y.MTime ? -1 : (x.MTime > y.MTime ? 1 : 0);
     } else {
       c = keys[a].compare(keys[b]);
     }
@@ -138,7 +142,10 @@ Result<SourcePtr> OpenZIPArchive(App*, const std::string& id, SourcePtr parent) 
 }
 
 std::vector<Column> ZIPDataSource::GetColumns() const {
-  return {{"Name", 0, colors::Yellow}, {"Length", 10, colors::Yellow}, {"Method", 10, colors::Yellow}};
+  return {{"Name", 0, colors::Yellow},
+          {"Length", 10, colors::Yellow},
+          {"Method", 10, colors::Yellow},
+          {"Modified", 1, colors::Yellow, kModifiedColumnMinWidth}};
 }
 
 void ZIPDataSource::Sort(int column, bool asc) {
@@ -186,7 +193,7 @@ std::optional<ZIPItem> ZIPDataSource::findLoaded(const std::string& id) {
   auto loaded = ensureLoaded();
   if (!loaded) return std::nullopt;
   for (const auto& it : **loaded) {
-    if (it.FullPath == id) return it;
+    if (it.ID() == id) return it;
   }
   return std::nullopt;
 }
@@ -202,7 +209,7 @@ Result<std::vector<DisplayRow>> ZIPDataSource::GetDisplayRows() {
   rows.reserve((*loaded)->size());
   for (const auto& it : **loaded) {
     DisplayRow r;
-    r.ID = it.FullPath;
+    r.ID = it.ID();
     r.Name = it.Name;
     r.IsDir = it.IsDir;
     std::string size = it.IsDir               ? "<DIR>"
@@ -210,6 +217,8 @@ Result<std::vector<DisplayRow>> ZIPDataSource::GetDisplayRows() {
                                               : FormatSize(it.Size);
     r.Cells.push_back(CellValue{std::move(size), Align::Right, Color{}});
     r.Cells.push_back(CellValue{it.Method, Align::Right, Color{}});
+    r.Cells.push_back(CellValue{it.MTime >= 0 ? FormatModified(it.MTime) : "", Align::Left, Color{}});
+    if (!it.IsDir) r.Size = it.Size;
     if (!it.HasSafeName()) {
       r.CustomColor = colors::Red;  // a name that would point outside any directory it is copied to
     } else if (isContainer(it)) {
@@ -243,9 +252,8 @@ Result<Navigation> ZIPDataSource::NavigateInto(App*, const std::string& id) {
   auto loaded = ensureLoaded();
   if (!loaded) return std::unexpected(loaded.error());
   for (const auto& it : **loaded) {
-    if (it.FullPath != id) continue;
-    if (it.IsDir)
-      return Navigation{NewZIPDataSource(archivePath, it.FullPath, shared_from_this(), extensions), ""};
+    if (it.ID() != id) continue;
+    if (it.IsDir) return Navigation{NewZIPDataSource(archivePath, it.ID(), shared_from_this(), extensions), ""};
     return Navigation{nullptr, ToLowerASCII(it.GetMetadata().FS->Ext)};
   }
   return Fail("item not found");
@@ -263,7 +271,7 @@ Result<std::vector<ItemPtr>> ZIPDataSource::GetItems(const std::vector<std::stri
   if (!loaded) return out;
   std::unordered_set<std::string> wanted(ids.begin(), ids.end());
   for (const auto& it : **loaded) {
-    if (wanted.contains(it.FullPath)) out.push_back(std::make_shared<ZIPItem>(it));
+    if (wanted.contains(it.ID())) out.push_back(std::make_shared<ZIPItem>(it));
   }
   return out;
 }
@@ -308,7 +316,7 @@ Status ZIPDataSource::DeleteItems(App*, const std::vector<std::string>& ids) {
   std::vector<std::string> paths;
   std::unordered_set<std::string> seen;
   for (const auto& it : **loaded) {
-    if (wanted.contains(it.FullPath) && seen.insert(it.FullPath).second) paths.push_back(it.FullPath);
+    if (wanted.contains(it.ID()) && seen.insert(it.ID()).second) paths.push_back(it.ID());
   }
   if (auto s = DeleteItemsFromZIP(archivePath, paths); !s) return s;
   invalidate();
@@ -331,9 +339,10 @@ Status ZIPDataSource::WriteFile(const std::string& id, ByteSpan data) {
 Status ZIPDataSource::RenameItem(const std::string& id, const std::string& newName) {
   // An entry with an unsafe name is listed whole at the root; renaming it gives it a new whole name.
   std::string newPath = newName;
-  auto slash = id.rfind('/');
-  if (IsSafeEntryName(id) && slash != std::string::npos) newPath = id.substr(0, slash) + "/" + newName;
-  if (newPath == id) return Ok();
+  const std::string path = IsFolderID(id) ? id.substr(0, id.size() - 1) : id;
+  auto slash = path.rfind('/');
+  if (IsSafeEntryName(path) && slash != std::string::npos) newPath = path.substr(0, slash) + "/" + newName;
+  if (newPath == path) return Ok();
   if (auto s = RenameItemInZIP(archivePath, id, newPath); !s) return s;
   invalidate();
   return Ok();

@@ -26,7 +26,7 @@ class ZIPDataSource : public DataSource, public StringRenamer, public Invalidata
   std::vector<Column> GetColumns() const override;
   Result<std::vector<DisplayRow>> GetDisplayRows() override;
   std::string GetStatusLine(int selectedCount) override;
-  std::map<int, bool> GetSortableColumns() const override { return {{0, true}, {1, true}}; }
+  std::map<int, bool> GetSortableColumns() const override { return {{0, true}, {1, true}, {3, true}}; }
   void Sort(int column, bool asc) override;
   bool CanNavigateInto(const std::string& id) override;
   Result<Navigation> NavigateInto(App* app, const std::string& id) override;

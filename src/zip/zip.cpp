@@ -18,6 +18,7 @@
 #include <unordered_set>
 
 #include "helpers/safe_file.hpp"
+#include "zip/zip_splice.hpp"
 
 namespace tolvane {
 
@@ -88,6 +89,39 @@ bool isDirectoryEntry(zip_t* za, zip_uint64_t i, const std::string& name) {
   if (zip_file_get_external_attributes(za, i, 0, &opsys, &attr) != 0) return false;
   if (isUnixLike(opsys) && S_ISDIR(attr >> 16)) return true;
   return (attr & kDosDirectory) != 0;
+}
+
+bool isLinkEntry(zip_t* za, zip_uint64_t i) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attr = 0;
+  if (zip_file_get_external_attributes(za, i, 0, &opsys, &attr) != 0) return false;
+  return isUnixLike(opsys) && S_ISLNK(attr >> 16);
+}
+
+// The names (without a trailing "/") of the archive's symbolic-link entries.
+std::unordered_set<std::string> linkEntries(zip_t* za) {
+  std::unordered_set<std::string> links;
+  zip_int64_t n = zip_get_num_entries(za, 0);
+  for (zip_int64_t k = 0; k < n; ++k) {
+    auto i = static_cast<zip_uint64_t>(k);
+    if (!isLinkEntry(za, i)) continue;
+    std::string name = entryName(za, i);
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    links.insert(std::move(name));
+  }
+  return links;
+}
+
+// Whether a folder on the way to `name` is a symbolic-link entry. Links are copied out
+// as small files holding their target, so such an entry has no place to go; it is
+// refused like an unsafe name.
+bool runsThroughLink(const std::string& name, const std::unordered_set<std::string>& links) {
+  if (links.empty()) return false;
+  for (std::size_t pos = name.find('/'); pos != std::string::npos && pos + 1 < name.size();
+       pos = name.find('/', pos + 1)) {
+    if (links.contains(name.substr(0, pos))) return true;
+  }
+  return false;
 }
 
 // Only rwx for user, group and other: set-id and sticky bits from an archive are never honoured.
@@ -421,7 +455,176 @@ bool underAny(const std::string& name, const std::unordered_set<std::string>& pa
   return false;
 }
 
+// Whether entry `i`, named `name`, belongs to the listed item `id`: a folder's id ends
+// in "/" and takes every entry below it and the folder's own entry; a file's id is its
+// entry's name (an unsafe name is listed without its trailing "/").
+bool entryOfItem(zip_t* za, zip_uint64_t i, const std::string& name, const std::string& id) {
+  if (IsFolderID(id)) {
+    return name.starts_with(id) || (name == stripTrailingSlash(id) && isDirectoryEntry(za, i, name));
+  }
+  if (name == id) return true;
+  return !IsSafeEntryName(name) && stripTrailingSlash(name) == id;
+}
+
+// Chooses the entries a change drops: called with each entry of the old archive.
+using DropFn = std::function<bool(zip_t* za, zip_uint64_t index, const std::string& name)>;
+// Adds a change's new entries to an archive of their own.
+using AddFn = std::function<Status(zip_t* za, const FirstError& firstError)>;
+
+// A temporary file beside `real`, removed when this goes out of scope unless kept.
+struct TempBeside {
+  std::string path;
+  int fd = -1;
+  explicit TempBeside(const std::string& real, const char* tag) {
+    const std::string base = real.substr(real.rfind('/') + 1);
+    path = dirOf(real) + "/." + base + tag + "XXXXXX";
+    fd = ::mkstemp(path.data());
+    if (fd < 0) path.clear();
+  }
+  ~TempBeside() {
+    if (fd >= 0) ::close(fd);
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+  TempBeside(const TempBeside&) = delete;
+  TempBeside& operator=(const TempBeside&) = delete;
+};
+
+// Gives the replacement the old file's owner and permission bits, syncs it and renames
+// it over the archive.
+Status replaceWith(TempBeside& out, const std::string& real, const std::string& archivePath,
+                   const struct stat& before) {
+  if (::fchmod(out.fd, before.st_mode & 07777) != 0) return Fail(HostError("chmod", archivePath, errno));
+  if (::fchown(out.fd, before.st_uid, before.st_gid) != 0) {
+    // Only root may give a file away; the caller stays the owner.
+  }
+  if (::fsync(out.fd) != 0) return Fail(HostError("sync", archivePath, errno));
+  if (::close(out.fd) != 0) {
+    out.fd = -1;
+    return Fail(HostError("close", archivePath, errno));
+  }
+  out.fd = -1;
+  if (::rename(out.path.c_str(), real.c_str()) != 0) return Fail(HostError("rename", archivePath, errno));
+  out.path.clear();
+  syncPath(dirOf(real), O_RDONLY | O_DIRECTORY);
+  return Ok();
+}
+
+// Applies a change to a plain archive without passing the entries it keeps through
+// libzip: `add` writes the new entries into a small archive beside the old one, and
+// the new archive is spliced together from byte ranges of the two (zip_splice.hpp),
+// written to a temporary file and renamed over the archive. Untouched entries keep
+// every stored byte, and the copy runs at the speed of the file system. Returns false,
+// having changed and read nothing, when the archive is not plain enough; the caller
+// then takes libzip's path. An archive that would outgrow the classic format is
+// rewritten by libzip, with the new entries taken from the small archive.
+Result<bool> spliceArchive(const std::string& archivePath, const DropFn& drop, const AddFn& add) {
+  const std::string real = resolvedPath(archivePath);
+  int oldFd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+  if (oldFd < 0) return Fail(HostError("open", archivePath, errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closeOld{oldFd};
+  struct stat before {};
+  if (::fstat(oldFd, &before) != 0) return Fail(HostError("stat", archivePath, errno));
+  if (!S_ISREG(before.st_mode)) return false;
+  auto layout = zipsplice::ReadLayout(oldFd, static_cast<std::uint64_t>(before.st_size));
+  if (!layout) return false;
+
+  // Names as libzip reads them (the same decoding the listing uses) decide what goes.
+  int dupFd = ::dup(oldFd);
+  if (dupFd < 0) return Fail(HostError("open", archivePath, errno));
+  int err = 0;
+  ZipPtr old(zip_fdopen(dupFd, 0, &err));
+  if (!old) {
+    ::close(dupFd);
+    return false;
+  }
+  if (zip_get_num_entries(old.get(), 0) != static_cast<zip_int64_t>(layout->entries.size())) return false;
+  std::vector<bool> keep(layout->entries.size());
+  for (std::size_t k = 0; k < keep.size(); ++k) {
+    keep[k] = !drop(old.get(), k, entryName(old.get(), k));
+  }
+
+  TempBeside added(real, ".tolvane-add-");
+  if (added.fd < 0) return Fail(HostError("open", archivePath, errno));
+  zipsplice::Layout addedLayout;
+  ZipPtr addedZip;
+  {
+    auto firstError = std::make_shared<std::string>();
+    auto za = openArchive(added.path, ZIP_CREATE | ZIP_TRUNCATE);
+    if (!za) return std::unexpected(za.error());
+    if (auto st = add(za->get(), firstError); !st) return std::unexpected(st.error());
+    if (zip_get_num_entries(za->get(), 0) > 0) {
+      if (zip_close(za->get()) != 0) {
+        return Errorf("write zip {}: {}", archivePath, firstError->empty() ? archiveError(za->get()) : *firstError);
+      }
+      (void)za->release();
+      ::close(added.fd);
+      added.fd = ::open(added.path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (added.fd < 0) return Fail(HostError("open", archivePath, errno));
+      struct stat ast {};
+      if (::fstat(added.fd, &ast) != 0) return Fail(HostError("stat", archivePath, errno));
+      if (auto l = zipsplice::ReadLayout(added.fd, static_cast<std::uint64_t>(ast.st_size))) addedLayout = std::move(*l);
+      auto reopened = openForReading(added.path);
+      if (!reopened) return std::unexpected(reopened.error());
+      addedZip = std::move(*reopened);
+    }
+  }
+
+  const bool addedPlain = !addedZip || !addedLayout.entries.empty();
+  if (addedPlain) {
+    TempBeside out(real, ".tolvane-");
+    if (out.fd < 0) return Fail(HostError("open", archivePath, errno));
+    auto st = zipsplice::Splice(oldFd, *layout, keep, added.fd, addedLayout, out.fd);
+    if (st) {
+      if (auto r = replaceWith(out, real, archivePath, before); !r) return std::unexpected(r.error());
+      return true;
+    }
+    if (st.error().message != "archive too large") return Errorf("write zip {}: {}", archivePath, st.error().message);
+  }
+
+  // Too large for the classic format: libzip writes the archive, with ZIP64 fields,
+  // copying the new entries' compressed data from the small archive.
+  auto st = rewriteArchive(archivePath, [&](zip_t* za, const FirstError&) -> Status {
+    for (std::size_t k = 0; k < keep.size(); ++k) {
+      if (!keep[k] && zip_delete(za, k) != 0) return Errorf("delete in zip: {}", archiveError(za));
+    }
+    if (!addedZip) return Ok();
+    zip_t* from = addedZip.get();
+    zip_int64_t n = zip_get_num_entries(from, 0);
+    for (zip_int64_t k = 0; k < n; ++k) {
+      auto i = static_cast<zip_uint64_t>(k);
+      const std::string name = entryName(from, i);
+      zip_stat_t sst;
+      zip_uint8_t opsys = 0;
+      zip_uint32_t attr = 0;
+      if (zip_stat_index(from, i, 0, &sst) != 0 || zip_file_get_external_attributes(from, i, 0, &opsys, &attr) != 0) {
+        return Errorf("add {} to zip: {}", name, archiveError(from));
+      }
+      zip_int64_t idx;
+      if (!name.empty() && name.back() == '/') {
+        idx = zip_dir_add(za, name.c_str(), 0);
+      } else {
+        zip_source_t* src = zip_source_zip(za, from, i, ZIP_FL_COMPRESSED, 0, -1);
+        idx = src == nullptr ? -1 : zip_file_add(za, name.c_str(), src, 0);
+        if (idx < 0 && src != nullptr) zip_source_free(src);
+      }
+      if (idx < 0) return Errorf("add {} to zip: {}", name, archiveError(za));
+      auto j = static_cast<zip_uint64_t>(idx);
+      if (zip_file_set_mtime(za, j, sst.mtime, 0) != 0 || zip_file_set_external_attributes(za, j, 0, opsys, attr) != 0) {
+        return Errorf("add {} to zip: {}", name, archiveError(za));
+      }
+    }
+    return Ok();
+  });
+  if (!st) return std::unexpected(st.error());
+  return true;
+}
+
 }  // namespace
+
+bool IsFolderID(const std::string& id) { return id.size() > 1 && id.back() == '/'; }
 
 std::string compressionMethodName(int method) {
   switch (method) {
@@ -471,6 +674,7 @@ Result<std::vector<ZIPItem>> ReadZIP(const std::string& archivePath, const std::
       it.Size = static_cast<std::int64_t>(st.size);
       it.CompressedSize = static_cast<std::int64_t>(st.comp_size);
       it.Method = compressionMethodName(st.comp_method);
+      if ((st.valid & ZIP_STAT_MTIME) != 0) it.MTime = static_cast<std::int64_t>(st.mtime);
       it.ArchivePath = archivePath;
       files.push_back(std::move(it));
     };
@@ -495,6 +699,8 @@ Result<std::vector<ZIPItem>> ReadZIP(const std::string& archivePath, const std::
       it.Name = first;
       it.FullPath = d.empty() ? first : d + "/" + first;
       it.IsDir = true;
+      // A folder's own entry carries its time; a folder known only from its files has none.
+      if (slash == std::string::npos && (st.valid & ZIP_STAT_MTIME) != 0) it.MTime = static_cast<std::int64_t>(st.mtime);
       it.ArchivePath = archivePath;
       dirs.push_back(std::move(it));
     } else {
@@ -566,6 +772,20 @@ Status AddFileToZIP(const std::string& archivePath, const std::string& name, Byt
   std::string n = name.starts_with("/") ? name.substr(1) : name;
   if (auto s = checkNewEntryName(n); !s) return s;
   if (n.back() == '/') return Errorf("unsafe entry name: {}", name);
+  // The caller's stream can be read only once; should libzip ever start over, fail
+  // rather than store the rest of the stream as the whole entry.
+  auto open = [&reader, opened = false]() mutable -> Result<std::unique_ptr<ByteReader>> {
+    if (opened) return Fail("stream cannot be read twice");
+    opened = true;
+    return std::unique_ptr<ByteReader>(new BorrowedReader(reader));
+  };
+  auto add = [&](zip_t* za, const FirstError& firstError) {
+    return addFile(za, n, open, mode.value_or(0644), std::time(nullptr), firstError);
+  };
+  auto spliced = spliceArchive(
+      archivePath, [&](zip_t*, zip_uint64_t, const std::string& old) { return old == n; }, add);
+  if (!spliced) return std::unexpected(spliced.error());
+  if (*spliced) return Ok();
   return rewriteArchive(archivePath, [&](zip_t* za, const FirstError& firstError) -> Status {
     zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -574,14 +794,7 @@ Status AddFileToZIP(const std::string& archivePath, const std::string& name, Byt
         return Errorf("delete {} in zip: {}", n, archiveError(za));
       }
     }
-    // The caller's stream can be read only once; should libzip ever start over, fail
-    // rather than store the rest of the stream as the whole entry.
-    auto open = [&reader, opened = false]() mutable -> Result<std::unique_ptr<ByteReader>> {
-      if (opened) return Fail("stream cannot be read twice");
-      opened = true;
-      return std::unique_ptr<ByteReader>(new BorrowedReader(reader));
-    };
-    return addFile(za, n, open, mode.value_or(0644), std::time(nullptr), firstError);
+    return add(za, firstError);
   });
 }
 
@@ -598,15 +811,11 @@ Status AddFilesToZIP(const std::string& archivePath, std::vector<ZipEntry> entri
       newFiles.insert(e.EntryPath);
     }
   }
-  return rewriteArchive(archivePath, [&](zip_t* za, const FirstError& firstError) -> Status {
-    zip_int64_t count = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-      auto idx = static_cast<zip_uint64_t>(i);
-      std::string old = entryName(za, idx);
-      if ((newFiles.contains(old) || underAny(old, newDirs)) && zip_delete(za, idx) != 0) {
-        return Errorf("delete {} in zip: {}", old, archiveError(za));
-      }
-    }
+  auto drop = [&](zip_t* za, zip_uint64_t idx, const std::string& old) {
+    return newFiles.contains(old) ||
+           std::any_of(newDirs.begin(), newDirs.end(), [&](const auto& d) { return entryOfItem(za, idx, old, d + "/"); });
+  };
+  auto add = [&](zip_t* za, const FirstError& firstError) -> Status {
     const std::time_t now = std::time(nullptr);
     for (const auto& e : entries) {
       if (!e.IsDir) continue;
@@ -621,14 +830,27 @@ Status AddFilesToZIP(const std::string& archivePath, std::vector<ZipEntry> entri
       }
     }
     return Ok();
+  };
+  auto spliced = spliceArchive(archivePath, drop, add);
+  if (!spliced) return std::unexpected(spliced.error());
+  if (*spliced) return Ok();
+  return rewriteArchive(archivePath, [&](zip_t* za, const FirstError& firstError) -> Status {
+    zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+      auto idx = static_cast<zip_uint64_t>(i);
+      std::string old = entryName(za, idx);
+      if (drop(za, idx, old) && zip_delete(za, idx) != 0) return Errorf("delete {} in zip: {}", old, archiveError(za));
+    }
+    return add(za, firstError);
   });
 }
 
-Status RenameItemInZIP(const std::string& archivePath, const std::string& oldPath,
-                       const std::string& newPath) {
+Status RenameItemInZIP(const std::string& archivePath, const std::string& id, const std::string& newPath) {
+  const bool folder = IsFolderID(id);
+  const std::string oldPath = stripTrailingSlash(id);
   if (newPath == oldPath) return Ok();
   if (auto s = checkNewEntryName(newPath); !s) return s;
-  if (newPath.starts_with(oldPath + "/")) return Errorf("cannot move a directory into itself: {}", newPath);
+  if (folder && newPath.starts_with(id)) return Errorf("cannot move a directory into itself: {}", newPath);
   return rewriteArchive(archivePath, [&](zip_t* za, const FirstError&) -> Status {
     struct Rename {
       zip_uint64_t index;
@@ -636,17 +858,16 @@ Status RenameItemInZIP(const std::string& archivePath, const std::string& oldPat
     };
     std::vector<Rename> renames;
     std::unordered_set<std::string> staying;
-    const std::string oldDir = oldPath + "/";
     zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
       auto idx = static_cast<zip_uint64_t>(i);
       std::string name = entryName(za, idx);
-      if (name == oldPath) {
-        renames.push_back({idx, newPath});
-      } else if (name.starts_with(oldDir)) {
+      if (!entryOfItem(za, idx, name, id)) {
+        staying.insert(name);
+      } else if (folder && name.starts_with(id)) {
         renames.push_back({idx, newPath + name.substr(oldPath.size())});
       } else {
-        staying.insert(name);
+        renames.push_back({idx, name.back() == '/' && name.size() > 1 ? newPath + "/" : newPath});
       }
     }
     if (renames.empty()) return Fail("entry not found in zip: " + oldPath);
@@ -678,17 +899,20 @@ Status RenameItemInZIP(const std::string& archivePath, const std::string& oldPat
   });
 }
 
-Status DeleteItemsFromZIP(const std::string& archivePath, const std::vector<std::string>& paths) {
-  if (paths.empty()) return Ok();
-  std::unordered_set<std::string> set(paths.begin(), paths.end());
+Status DeleteItemsFromZIP(const std::string& archivePath, const std::vector<std::string>& ids) {
+  if (ids.empty()) return Ok();
+  auto drop = [&](zip_t* za, zip_uint64_t idx, const std::string& name) {
+    return std::any_of(ids.begin(), ids.end(), [&](const std::string& id) { return entryOfItem(za, idx, name, id); });
+  };
+  auto spliced = spliceArchive(archivePath, drop, [](zip_t*, const FirstError&) { return Ok(); });
+  if (!spliced) return std::unexpected(spliced.error());
+  if (*spliced) return Ok();
   return rewriteArchive(archivePath, [&](zip_t* za, const FirstError&) -> Status {
     zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
       auto idx = static_cast<zip_uint64_t>(i);
       std::string name = entryName(za, idx);
-      if (underAny(name, set) && zip_delete(za, idx) != 0) {
-        return Errorf("delete {} in zip: {}", name, archiveError(za));
-      }
+      if (drop(za, idx, name) && zip_delete(za, idx) != 0) return Errorf("delete {} in zip: {}", name, archiveError(za));
     }
     return Ok();
   });
@@ -702,29 +926,34 @@ Status ExtractZIPDirectory(const ZIPItem& item, const std::string& hostDir) {
   if (!za) return std::unexpected(za.error());
   const std::string target = hostDir + "/" + item.Name;
   const std::string prefix = item.FullPath + "/";
+  if (auto s = makeDirs(target, 0755); !s) return s;
+  const auto links = linkEntries(za->get());
   std::vector<std::string> refused;
+  std::vector<std::string> failed;
   zip_int64_t count = zip_get_num_entries(za->get(), 0);
   for (zip_int64_t k = 0; k < count; ++k) {
     auto i = static_cast<zip_uint64_t>(k);
     std::string name = entryName(za->get(), i);
-    if (name == item.FullPath || name == prefix) {
-      if (auto s = makeDirs(target, 0755); !s) return s;
-      continue;
-    }
-    if (!name.starts_with(prefix)) continue;
-    if (!IsSafeEntryName(name)) {
+    if (name == item.FullPath || name == prefix || !name.starts_with(prefix)) continue;
+    if (!IsSafeEntryName(name) || runsThroughLink(name, links)) {
       refused.push_back(name);
       continue;
     }
+    // One entry that cannot be written (a file where a folder should be, a full
+    // disk) is reported with the others; the rest is still copied.
     std::string dst = target + "/" + stripTrailingSlash(name.substr(prefix.size()));
-    if (isDirectoryEntry(za->get(), i, name)) {
-      if (auto s = makeDirs(dst, 0755); !s) return s;
-      continue;
+    Status st = isDirectoryEntry(za->get(), i, name) ? makeDirs(dst, 0755) : makeDirs(dirOf(dst), 0755);
+    if (st && !isDirectoryEntry(za->get(), i, name)) {
+      // A link entry's file holds only the link's target: it keeps no link permission bits.
+      const std::uint32_t mode = isLinkEntry(za->get(), i) ? 0644 : entryMode(za->get(), i).value_or(0644);
+      st = extractEntry(za->get(), i, name, dst, mode);
     }
-    if (auto s = makeDirs(dirOf(dst), 0755); !s) return s;
-    if (auto s = extractEntry(za->get(), i, name, dst, entryMode(za->get(), i).value_or(0644)); !s) return s;
+    if (!st) failed.push_back(st.error().message);
   }
-  if (!refused.empty()) return Errorf("refused entries with unsafe names: {}", fmt::join(refused, ", "));
+  std::vector<std::string> problems;
+  if (!refused.empty()) problems.push_back(fmt::format("refused entries with unsafe names: {}", fmt::join(refused, ", ")));
+  problems.insert(problems.end(), failed.begin(), failed.end());
+  if (!problems.empty()) return Errorf("{}", fmt::join(problems, "\n"));
   return Ok();
 }
 
@@ -734,6 +963,7 @@ Result<std::vector<ZipEntry>> EntriesFromZIPDirectory(const ZIPItem& item, const
   if (!opened) return std::unexpected(opened.error());
   SharedZip za(opened->release(), ZipDiscard{});
   const std::string prefix = item.FullPath + "/";
+  const auto links = linkEntries(za.get());
   // The directory itself comes first, also when the archive only implies it, so that
   // it replaces a directory of the same name at the destination as a whole.
   std::vector<ZipEntry> out(1);
@@ -752,7 +982,7 @@ Result<std::vector<ZipEntry>> EntriesFromZIPDirectory(const ZIPItem& item, const
       continue;
     }
     if (name.starts_with(prefix)) {
-      if (!IsSafeEntryName(name)) {
+      if (!IsSafeEntryName(name) || runsThroughLink(name, links)) {
         refused.push_back(name);
         continue;
       }

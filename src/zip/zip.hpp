@@ -52,20 +52,26 @@ Status AddFileToZIP(const std::string& archivePath, const std::string& name, Byt
 /// Adds files and directories; a new directory replaces the old one with everything in it.
 Status AddFilesToZIP(const std::string& archivePath, std::vector<ZipEntry> entries);
 
-/// Renames an entry, or a directory with everything in it, keeping the entries in place.
-Status RenameItemInZIP(const std::string& archivePath, const std::string& oldPath,
-                       const std::string& newPath);
+/// Whether a listed item's id names a folder: folder ids end in "/", so that a file
+/// `notes` and a folder `notes/` of one archive are two items.
+bool IsFolderID(const std::string& id);
 
-/// Removes entries by name, directories with everything in them.
-Status DeleteItemsFromZIP(const std::string& archivePath, const std::vector<std::string>& paths);
+/// Renames the item with this id (a file's entry, or a folder with everything in it)
+/// to `newPath`, keeping the entries in place.
+Status RenameItemInZIP(const std::string& archivePath, const std::string& id, const std::string& newPath);
+
+/// Removes the items with these ids: a file's entry, or a folder with everything in it.
+Status DeleteItemsFromZIP(const std::string& archivePath, const std::vector<std::string>& ids);
 
 /// The permission bits of the first entry with this name, limited to rwx for user,
 /// group and other; absent when the archive records none.
 std::optional<std::uint32_t> EntryPermissions(const std::string& archivePath, const std::string& name);
 
 /// Copies the directory `item` (and everything below it) into the host directory
-/// `hostDir`, under the item's name. Entries with unsafe names are skipped and
-/// reported together after the rest has been copied; any other failure ends the copy.
+/// `hostDir`, under the item's name. Symbolic-link entries become small files holding
+/// their target, never links. Entries with unsafe names, entries whose path runs
+/// through a link entry, and entries that cannot be written are skipped and reported
+/// together after the rest has been copied.
 Status ExtractZIPDirectory(const ZIPItem& item, const std::string& hostDir);
 
 /// Copies the file `item` into the host directory `hostDir`, keeping its permission bits.
@@ -73,7 +79,8 @@ Status ExtractZIPFile(const ZIPItem& item, const std::string& hostDir);
 
 /// Collects the entries that copy the directory `item` of its archive to `destPath`
 /// (a path inside another, or the same, archive). The source archive stays open
-/// until the returned entries are destroyed. Unsafe names go to `refused`.
+/// until the returned entries are destroyed. Unsafe names, and names whose path runs
+/// through a symbolic-link entry, go to `refused`.
 Result<std::vector<ZipEntry>> EntriesFromZIPDirectory(const ZIPItem& item, const std::string& destPath,
                                                       std::vector<std::string>& refused);
 

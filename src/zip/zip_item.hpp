@@ -13,7 +13,8 @@ namespace tolvane {
 /// link back to the source is `OnWrite`.
 class ZIPItem : public PanelItem {
  public:
-  std::string ID() const override { return FullPath; }
+  /// The entry path; a folder's ends in "/", so a file and a folder of one name differ.
+  std::string ID() const override { return IsDir ? FullPath + "/" : FullPath; }
   std::string String() const override { return Name; }
   ItemMetadata GetMetadata() const override;
   Result<std::unique_ptr<ByteReader>> GetReader() const override;
@@ -25,10 +26,11 @@ class ZIPItem : public PanelItem {
   bool HasSafeName() const;
 
   std::string Name;      ///< name at this level (the whole entry name for an unsafe entry)
-  std::string FullPath;  ///< path inside the archive; the item's ID
+  std::string FullPath;  ///< path inside the archive, without a trailing "/"
   std::int64_t Size = 0;
   std::int64_t CompressedSize = 0;
   bool IsDir = false;
+  std::int64_t MTime = -1;  ///< modification time in seconds since 1970; -1 when unknown
   std::string Method;  ///< "Store", "Deflate", "Other"; empty for a directory
   std::string ArchivePath;
   std::function<Status(ByteSpan)> OnWrite;

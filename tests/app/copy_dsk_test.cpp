@@ -117,5 +117,33 @@ TEST(ExportFromDSK, TheOverwriteCheckUsesTheRawNameOfAHeaderlessFile) {
   EXPECT_FALSE(PathExists(out + "/SCREEN.$C"));
 }
 
+// A +3DOS program leaves as Hobeta with the fields a copy into a TRD image gives it:
+// start = program and variables, length = the program, the autostart marker after both.
+TEST(ExportFromDSK, Plus3ProgramAsHobetaKeepsItsBasicFields) {
+  AppHarness h;
+  h.dir.Write("disk.dsk", fixtures::Plus3SampleDisk());
+  const std::string out = h.dir.MkDir("out");
+  h.Start();
+  Enter(h, 1, out);
+  Enter(h, 0, h.dir / "disk.dsk");
+  auto prog = Named(Items(h.Left()), "DISK.BAS");
+  ASSERT_TRUE(prog);
+  ASSERT_TRUE(h.Left().SelectByID(prog->ID()));
+  h.Key(ui::FKey(5));
+  ASSERT_TRUE(h.Shows("Hobeta")) << h.Screen();
+  Yes(h);
+  ASSERT_TRUE(WaitBatch(h));
+  EXPECT_EQ(h.PageCount(), 1) << h.Screen();
+
+  const Bytes hob = ReadFileBytes(out + "/DISK.$B");
+  ASSERT_TRUE(hobeta::IsHobeta(hob));
+  EXPECT_EQ(hob[8], 'B');
+  EXPECT_EQ(hob[9] | (hob[10] << 8), 1234) << "start: program and variables";
+  EXPECT_EQ(hob[11] | (hob[12] << 8), 1200) << "length: the program alone";
+  EXPECT_EQ(hob[14], 5);
+  EXPECT_EQ(Bytes(hob.begin() + 17 + 1234, hob.begin() + 17 + 1238), (Bytes{0x80, 0xAA, 10, 0}))
+      << "the autostart line follows as TR-DOS keeps it";
+}
+
 }  // namespace
 }  // namespace tolvane::testing

@@ -1,4 +1,4 @@
-// ZIP archives as destinations and in the rename dialog: names compared without regard to case.
+// ZIP archives as destinations and in the rename dialog: names compared with their case.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,33 +19,38 @@ std::vector<std::string> EntryNames(const std::string& zip) {
   return names;
 }
 
-TEST(CopyIntoZIP, ExistingEntriesAreAskedAboutWhateverTheirCase) {
+TEST(CopyIntoZIP, NamesAreComparedWithTheirCaseInTheQuestionAndTheArchive) {
   AppHarness h;
-  h.dir.Write("src/readme.txt", "new");
-  h.dir.Write("src/other.bin", "other");
-  ziptest::BuildZip(h.dir / "arch.zip", {{"README.TXT", ziptest::B("old")}});
+  h.dir.Write("src/f1.txt", "new lower");
+  h.dir.Write("src/same.bin", "new same");
+  ziptest::BuildZip(h.dir / "arch.zip", {{"F1.TXT", ziptest::B("old upper")}, {"same.bin", ziptest::B("old")}});
   h.Start();
   Enter(h, 0, h.dir / "src");
   Enter(h, 1, h.dir / "arch.zip");
   ASSERT_EQ(h.Right().GetType(), "zip");
   Activate(h, 0);
-  Mark(h, {h.dir / "src/readme.txt", h.dir / "src/other.bin"});
-  h.Key(ui::FKey(5));
-  ASSERT_TRUE(h.Shows("Copy 2 items to " + (h.dir / "arch.zip") + "?")) << h.Screen();
-  Yes(h);
-  // The question wraps in the dialog.
-  EXPECT_TRUE(h.Shows("File readme.txt already exists in destination.")) << h.Screen();
-  EXPECT_TRUE(h.Shows("Overwrite?"));
-  No(h);
-  EXPECT_EQ(EntryNames(h.dir / "arch.zip"), (std::vector<std::string>{"README.TXT"}));
 
+  // f1.txt is not F1.TXT: no question, and a second entry beside the first.
+  ASSERT_TRUE(h.Left().SelectByID(h.dir / "src/f1.txt"));
   h.Key(ui::FKey(5));
-  Yes(h);
+  ASSERT_TRUE(h.Shows("Copy f1.txt to " + (h.dir / "arch.zip") + "?")) << h.Screen();
   Yes(h);
   ASSERT_TRUE(WaitBatch(h));
+  EXPECT_FALSE(h.Shows("already exists")) << h.Screen();
   EXPECT_EQ(h.PageCount(), 1) << h.Screen();
-  auto names = EntryNames(h.dir / "arch.zip");
-  EXPECT_NE(std::find(names.begin(), names.end(), "other.bin"), names.end());
+  EXPECT_EQ(EntryNames(h.dir / "arch.zip"), (std::vector<std::string>{"F1.TXT", "same.bin", "f1.txt"}));
+  EXPECT_EQ(ziptest::EntryData(h.dir / "arch.zip", "F1.TXT"), ziptest::B("old upper"));
+  EXPECT_EQ(ziptest::EntryData(h.dir / "arch.zip", "f1.txt"), ziptest::B("new lower"));
+
+  // The same name, case and all, is asked about and replaced in place of the old entry.
+  ASSERT_TRUE(h.Left().SelectByID(h.dir / "src/same.bin"));
+  h.Key(ui::FKey(5));
+  Yes(h);
+  EXPECT_TRUE(h.Shows("File same.bin already exists in destination.")) << h.Screen();
+  Yes(h);
+  ASSERT_TRUE(WaitBatch(h));
+  EXPECT_EQ(EntryNames(h.dir / "arch.zip"), (std::vector<std::string>{"F1.TXT", "f1.txt", "same.bin"}));
+  EXPECT_EQ(ziptest::EntryData(h.dir / "arch.zip", "same.bin"), ziptest::B("new same"));
 }
 
 // Moving a directory of an archive into its own subdirectory would delete the copy with the source.

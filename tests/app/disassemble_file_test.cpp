@@ -25,12 +25,11 @@ void Retype(AppHarness& h, const std::string& text) {
   if (!text.empty()) h.Text(text);
 }
 
-// Fills both fields and presses "Disassemble" (Enter moves on from a field).
+// Fills both fields; Enter moves on from the first and, in the last, presses "Disassemble".
 void Submit(AppHarness& h, const std::string& address, const std::string& name) {
   Retype(h, address);
   h.Key(ui::Key::Enter);
   Retype(h, name);
-  h.Key(ui::Key::Enter);
   h.Key(ui::Key::Enter);
 }
 
@@ -58,13 +57,13 @@ TEST(DisassembleFile, TRDOSCodeFileFromTheFileMenuProposesItsStartAndName) {
   EXPECT_TRUE(h.Shows("Disassemble"));
   EXPECT_TRUE(h.Shows("Cancel"));
   h.Key(ui::Key::Enter);
-  h.Key(ui::Key::Enter);
-  h.Key(ui::Key::Enter);
+  h.Key(ui::Key::Enter);  // in the last field: submits
   EXPECT_EQ(h.PageCount(), 1);
   // The right panel shows the folder holding the image: the listing lands there.
   const std::string path = h.dir / "GAME.asm";
   const std::string text = FileText(path);
-  EXPECT_TRUE(text.starts_with("    org #8000\nlabel_8000\n    ld a,#01\n    jr label_8000\n")) << text;
+  // Four bytes of code: the rest of the sector is no part of the file.
+  EXPECT_EQ(text, "    org #8000\nlabel_8000\n    ld a,#01\n    jr label_8000\n");
   EXPECT_TRUE(h.Right().SelectByID(path));
 }
 
@@ -144,7 +143,7 @@ TEST(DisassembleFile, ExistingFileIsOverwrittenOnlyAfterYes) {
   EXPECT_EQ(FileText(path), "old");
   EXPECT_EQ(h.PageCount(), 2);
   EXPECT_TRUE(h.Shows("Disassemble File"));
-  // Disassemble again (the focus is back in the form, on its button).
+  // Disassemble again (the focus is back in the form, in its last field).
   h.Key(ui::Key::Enter);
   ASSERT_TRUE(h.Shows("already exists in destination"));
   h.Key(ui::Key::Enter);  // Yes
@@ -196,7 +195,7 @@ TEST(DisassembleFile, HobetaHostFileIsDisassembledWithoutItsHeader) {
   Redraw(h);
   ASSERT_TRUE(RowHas(h, "Output File Name:", "code.asm"));
   Submit(h, "#6000", "");
-  EXPECT_TRUE(FileText(h.dir / "code.asm").starts_with("    org #6000\n    nop\n    ret\n"));
+  EXPECT_EQ(FileText(h.dir / "code.asm"), "    org #6000\n    nop\n    ret\n");
 }
 
 TEST(DisassembleFile, ReadAndSaveFailuresKeepTheForm) {

@@ -1,7 +1,10 @@
 // Help: the Markdown conversion and the help page's keys.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "app/colors.hpp"
+#include "app/commands.hpp"
 #include "app/help_text.hpp"
 #include "app_harness.hpp"
 
@@ -36,6 +39,23 @@ TEST(HelpMarkdown, HelpTextHasItsSections) {
   EXPECT_EQ(t.rfind("# Tolvane (version 0.7 beta)", 0), 0u);
   for (const char* s : {"## Formats Supported", "## Navigation", "## F-Keys", "## File Viewer (F3)"}) {
     EXPECT_NE(t.find(s), std::string::npos) << s;
+  }
+}
+
+std::string lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+TEST(HelpMarkdown, HelpNamesEveryGlobalKeyAndThePanelKeys) {
+  const std::string t = lower(std::string(kHelpText));
+  for (const auto& cmd : GlobalCommands()) {
+    ui::KeyEvent ev{cmd.key, cmd.rune, cmd.mods, false};
+    EXPECT_NE(t.find(lower(ev.Name())), std::string::npos) << ev.Name();
+  }
+  for (const char* key : {"ctrl+s", "alt+s", "**+**", "**-**", "(*)", "space", "insert", "shift+up", "shift+down",
+                          "home/end", "pgup/pgdn", "## mouse", "## hex editor (f4)", "## dialogs", "double click"}) {
+    EXPECT_NE(t.find(key), std::string::npos) << key;
   }
 }
 

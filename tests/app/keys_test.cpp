@@ -124,6 +124,16 @@ TEST(MkDir, CreatesTrimsAndRefusesEmpty) {
   EXPECT_NE(row.substr(row.find("││")).find(" new one"), std::string::npos) << row;
 }
 
+TEST(MkDir, EnterInTheNameFieldCreates) {
+  AppHarness h;
+  h.Start();
+  h.Key(ui::FKey(7));
+  h.Text("made");
+  h.Key(ui::Key::Enter);
+  EXPECT_EQ(h.PageCount(), 1) << h.Screen();
+  EXPECT_TRUE(fixtures::PathExists(h.dir / "made"));
+}
+
 TEST(MkDir, ReportsTheHostError) {
   AppHarness h;
   h.dir.MkDir("exists");

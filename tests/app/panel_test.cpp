@@ -124,10 +124,10 @@ TEST(Panel, MarkedRowsAreYellowAndTheCursorBarFollowsFocus) {
   int yb = h.RowOf(" bdir");
   EXPECT_EQ(h.term.StyleAt(2, yb).fg, Color::Rgb(0x000000));
   EXPECT_EQ(h.term.StyleAt(2, yb).bg, Color::Rgb(0xFFFFFF));
-  // The right panel is unfocused: its cursor bar keeps the text colour on #303030.
+  // The right panel is unfocused: its cursor bar keeps the text colour on its own grey.
   const int rx = 62;  // right box starts at 60; " .." starts inside its border
   ASSERT_EQ(h.term.CellAt(rx, 3).ch, U'.');
-  EXPECT_EQ(h.term.StyleAt(rx, 3).bg, palette::Bar);
+  EXPECT_EQ(h.term.StyleAt(rx, 3).bg, palette::InactiveCursor);
   EXPECT_EQ(h.term.StyleAt(rx, 3).fg, colors::LightBlue);
   // Borders: accent on the focused panel, muted on the other.
   EXPECT_EQ(h.term.StyleAt(0, 1).fg, palette::Accent);
@@ -136,7 +136,7 @@ TEST(Panel, MarkedRowsAreYellowAndTheCursorBarFollowsFocus) {
   h.Key(ui::Key::Tab);
   EXPECT_EQ(h.term.StyleAt(0, 1).fg, palette::Muted);
   EXPECT_EQ(h.term.StyleAt(60, 1).fg, palette::Accent);
-  EXPECT_EQ(h.term.StyleAt(2, yb).bg, palette::Bar);
+  EXPECT_EQ(h.term.StyleAt(2, yb).bg, palette::InactiveCursor);
   EXPECT_EQ(h.term.StyleAt(2, yb).fg, colors::LightBlue);
 }
 
@@ -315,7 +315,7 @@ TEST(Panel, NamesFromFilesCannotInjectTagsOrControls) {
   h.Key(ui::Key::Escape);
 }
 
-TEST(Panel, TitleIsCutFromTheLeft) {
+TEST(Panel, TitleIsCutFromTheLeftWithAMark) {
   AppHarness h;
   std::string deep = "a_rather_long_directory_name_one/another_long_directory_name_two/third";
   h.dir.MkDir(deep);
@@ -324,9 +324,12 @@ TEST(Panel, TitleIsCutFromTheLeft) {
   const int width = p.GetRect().width;
   std::string full = h.dir / deep;
   ASSERT_GT(static_cast<int>(full.size()), width - 4);
-  // At most width - 4 characters; ours stops short of the drive marker.
-  EXPECT_EQ(static_cast<int>(p.TitleText().size()), width - 12);
-  EXPECT_EQ(full.substr(full.size() - p.TitleText().size()), p.TitleText());
+  // It stops short of the drive marker: "…" and the end of the path.
+  const std::string title = p.TitleText();
+  ASSERT_EQ(title.rfind("…", 0), 0u) << title;
+  const std::string tail = title.substr(std::string("…").size());
+  EXPECT_EQ(static_cast<int>(tail.size()) + 1, width - 12);
+  EXPECT_EQ(full.substr(full.size() - tail.size()), tail);
   std::string top = h.term.RowText(1);
   EXPECT_NE(top.find(" " + p.TitleText() + " "), std::string::npos) << top;
   EXPECT_NE(top.find(" ▼ "), std::string::npos) << top;

@@ -6,6 +6,7 @@
 
 #include "core/bytes.hpp"
 #include "helpers/disasm.hpp"
+#include "helpers/encoding.hpp"
 #include "ui/application.hpp"
 #include "ui/text_area.hpp"
 #include "ui/virtual_terminal.hpp"
@@ -175,6 +176,72 @@ TEST(ListingView, OneHugeLineWrapsOnceAndScrolls) {
   EXPECT_EQ(s.term.RowText(9).substr(0, 6), "w99990");
   EXPECT_EQ(v->TopLine(), 0u);
   EXPECT_EQ(v->TopSubRow(), 10000 - 10);
+}
+
+}  // namespace
+}  // namespace tolvane::testing
+
+namespace tolvane::testing {
+namespace {
+
+// The lazy sources must give the viewer exactly what the whole text gives.
+TEST(ListingSources, MadeOnDemandEqualTheWholeText) {
+  Bytes code(5000);
+  for (std::size_t i = 0; i < code.size(); ++i) code[i] = static_cast<std::uint8_t>(i * 37 + (i >> 3));
+  const DisasmListing whole = DisassembleListing(code, 0xFF00, true);  // wraps past #ffff
+  DisasmListingSource lazy({}, code, 0xFF00);
+  ASSERT_EQ(lazy.LineCount(), whole.LineCount() + 1);  // the empty line after the last "\n"
+  EXPECT_TRUE(lazy.Text(0, lazy.End()) == whole.text);
+  EXPECT_EQ(lazy.Line(lazy.LineCount() - 1), "");
+
+  Bytes cp866 = {0xAF, 0xE0, 0xA8, 0xA2, 0xA5, 0xE2, '\n', 'x', 0xFF, '\n'};
+  EncodedListing encoded(cp866, 1);
+  EXPECT_EQ(encoded.Text(0, encoded.End()), DecodeText(cp866, 1));
+  EXPECT_EQ(encoded.LineCount(), 3u);
+  EXPECT_EQ(encoded.Line(0), "привет");
+}
+
+// Cursor keys, selection and copy behave the same over a made-on-demand source.
+TEST(ListingSources, KeysAndSelectionMatchTheWholeText) {
+  Bytes code(3000);
+  for (std::size_t i = 0; i < code.size(); ++i) code[i] = static_cast<std::uint8_t>(i * 11);
+  DisasmListing whole = DisassembleListing(code, 0x8000, true);
+  auto a = std::make_shared<ListingView>();
+  a->SetText(std::move(whole.text), std::move(whole.lineStarts));
+  auto b = std::make_shared<ListingView>();
+  b->SetSource(std::make_shared<DisasmListingSource>(Bytes{}, code, 0x8000));
+  Screen sa(a, 18, 7), sb(b, 18, 7);  // narrow: long lines wrap
+  for (const KeyEvent& k : kKeys) {
+    sa.Key(k);
+    sb.Key(k);
+    ASSERT_EQ(sa.term.ScreenText(), sb.term.ScreenText());
+    ASSERT_EQ(a->GetSelectedText(), b->GetSelectedText());
+    ASSERT_EQ(sa.term.Cursor(), sb.term.Cursor());
+  }
+}
+
+TEST(ListingSources, FindWorksOnEverySource) {
+  Bytes code = {0x00, 0xED, 0xB0, 0x00, 0xED, 0xB0, 0xC9};
+  for (int kind = 0; kind < 2; ++kind) {
+    auto v = std::make_shared<ListingView>();
+    if (kind == 0) {
+      v->SetText(Disassemble(code, 0, true));
+    } else {
+      v->SetSource(std::make_shared<DisasmListingSource>(Bytes{}, code, 0));
+    }
+    Screen s(v, 30, 5);
+    ASSERT_TRUE(v->Find("LDIR", true));
+    const auto first = v->GetSelection();
+    EXPECT_EQ(v->GetSelectedText(), "ldir");
+    ASSERT_TRUE(v->Find("ldir", true));
+    EXPECT_GT(v->GetSelection().first, first.first);
+    ASSERT_TRUE(v->Find("ldir", true));
+    EXPECT_EQ(v->GetSelection(), first);  // wrapped
+    ASSERT_TRUE(v->Find("ldir", false));
+    EXPECT_GT(v->GetSelection().first, first.first);  // backwards from the first: the last
+    EXPECT_FALSE(v->Find("djnz", true));
+    EXPECT_EQ(v->GetSelectedText(), "ldir");
+  }
 }
 
 }  // namespace

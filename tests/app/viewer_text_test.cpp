@@ -178,6 +178,16 @@ TEST(TextViewer, ModeMenuPreselectsTheCurrentModeAndAClickOutsideClosesIt) {
   ASSERT_GE(row, 0);
   EXPECT_NE(h.term.RowText(row + 1).find("Text"), std::string::npos);
   EXPECT_NE(h.term.RowText(row + 3).find("Disassembly"), std::string::npos);
+  // The menu lies over the viewer: its text, title and footer stay in view.
+  EXPECT_EQ(InsideBorder(h, 1).substr(0, 3), "abc");
+  EXPECT_TRUE(h.Shows(" Viewer: a.txt "));
+  EXPECT_TRUE(h.Shows("Encoding: UTF-8"));
+  h.Key(ui::Key::Escape);
+  h.Key(ui::FKey(3));
+  ASSERT_GE(h.RowOf(" Encodings "), 0);
+  EXPECT_EQ(InsideBorder(h, 1).substr(0, 3), "abc");
+  h.Key(ui::Key::Escape);
+  h.Key(ui::FKey(2));
   h.Click(2, 2);
   EXPECT_EQ(h.PageCount(), 2);
   EXPECT_EQ(v->Mode(), ViewMode::Text);
@@ -263,8 +273,7 @@ TEST(TextViewer, HobetaHostFilesOpenByTheirHeader) {
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->Mode(), ViewMode::Text);
   v->SetMode(ViewMode::Disassembly);
-  EXPECT_TRUE(v->TextArea()->GetText().starts_with("    org #6000\n    nop\n    ret\n"))
-      << v->TextArea()->GetText().substr(0, 80);
+  EXPECT_EQ(v->TextArea()->GetText(), "    org #6000\n    nop\n    ret\n");
 }
 
 TEST(TextViewer, SizeLimitIsInclusive) {

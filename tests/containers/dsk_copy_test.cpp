@@ -5,13 +5,17 @@
 #include "dsk/datasource_dsk.hpp"
 #include "fixtures/mem_source.hpp"
 #include "fixtures/snapdsk_fixtures.hpp"
+#include "fixtures/fixtures.hpp"
+#include "fixtures/tape_fixtures.hpp"
 #include "fixtures/trdos_fixtures.hpp"
 #include "formats/scl.hpp"
 #include "formats/tap.hpp"
 #include "formats/trd.hpp"
 #include "tape/datasource_tap.hpp"
+#include "tape/datasource_tzx.hpp"
 #include "trdos/datasource_scl.hpp"
 #include "trdos/datasource_trd.hpp"
+#include "trdos/trdos_conversion.hpp"
 
 namespace tolvane {
 namespace {
@@ -133,6 +137,78 @@ TEST(DSKCopy, Plus3BasicIntoTAP) {
   EXPECT_EQ(code.Length, 300);
   ASSERT_TRUE(code.Data);
   EXPECT_EQ(code.Data->size(), 300u);
+}
+
+// A Hobeta export holds the TR-DOS file the direct copy into a TRD image makes:
+// start = program and variables, length = the program, the autostart marker after both.
+TEST(DSKCopy, Plus3FilesExportedAsHobetaMatchTheDirectCopyIntoTRD) {
+  Disk d;
+  auto trdParent = std::make_shared<fixtures::MemSource>();
+  trdParent->Files["/mem/out.trd"] = fixtures::MakeTRD({});
+  auto trd = NewTRDDataSource("/mem/out.trd", trdParent);
+  const char* ids[] = {"dsk_0_PROG.BAS", "dsk_1_NOAUTO.BAS", "dsk_2_CODE.BIN"};
+  std::vector<trdos::File> exported;
+  for (const auto* id : ids) {
+    ASSERT_TRUE(trd->ImportItem(*d.Item(id))) << id;
+    auto record = HobetaExportRecord(*d.Item(id));
+    ASSERT_TRUE(record) << id << ": " << record.error().message;
+    trdos::File f;
+    f.FileName = (*record)->FileName;
+    f.FileExt = (*record)->FileExt;
+    f.Start = (*record)->Start;
+    f.Length = (*record)->Length;
+    f.Data = (*record)->Data;
+    exported.push_back(std::move(f));
+  }
+  expectTRDOSFiles(exported);
+  auto image = ParseTRD(trdParent->Files["/mem/out.trd"]);
+  ASSERT_TRUE(image);
+  for (std::size_t i = 0; i < exported.size(); ++i) {
+    EXPECT_EQ(std::string(exported[i].FileName.begin(), exported[i].FileName.begin() + 8),
+              std::string(image->Files[i].FileName.begin(), image->Files[i].FileName.begin() + 8));
+    EXPECT_EQ(exported[i].Data, image->Files[i].Data) << ids[i];
+  }
+}
+
+// A CP/M file of 128 KiB and more has no 16-bit length: no tape or TR-DOS destination
+// takes it, and none cuts it to its length modulo 65536.
+TEST(DSKCopy, FilesTooLongForALengthFieldAreRefusedEverywhere) {
+  CPMDiskWriter w{CPMDiskSpec{.kind = fixtures::CPMDiskKind::CPCData, .tracks = 80}};
+  Bytes big = fixtures::Counting(131103, 1);
+  std::fill(big.begin() + 70000, big.end(), 0);
+  w.AddFile({.name = "BIG", .ext = "DAT", .data = big, .recordLastRecordBytes = true});
+  w.AddFile({.name = "EDGE", .ext = "BIN", .data = Bytes(kMaxTapeBlockData + 1, 0x11), .recordLastRecordBytes = true});
+  auto parent = std::make_shared<fixtures::MemSource>();
+  parent->Files["/mem/cpc.dsk"] = w.Image();
+  auto dsk = NewDSKDataSource("/mem/cpc.dsk", parent);
+  auto item = dsk->GetItem("dsk_0_BIG.DAT");
+  ASSERT_TRUE(item) << item.error().message;
+  ASSERT_EQ((*item)->GetMetadata().ZX->Data.size(), 131103u);
+  auto edge = dsk->GetItem("dsk_1_EDGE.BIN");
+  ASSERT_TRUE(edge);
+
+  parent->Files["/mem/out.tap"] = {};
+  parent->Files["/mem/out.tzx"] = fixtures::TzxFile(1, 20, {});
+  parent->Files["/mem/out.trd"] = fixtures::MakeTRD({});
+  parent->Files["/mem/out.scl"] = fixtures::MakeSCL({});
+  const std::vector<std::pair<std::string, SourcePtr>> destinations = {
+      {"/mem/out.tap", NewTAPDataSource("/mem/out.tap", parent)},
+      {"/mem/out.tzx", NewTZXDataSource("/mem/out.tzx", parent)},
+      {"/mem/out.trd", NewTRDDataSource("/mem/out.trd", parent)},
+      {"/mem/out.scl", NewSCLDataSource("/mem/out.scl", parent)},
+  };
+  for (const auto& [path, dst] : destinations) {
+    const Bytes before = parent->Files[path];
+    for (const auto& it : {*item, *edge}) {
+      auto r = dst->ImportItem(*it);
+      ASSERT_FALSE(r) << path << " took " << it->String();
+      EXPECT_EQ(r.error().message, "file is too large for the destination format") << path;
+    }
+    EXPECT_EQ(parent->Files[path], before) << path;
+  }
+  auto record = HobetaExportRecord(**item);
+  ASSERT_FALSE(record);
+  EXPECT_EQ(record.error().message, "file is too large for the destination format");
 }
 
 }  // namespace

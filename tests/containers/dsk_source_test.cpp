@@ -154,7 +154,7 @@ TEST(DSKSource, HeaderlessFilesKeepTheirFullSize) {
   auto item = *o.source->GetItem("dsk_0_BIG.BIN");
   const auto md = item->GetMetadata();
   EXPECT_EQ(md.FS->Size, 70000);
-  EXPECT_EQ(md.ZX->Length, 70000 - 65536) << "16 bits only";
+  EXPECT_EQ(md.ZX->Length, 0xFFFF) << "as much as 16 bits say, never the size modulo 65536";
   EXPECT_EQ(md.ZX->FileExt, 'C');
   EXPECT_EQ(md.ZX->FileType, 0);
   EXPECT_EQ(md.ZX->Start, 0);

@@ -120,6 +120,7 @@ TEST(TAPItem, NamesTypesAndReaders) {
   EXPECT_EQ(bare.GetReader().error().message, "EOF");
   EXPECT_EQ(bare.Write(Bytes{}).error().message, "no ZX metadata");
   TAPEntry odd;
+  odd.HasHeader = true;
   odd.FileType = 9;
   TAPItem unknown(odd, 0);
   EXPECT_EQ(unknown.TypeString(), "Unknown");
@@ -213,6 +214,44 @@ TEST(TAPSource, DeleteKeepsOrderAndAllGivesAnEmptyTape) {
   ASSERT_TRUE(f.src->DeleteItems(nullptr, {rows[0].ID, rows[1].ID}));
   EXPECT_TRUE(f.file().empty());
   EXPECT_TRUE(f.rows().empty());
+}
+
+// Custom loaders write headers whose type byte is none of 0-3, 255 among them, with
+// parameters of their own. Every rebuild of the tape, whatever block it changes, keeps
+// such a header and its data block byte for byte.
+TEST(TAPSource, HeadersOfNonStandardTypesSurviveEveryRebuild) {
+  const Bytes custom255 = fixtures::Concat({TapBlock(0x00, TapeHeader(0xFF, "turbo", 3, 0x1234, 0xABCD)),
+                                            TapBlock(0xFF, Counting(3, 0x40))});
+  const Bytes custom80 = TapBlock(0x00, TapeHeader(0x80, "stage2", 9, 0x5B00, 0x0102));
+  const Bytes code = TapHeaderFile(kTapeBytes, "code", 32768, 32768, Counting(4));
+  const Bytes tape = Concat({custom255, code, custom80});
+  auto keepsCustom = [&](const Bytes& file, const char* what) {
+    ASSERT_GE(file.size(), custom255.size()) << what;
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(custom255.size())), custom255)
+        << what;
+    EXPECT_EQ(Bytes(file.end() - static_cast<std::ptrdiff_t>(custom80.size()), file.end()), custom80) << what;
+  };
+
+  Fixture f(Concat({tape, custom80}));
+  const auto rows = f.rows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(cellTexts(rows[0]), (std::vector<std::string>{"turbo     ", "Unknown", "4660", "3", "-"}));
+  EXPECT_EQ(f.item(0)->String(), "turbo.Unknown");
+
+  ASSERT_TRUE(f.src->RenameItem(f.rows()[1].ID, "renamed"));
+  keepsCustom(f.file(), "rename");
+  ASSERT_TRUE(f.item(1)->Write(Counting(4, 0x70)));
+  keepsCustom(f.file(), "write");
+  ASSERT_TRUE(f.src->DeleteItems(nullptr, {f.rows()[3].ID}));
+  EXPECT_EQ(f.file(), Concat({custom255, TapHeaderFile(kTapeBytes, "renamed", 32768, 32768, Counting(4, 0x70)),
+                              custom80}))
+      << "delete";
+
+  // Copied to another tape, the custom header travels unchanged.
+  Fixture other(code);
+  ASSERT_TRUE(other.src->ImportItem(*f.item(0)));
+  ASSERT_TRUE(other.src->ImportItem(*f.item(2)));
+  EXPECT_EQ(other.file(), Concat({code, custom255, custom80}));
 }
 
 TEST(TAPSource, BrokenTapeRefusesChanges) {

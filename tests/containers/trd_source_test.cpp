@@ -361,6 +361,103 @@ TEST(TRDSource, InvalidateEmptiesTheList) {
   EXPECT_NE(dynamic_cast<ZXRenamer*>(o.src.get()), nullptr);
 }
 
+// Offsets where two images differ outside the given [from, to) ranges (sizes must match).
+std::vector<std::size_t> ChangedOutside(const Bytes& before, const Bytes& after,
+                                        std::vector<std::pair<std::size_t, std::size_t>> allowed) {
+  std::vector<std::size_t> out;
+  EXPECT_EQ(before.size(), after.size());
+  for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
+    if (before[i] == after[i]) continue;
+    const bool ok = std::any_of(allowed.begin(), allowed.end(), [&](auto r) { return i >= r.first && i < r.second; });
+    if (!ok) out.push_back(i);
+  }
+  return out;
+}
+
+Bytes Sector(const Bytes& image, std::size_t n) {
+  return Bytes(image.begin() + static_cast<std::ptrdiff_t>(n * 256),
+               image.begin() + static_cast<std::ptrdiff_t>((n + 1) * 256));
+}
+
+// Real disks keep data where no catalogue entry points: a tool's signature at the start
+// of track 0 sector 9, a loader's data in sectors past the first free one. Every change
+// writes only its own bytes.
+TEST(TRDSource, ChangesKeepSystemTrackAndUncataloguedSectors) {
+  Bytes image = MakeTRD({CodeFile("ONE", 2, 1), CodeFile("TWO", 3, 2), CodeFile("THREE", 1, 3)});
+  const Bytes signature = fixtures::Counting(256, 0xA0);
+  const Bytes hidden = fixtures::Counting(256, 0x55);
+  std::copy(signature.begin(), signature.end(), image.begin() + 9 * 256);
+  std::copy(hidden.begin(), hidden.end(), image.begin() + 40 * 256);
+  std::copy(hidden.begin(), hidden.end(), image.begin() + 15 * 256);
+  auto o = Open(image);
+  constexpr std::size_t kInfo = 8 * 256;
+
+  auto rows = o.src->GetDisplayRows();
+  ASSERT_TRUE(rows);
+  Bytes before = o.image();
+  std::array<std::uint8_t, 8> name{'R', 'E', 'N', 'A', 'M', 'E', 'D', ' '};
+  ASSERT_TRUE(o.src->RenameZX((*rows)[1].ID, name, 'X'));
+  EXPECT_EQ(ChangedOutside(before, o.image(), {{16, 16 + 9}}), std::vector<std::size_t>{}) << "rename";
+  EXPECT_EQ(o.image()[16 + 8], 'X');
+
+  rows = o.src->GetDisplayRows();
+  before = o.image();
+  auto three = o.src->GetItem((*rows)[2].ID);
+  ASSERT_TRUE(three);
+  ASSERT_TRUE((*three)->Write(fixtures::Counting(256, 0x99)));
+  EXPECT_EQ(ChangedOutside(before, o.image(), {{21 * 256, 22 * 256}}), std::vector<std::size_t>{}) << "hex save";
+  EXPECT_EQ(Sector(o.image(), 21), fixtures::Counting(256, 0x99));
+
+  before = o.image();
+  MemItem host("new.bin", fixtures::Counting(300, 7), HostFileMetadata("new", ".bin", 300));
+  ASSERT_TRUE(o.src->ImportItem(host));
+  EXPECT_EQ(ChangedOutside(before, o.image(), {{48, 64}, {kInfo + 0xE1, kInfo + 0xE7}, {22 * 256, 24 * 256}}),
+            std::vector<std::size_t>{})
+      << "import";
+  EXPECT_EQ(o.image()[48 + 14], 6) << "at the first free position: track 1, sector 6";
+  EXPECT_EQ(o.image()[48 + 15], 1);
+  EXPECT_EQ(o.src->GetStatusLine(0), fmt::format("Title: TESTDISK | Files: 4 | Free: {} | Del: 0", 2544 - 8));
+
+  before = o.image();
+  rows = o.src->GetDisplayRows();
+  ASSERT_TRUE(o.src->DeleteItems(nullptr, {(*rows)[0].ID}));
+  const Bytes& after = o.image();
+  EXPECT_EQ(Names(*o.src), (std::vector<std::string>{"RENAMED   ", "THREE     ", "new       "}));
+  EXPECT_EQ(Sector(after, 9), signature);
+  EXPECT_EQ(Sector(after, 15), hidden);
+  EXPECT_EQ(Sector(after, 40), hidden);
+  EXPECT_EQ(Bytes(after.begin() + 24 * 256, after.end()), Bytes(before.begin() + 24 * 256, before.end()))
+      << "nothing past the old first free sector changes";
+  EXPECT_EQ(Sector(after, 16), fixtures::Counting(256, 2)) << "the files after the deleted one moved down";
+  EXPECT_EQ(Sector(after, 19), fixtures::Counting(256, 0x99));
+  EXPECT_EQ(Sector(after, 22), Bytes(256, 0)) << "the freed sectors read as free";
+  EXPECT_EQ(after[kInfo + 0xE1], 6);
+  EXPECT_EQ(o.src->GetStatusLine(0), fmt::format("Title: TESTDISK | Files: 3 | Free: {} | Del: 0", 2544 - 6));
+}
+
+TEST(TRDSource, DeleteRefusesToCompactFilesOutOfCatalogueOrder) {
+  fixtures::TRDOSFileSpec high = CodeFile("HIGH", 1, 1);
+  high.track = 3;
+  high.sector = 0;
+  fixtures::TRDOSFileSpec low = CodeFile("LOW", 1, 2);
+  low.track = 1;
+  low.sector = 0;
+  auto o = Open(MakeTRD({high, low, CodeFile("LAST", 1, 3)}));
+  const Bytes before = o.image();
+  auto rows = o.src->GetDisplayRows();
+  ASSERT_TRUE(rows);
+  auto r = o.src->DeleteItems(nullptr, {(*rows)[1].ID});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "error building TRD: cannot compact the disk: its files do not lie in catalogue order");
+  EXPECT_EQ(o.image(), before);
+  ASSERT_TRUE(o.src->DeleteItems(nullptr, {(*rows)[0].ID})) << "dropping the first file moves every other one";
+  EXPECT_EQ(Names(*o.src), (std::vector<std::string>{"LOW       ", "LAST      "}));
+  EXPECT_EQ(Sector(o.image(), 16), fixtures::Counting(256, 2));
+  EXPECT_EQ(Sector(o.image(), 17), fixtures::Counting(256, 3));
+  EXPECT_EQ(Sector(o.image(), 48), Bytes(256, 0));
+  EXPECT_EQ(o.src->GetStatusLine(0), fmt::format("Title: TESTDISK | Files: 2 | Free: {} | Del: 0", 2544 - 2));
+}
+
 TEST(TRDFactory, ValidatesThroughTheParent) {
   auto parent = std::make_shared<MemSource>();
   parent->Files["/mem/short.trd"] = Bytes(2303, 0);

@@ -104,7 +104,7 @@ TEST(TZXSource, GetItemsKeepsOrderAndFailsOnAnyUnknownId) {
   ASSERT_TRUE(items);
   ASSERT_EQ(items->size(), 2u);
   EXPECT_EQ((*items)[0]->String(), "Block 32 (Pause)");
-  EXPECT_EQ((*items)[1]->String(), "Block 16 (Standard Data)");
+  EXPECT_EQ((*items)[1]->String(), "hello.Bytes") << "a header block is named after its file";
   EXPECT_EQ(f.src->GetItems({r[0].ID, "7_20"}).error().message, "item not found");
 }
 

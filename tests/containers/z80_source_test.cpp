@@ -88,21 +88,30 @@ TEST(Z80Source, UncompressedPageEditChangesExactlyThatByte) {
   EXPECT_EQ((*reloaded)->GetMetadata().ZX->Data, edited);
 }
 
-TEST(Z80Source, CompressedAndVersionOnePagesRefuseToSave) {
-  const std::string compressedMsg =
-      "this block is compressed. Saving compressed Z80 blocks is not currently supported";
+TEST(Z80Source, CompressedAndVersionOnePagesSaveCompressedAgain) {
   Opened o(snapshot128());
   auto compressed = *o.source->GetItem("0_RAM bank 2");
-  EXPECT_EQ(compressed->Write(Z80PagePattern(5)).error().message, compressedMsg);
+  Bytes edited = Z80PagePattern(5);
+  edited[20] = 0xED;  // a lone ED among the literals
+  edited[200] ^= 0x5A;
+  ASSERT_TRUE(compressed->Write(edited));
+  auto reloaded = o.source->GetItem("0_RAM bank 2");
+  ASSERT_TRUE(reloaded);
+  EXPECT_EQ((*reloaded)->GetMetadata().ZX->Data, edited);
+  // The pages stored after it moved but kept their bytes.
+  EXPECT_EQ((*o.source->GetItem("3_RAM bank 7"))->GetMetadata().ZX->Data, Z80PagePattern(10));
 
-  Opened plain(fixtures::Z80V1(Bytes(49152, 0x11), false));
-  for (const auto& id : {"0_RAM bank 5", "1_RAM bank 1", "2_RAM bank 2"}) {
-    auto item = plain.source->GetItem(id);
-    ASSERT_TRUE(item) << id;
-    EXPECT_EQ((*item)->Write(Bytes(16384, 0)).error().message, compressedMsg) << id;
+  for (bool packed : {true, false}) {
+    Bytes ram(49152, 0x11);
+    Opened v1(fixtures::Z80V1(ram, packed));
+    auto item = v1.source->GetItem("2_RAM bank 2");
+    ASSERT_TRUE(item);
+    Bytes page(16384, 0x22);
+    page[5] = 0xED;
+    ASSERT_TRUE((*item)->Write(page)) << packed;
+    std::copy(page.begin(), page.end(), ram.begin() + 32768);
+    EXPECT_EQ(v1.File(), fixtures::Z80V1(ram, packed)) << "the file as it would be saved with that RAM";
   }
-  EXPECT_EQ(plain.source->GetStatusLine(0), "Z80 v.1 | HW: 48K | Int: IM1/EI");
-  EXPECT_EQ(o.parent->Writes + plain.parent->Writes, 0);
 }
 
 TEST(Z80Source, WriteRefusals) {
@@ -119,13 +128,12 @@ TEST(Z80Source, WriteRefusals) {
       failed.error().message,
       "failed to write updated Z80 file to parent source: write /mem/game.z80: no space left on device");
 
-  // A write aimed anywhere but where the listed page is stored writes nothing.
+  // A write aimed anywhere but at the listed page writes nothing.
+  o.parent->FailWrites = false;
   const ListedItem listed = ListedIdentity(*item, true);
   const std::string stale = "RAM bank 5 has changed on disk since it was listed; nothing was written";
-  auto bounds = o.source->updateUncompressedBlock(1, static_cast<int>(o.File().size()) - 10, listed, Bytes(11, 0));
-  ASSERT_FALSE(bounds);
-  EXPECT_EQ(bounds.error().message, stale);
-  EXPECT_EQ(o.source->updateUncompressedBlock(-1, -1, listed, Bytes(1, 0)).error().message, stale);
+  EXPECT_EQ(o.source->writePage(9, listed, Z80PagePattern(8)).error().message, stale);
+  EXPECT_EQ(o.source->writePage(-1, listed, Bytes(1, 0)).error().message, stale);
 
   o.parent->Files.erase(kPath);
   EXPECT_EQ(item->Write(Z80PagePattern(8)).error().message,

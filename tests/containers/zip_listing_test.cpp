@@ -50,7 +50,7 @@ TEST(ZipListing, ImplicitDirectoriesComeFirstAndEnteringDescends) {
   ASSERT_TRUE(rows) << rows.error().message;
   EXPECT_EQ(names(*rows), (std::vector<std::string>{"docs", "games", "Beta.txt", "readme.txt"}));
   EXPECT_TRUE(row(*rows, "games")->IsDir);
-  EXPECT_EQ(row(*rows, "games")->ID, "games");
+  EXPECT_EQ(row(*rows, "games")->ID, "games/") << "a folder's id ends in /";
   EXPECT_EQ(row(*rows, "games")->Cells[0].Text, "<DIR>");
   EXPECT_EQ(row(*rows, "games")->Cells[1].Text, "");
   EXPECT_EQ(src->GetStatusLine(0), "Dirs: 2 | Files: 2");
@@ -59,13 +59,13 @@ TEST(ZipListing, ImplicitDirectoriesComeFirstAndEnteringDescends) {
   EXPECT_EQ(src->GetPath(), zip);
   EXPECT_EQ(src->GetVirtualDir(), "");
 
-  ASSERT_TRUE(src->CanNavigateInto("games"));
-  auto nav = src->NavigateInto(nullptr, "games");
+  ASSERT_TRUE(src->CanNavigateInto("games/"));
+  auto nav = src->NavigateInto(nullptr, "games/");
   ASSERT_TRUE(nav) << nav.error().message;
   ASSERT_TRUE(nav->Source);
   EXPECT_EQ(nav->Ext, "");
   auto games = nav->Source;
-  EXPECT_EQ(games->GetVirtualDir(), "games");
+  EXPECT_EQ(games->GetVirtualDir(), "games/") << "the id of the row it was entered from";
   EXPECT_EQ(games->GetParentSource(), src) << "leaving returns to the very same source";
   auto inner = games->GetDisplayRows();
   ASSERT_TRUE(inner);
@@ -78,7 +78,7 @@ TEST(ZipListing, ImplicitDirectoriesComeFirstAndEnteringDescends) {
   EXPECT_FALSE(trd->Source);
   EXPECT_EQ(trd->Ext, ".trd");
 
-  auto deep = games->NavigateInto(nullptr, "games/deep");
+  auto deep = games->NavigateInto(nullptr, "games/deep/");
   ASSERT_TRUE(deep && deep->Source);
   auto deepRows = deep->Source->GetDisplayRows();
   ASSERT_TRUE(deepRows);
@@ -231,7 +231,7 @@ TEST(ZipListing, UnsafeNamesAreListedWholeAtTheRootAndNeverEntered) {
     EXPECT_EQ(r.CustomColor, colors::Red);
     EXPECT_FALSE(src->CanNavigateInto(r.ID)) << "not even a .trd with an unsafe name is opened";
   }
-  auto dir = src->NavigateInto(nullptr, "dir");
+  auto dir = src->NavigateInto(nullptr, "dir/");
   ASSERT_TRUE(dir && dir->Source);
   auto inner = dir->Source->GetDisplayRows();
   ASSERT_TRUE(inner);
@@ -260,7 +260,7 @@ TEST(ZipListing, LookupsAndItemContracts) {
   ASSERT_TRUE(items);
   ASSERT_EQ(items->size(), 1u);
 
-  auto dir = src->GetItem("sub");
+  auto dir = src->GetItem("sub/");
   ASSERT_TRUE(dir);
   EXPECT_EQ((*dir)->GetReader().error().message, "invalid argument");
   EXPECT_EQ((*dir)->Write(B("x")).error().message, "cannot write to a directory");

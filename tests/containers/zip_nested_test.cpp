@@ -9,6 +9,14 @@
 #include "fixtures/trdos_fixtures.hpp"
 #include "fs/datasource_fs.hpp"
 #include "fs/default_extensions.hpp"
+#include "formats/scl.hpp"
+#include "formats/tap.hpp"
+#include "formats/trd.hpp"
+#include "formats/tzx.hpp"
+#include "tape/datasource_tap.hpp"
+#include "tape/datasource_tzx.hpp"
+#include "trdos/datasource_scl.hpp"
+#include "trdos/datasource_trd.hpp"
 #include "zip/datasource_zip.hpp"
 
 namespace tolvane {
@@ -73,7 +81,7 @@ TEST(ZipNested, ATRDInsideAnArchiveOpensChangesAndIsWrittenBack) {
   BuildZip(zip, {{"games/game.trd", trd}, {"gamesx.trd", B("not a disk")}, {"games/notes.txt", B("n")}});
   auto before = RawEntries(zip);
 
-  Chain c = openChain(t, zip, "games", "games/game.trd");
+  Chain c = openChain(t, zip, "games/", "games/game.trd");
   ASSERT_TRUE(c.image);
   EXPECT_EQ(c.image->GetType(), "trd");
   EXPECT_EQ(names(*c.image), (std::vector<std::string>{"LOADER    ", "SCREEN    "}));
@@ -96,7 +104,7 @@ TEST(ZipNested, ATRDInsideAnArchiveOpensChangesAndIsWrittenBack) {
   ziptest::ExpectUnzipTestPasses(zip);
 
   // A fresh chain reads the image back from the archive on disk.
-  Chain again = openChain(t, zip, "games", "games/game.trd");
+  Chain again = openChain(t, zip, "games/", "games/game.trd");
   ASSERT_TRUE(again.image);
   EXPECT_EQ(names(*again.image), (std::vector<std::string>{"LOADER    ", "SCREEN    ", "added     "}));
   EXPECT_EQ(ziptest::DirNames(t.Path()), (std::vector<std::string>{"disks.zip"}));
@@ -109,9 +117,9 @@ TEST(ZipNested, ZXFilesFromDiskAndTapeAreStoredUnderTheirNames) {
   Bytes tap = fixtures::TapHeaderFile(3, "screen", 16384, 32768, fixtures::Counting(6912, 2));
   BuildZip(zip, {{"in/d.trd", trd}, {"in/t.tap", tap}});
 
-  Chain disk = openChain(t, zip, "in", "in/d.trd");
+  Chain disk = openChain(t, zip, "in/", "in/d.trd");
   ASSERT_TRUE(disk.image);
-  Chain tape = openChain(t, zip, "in", "in/t.tap");
+  Chain tape = openChain(t, zip, "in/", "in/t.tap");
   ASSERT_TRUE(tape.image);
 
   auto out = NewZIPDataSource(zip, "out", disk.zipRoot, disk.registry);
@@ -129,6 +137,85 @@ TEST(ZipNested, ZXFilesFromDiskAndTapeAreStoredUnderTheirNames) {
   auto listed = names(*out);
   ASSERT_EQ(listed.size(), 2u);
   ziptest::ExpectUnzipTestPasses(zip);
+}
+
+// Hobeta files kept in an archive arrive in images as the TR-DOS files they hold, as
+// Hobeta host files do; an entry with a Hobeta name but no valid header is a plain file.
+TEST(ZipNested, HobetaEntriesAreUnpackedIntoTRDOSAndTapeImages) {
+  TempDir t;
+  std::string zip = t / "hob.zip";
+  const Bytes program = fixtures::BasicBody(fixtures::Counting(100, 1), Bytes(30, 2), 10);
+  BuildZip(zip, {{"h/LOADER.$B", fixtures::MakeHobeta(fixtures::FileSpec("LOADER", 'B', 130, 100, program))},
+                 {"h/PIC.$C", fixtures::MakeHobeta(fixtures::FileSpec("SCREEN", 'C', 16384, 6912,
+                                                                          fixtures::Counting(6912, 5)))},
+                 {"h/FAKE.$C", B("not a hobeta file")}});
+  auto registry = NewExtensionRegistry();
+  RegisterDefaultExtensions(*registry);
+  auto fs = NewFsDataSource(t.Path(), nullptr, registry);
+  auto dir = NewZIPDataSource(zip, "h", fs, registry);
+  std::vector<ItemPtr> items;
+  for (const char* id : {"h/LOADER.$B", "h/PIC.$C", "h/FAKE.$C"}) {
+    auto item = dir->GetItem(id);
+    ASSERT_TRUE(item) << id << ": " << item.error().message;
+    items.push_back(*item);
+  }
+
+  auto parent = std::make_shared<fixtures::MemSource>();
+  parent->Files["/mem/a.trd"] = fixtures::MakeTRD({});
+  parent->Files["/mem/a.scl"] = fixtures::MakeSCL({});
+  parent->Files["/mem/a.tap"] = {};
+  parent->Files["/mem/a.tzx"] = fixtures::TzxFile(1, 20, {});
+  const SourcePtr destinations[] = {NewTRDDataSource("/mem/a.trd", parent), NewSCLDataSource("/mem/a.scl", parent),
+                                    NewTAPDataSource("/mem/a.tap", parent), NewTZXDataSource("/mem/a.tzx", parent)};
+  for (const auto& dst : destinations) {
+    for (const auto& item : items) {
+      auto st = dst->ImportItem(*item);
+      ASSERT_TRUE(st) << dst->GetType() << " " << item->String() << ": " << st.error().message;
+    }
+  }
+
+  auto checkTRDOS = [&](const std::vector<trdos::File>& files, const char* what) {
+    ASSERT_EQ(files.size(), 3u) << what;
+    EXPECT_EQ(trdos::DisplayName(files[0]), "LOADER.B") << what;
+    EXPECT_EQ(files[0].Start, 130) << what;
+    EXPECT_EQ(files[0].Length, 100) << what;
+    EXPECT_EQ(files[0].AutostartLine, 10) << what;
+    EXPECT_EQ(Bytes(files[0].Data.begin(), files[0].Data.begin() + 134), program) << what;
+    EXPECT_EQ(trdos::DisplayName(files[1]), "SCREEN.C") << what;
+    EXPECT_EQ(files[1].Start, 16384) << what;
+    EXPECT_EQ(files[1].Data.size(), 27u * 256u) << what;
+    EXPECT_EQ(trdos::DisplayName(files[2]), "FAKE.$") << what << ": a plain file";
+  };
+  auto trd = ParseTRD(parent->Files["/mem/a.trd"]);
+  ASSERT_TRUE(trd);
+  checkTRDOS(trd->Files, "TRD");
+  auto scl = ParseSCL(parent->Files["/mem/a.scl"]);
+  ASSERT_TRUE(scl);
+  checkTRDOS(*scl, "SCL");
+
+  auto checkTape = [&](const std::vector<TAPEntry>& files, const char* what) {
+    ASSERT_EQ(files.size(), 3u) << what;
+    EXPECT_EQ(std::string(files[0].FileName.begin(), files[0].FileName.end()), "LOADER    ") << what;
+    EXPECT_EQ(files[0].FileType, kTapeProgram) << what;
+    EXPECT_EQ(files[0].Length, 130) << what;
+    EXPECT_EQ(files[0].Start, 100) << what;
+    EXPECT_EQ(files[0].AutostartLine, 10) << what;
+    EXPECT_EQ(*files[0].Data, Bytes(program.begin(), program.begin() + 130)) << what;
+    EXPECT_EQ(files[1].FileType, kTapeBytes) << what;
+    EXPECT_EQ(files[1].Start, 16384) << what;
+    EXPECT_EQ(*files[1].Data, fixtures::Counting(6912, 5)) << what;
+    EXPECT_EQ(std::string(files[2].FileName.begin(), files[2].FileName.end()), "FAKE      ") << what;
+  };
+  auto tap = ParseTAP(parent->Files["/mem/a.tap"]);
+  ASSERT_TRUE(tap);
+  checkTape(*tap, "TAP");
+  auto tzx = ParseTZX(parent->Files["/mem/a.tzx"]);
+  ASSERT_TRUE(tzx);
+  std::vector<TAPEntry> tzxFiles;
+  for (const auto& b : *tzx) {
+    if (b.TapeFile && b.TapeFile->HasHeader) tzxFiles.push_back(*b.TapeFile);
+  }
+  checkTape(tzxFiles, "TZX");
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST(ZipWrite, RenameMovesDirectoriesWithEverythingInThemAndKeepsOrder) {
   auto before = RawEntries(zip);
   auto src = NewZIPDataSource(zip, "", nullptr, nullptr);
 
-  auto st = src->RenameItem("games", "progs");
+  auto st = src->RenameItem("games/", "progs");
   ASSERT_TRUE(st) << st.error().message;
   EXPECT_EQ(EntryNames(zip),
             (std::vector<std::string>{"progs/", "progs/a.trd", "gamesx.trd", "progs/sub/b.bin", "other.txt",
@@ -149,7 +149,7 @@ TEST(ZipWrite, RenameMovesDirectoriesWithEverythingInThemAndKeepsOrder) {
 
   auto sub = NewZIPDataSource(zip, "progs", src, nullptr);
   ASSERT_TRUE(sub->RenameItem("progs/a.trd", "z.trd"));
-  ASSERT_TRUE(src->RenameItem("implicit", "explicit"));
+  ASSERT_TRUE(src->RenameItem("implicit/", "explicit"));
   EXPECT_EQ(EntryNames(zip),
             (std::vector<std::string>{"progs/", "progs/z.trd", "gamesx.trd", "progs/sub/b.bin", "other.txt",
                                       "explicit/f", "../evil"}));
@@ -163,9 +163,9 @@ TEST(ZipWrite, RenameMovesDirectoriesWithEverythingInThemAndKeepsOrder) {
   };
   const std::vector<Refusal> refusals = {
       {"gamesx.trd", "other.txt", "entry already exists in zip: other.txt"},
-      {"progs", "explicit", "entry already exists in zip: explicit"},
+      {"progs/", "explicit", "entry already exists in zip: explicit"},
       {"gamesx.trd", "explicit", "entry already exists in zip: explicit"},
-      {"progs", "progs/inner", "cannot move a directory into itself: progs/inner"},
+      {"progs/", "progs/inner", "cannot move a directory into itself: progs/inner"},
       {"other.txt", "../up", "unsafe entry name: ../up"},
       {"missing", "x", "entry not found in zip: missing"},
   };
@@ -189,7 +189,7 @@ TEST(ZipWrite, RenameToANameInsideTheRenamedDirectoryUsesNoClashingIntermediateN
   std::string zip = t / "c.zip";
   // Renaming a/b to a moves a/b/b/y onto a/b/y, which is itself being renamed to a/y.
   BuildZip(zip, {{"a/b/y", B("1")}, {"a/b/b/y", B("2")}});
-  ASSERT_TRUE(RenameItemInZIP(zip, "a/b", "a"));
+  ASSERT_TRUE(RenameItemInZIP(zip, "a/b/", "a"));
   EXPECT_EQ(EntryNames(zip), (std::vector<std::string>{"a/y", "a/b/y"}));
   EXPECT_EQ(EntryData(zip, "a/y"), B("1"));
   EXPECT_EQ(EntryData(zip, "a/b/y"), B("2"));
@@ -207,7 +207,7 @@ TEST(ZipWrite, DeleteRemovesDirectoriesWithEverythingBelowButNotLookalikes) {
                  {"keep.txt", B("k")}});
   auto before = RawEntries(zip);
   auto src = NewZIPDataSource(zip, "", nullptr, nullptr);
-  auto st = src->DeleteItems(nullptr, {"games", "implicit", "not-listed"});
+  auto st = src->DeleteItems(nullptr, {"games/", "implicit/", "not-listed"});
   ASSERT_TRUE(st) << st.error().message;
   EXPECT_EQ(EntryNames(zip), (std::vector<std::string>{"gamesx.trd", "keep.txt"}));
   EXPECT_EQ(*rawOf(RawEntries(zip), "gamesx.trd"), *rawOf(before, "gamesx.trd"));
@@ -299,7 +299,7 @@ TEST(ZipWrite, DirectoriesCopyBetweenArchivesAndWithinOne) {
                   {"other", B("o")}});
   BuildZip(to, {{"dest/pack/stale", B("s")}, {"dest/keep", B("k")}});
   auto fromRoot = NewZIPDataSource(from, "", nullptr, nullptr);
-  auto pack = fromRoot->GetItem("pack");
+  auto pack = fromRoot->GetItem("pack/");
   ASSERT_TRUE(pack);
   auto dest = NewZIPDataSource(to, "dest", nullptr, nullptr);
 
@@ -379,7 +379,7 @@ TEST(ZipWrite, AFailedRewriteLeavesTheArchiveByteIdenticalWithNoTemporaryFile) {
          EXPECT_NE(at, raw.end());
          *at = 'N';  // the stored bytes no longer match their CRC
          t.Write("other/src.zip", raw);
-         auto pack = NewZIPDataSource(other, "", nullptr, nullptr)->GetItem("pack");
+         auto pack = NewZIPDataSource(other, "", nullptr, nullptr)->GetItem("pack/");
          EXPECT_TRUE(pack);
          auto st = src->ImportItem(**pack);
          std::filesystem::remove_all(t / "other");
@@ -498,7 +498,7 @@ TEST(ZipExport, HostileEntriesAreRefusedAndTheRestIsCopied) {
   auto src = NewZIPDataSource(zip, "", nullptr, nullptr);
   ASSERT_TRUE(src->GetDisplayRows());
 
-  auto dir = src->GetItem("dir");
+  auto dir = src->GetItem("dir/");
   ASSERT_TRUE(dir);
   auto st = fs->ImportItem(**dir);
   ASSERT_FALSE(st);
@@ -563,6 +563,88 @@ TEST(ZipConcurrency, ListingWhileABackgroundImportRewritesTheArchive) {
   ASSERT_TRUE(rows);
   EXPECT_EQ(rows->size(), 26u);
   ExpectUnzipTestPasses(zip);
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// A replace and a delete on archives of every layout: plain ones are spliced from
+// byte ranges (their comment kept), the rest (a stub before the first entry, ZIP64
+// records from zip -fz) go through libzip. Either way every other entry keeps its
+// stored bytes and unzip accepts the result.
+TEST(ZipWrite, EveryLayoutIsRewrittenAndKeepsItsOtherEntries) {
+  struct Layout {
+    std::string what;
+    std::function<std::string(const TempDir&)> build;
+    bool keepsComment;
+  };
+  const std::vector<Layout> layouts = {
+      {"libzip, with a comment",
+       [](const TempDir& t) {
+         const std::string zip = t / "z.zip";
+         BuildZip(zip, {{"a.txt", B("alpha")}, {"dir/b.bin", Bytes(5000, 'b')}, {"c.txt", Bytes(3000, 'c')}});
+         int err = 0;
+         zip_t* za = zip_open(zip.c_str(), 0, &err);
+         zip_set_archive_comment(za, "hello", 5);
+         zip_close(za);
+         return zip;
+       },
+       true},
+      {"zip(1)", [](const TempDir& t) { return buildWithZipTool(t); }, false},
+      {"a stub before the first entry",
+       [](const TempDir& t) {
+         const std::string zip = buildWithZipTool(t);
+         const std::string cmd = "cd '" + t.Path() + "' && printf 'STUB%.0s' $(seq 25) > s.zip && cat z.zip >> s.zip && zip -qA s.zip";
+         EXPECT_EQ(std::system(cmd.c_str()), 0);
+         return t / "s.zip";
+       },
+       false},
+      {"ZIP64 records",
+       [](const TempDir& t) {
+         t.Write("src/a.txt", std::string("alpha"));
+         t.Write("src/dir/b.bin", Bytes(5000, 'b'));
+         t.Write("src/c.txt", std::string(3000, 'c'));
+         const std::string cmd = "cd '" + t.Path() + "/src' && zip -q -fz -r ../z64.zip a.txt dir c.txt";
+         EXPECT_EQ(std::system(cmd.c_str()), 0);
+         return t / "z64.zip";
+       },
+       false},
+  };
+  if (!ziptest::HaveTool("zip")) GTEST_SKIP() << "zip(1) is not installed";
+  for (const auto& l : layouts) {
+    SCOPED_TRACE(l.what);
+    TempDir t;
+    const std::string zip = l.build(t);
+    const auto before = RawEntries(zip);
+    std::vector<std::string> names = EntryNames(zip);
+    std::erase(names, "a.txt");
+    names.push_back("a.txt");
+    MemoryReader r(B("new alpha"));
+    auto st = AddFileToZIP(zip, "a.txt", r);
+    ASSERT_TRUE(st) << st.error().message;
+    EXPECT_EQ(EntryNames(zip), names) << "the replaced entry goes last";
+    EXPECT_EQ(EntryData(zip, "a.txt"), B("new alpha"));
+    for (const char* kept : {"dir/b.bin", "c.txt"}) EXPECT_EQ(*rawOf(RawEntries(zip), kept), *rawOf(before, kept)) << kept;
+    ExpectUnzipTestPasses(zip);
+
+    ASSERT_TRUE(DeleteItemsFromZIP(zip, {"dir/"}));
+    std::erase_if(names, [](const std::string& n) { return n.starts_with("dir/"); });
+    EXPECT_EQ(EntryNames(zip), names);
+    EXPECT_EQ(*rawOf(RawEntries(zip), "c.txt"), *rawOf(before, "c.txt"));
+    ExpectUnzipTestPasses(zip);
+    if (l.keepsComment) {
+      int err = 0;
+      zip_t* za = zip_open(zip.c_str(), ZIP_RDONLY, &err);
+      ASSERT_NE(za, nullptr);
+      int len = 0;
+      const char* comment = zip_get_archive_comment(za, &len, ZIP_FL_ENC_RAW);
+      EXPECT_EQ(std::string(comment ? comment : "", static_cast<std::size_t>(len)), "hello");
+      zip_discard(za);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #!/bin/sh
-# F5 copies a host file into a TRD image open in the other panel; the image lists it.
+# F5 copies a host file into a TRD image open in the other panel; the image lists it,
+# and the bytes a tool keeps in sector 9 and a loader in an uncatalogued sector stay.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 W=$(e2e_workdir)
@@ -11,6 +12,8 @@ poke() { printf "$2" | dd of="$W/game.trd" bs=1 seek="$1" conv=notrunc 2>/dev/nu
 head -c 655360 /dev/zero >"$W/game.trd"
 poke 2273 '\000\001\026\000\360\011\020'
 poke 2293 'E2EDISK '
+poke 2304 'SIGNATURE9'
+poke 102400 'HIDDEN400'
 head -c 1000 /dev/zero | tr '\000' 'x' >"$W/loader.bin"
 
 e2e_start
@@ -29,5 +32,7 @@ e2e_wait_line "loader " "1024"
 e2e_screen | grep -F "loader " | grep -qE "B +4 +0 +1024" || e2e_fail "catalogue row not as expected"
 # And it is really in the image file: the first catalogue entry.
 [ "$(head -c 8 "$W/game.trd")" = "loader  " ] || e2e_fail "image file does not hold the new entry"
+[ "$(dd if="$W/game.trd" bs=1 skip=2304 count=10 2>/dev/null)" = "SIGNATURE9" ] || e2e_fail "sector 9 changed"
+[ "$(dd if="$W/game.trd" bs=1 skip=102400 count=9 2>/dev/null)" = "HIDDEN400" ] || e2e_fail "sector 400 changed"
 e2e_keys F10
 e2e_expect_exit 0

@@ -13,6 +13,8 @@
 set -u
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-20}   # seconds any single wait may take
+E2E_WIDTH=${E2E_WIDTH:-120}      # pane size for the next e2e_start_cmd
+E2E_HEIGHT=${E2E_HEIGHT:-40}
 E2E_BIN=
 E2E_DIR=
 E2E_SOCK=
@@ -48,7 +50,8 @@ e2e_init() {
 # e2e_workdir: the folder the program starts in (empty at first).
 e2e_workdir() { echo "$E2E_DIR/work"; }
 
-# e2e_start_cmd 'SHELL COMMAND': runs the command in a 120x40 pane inside the work
+# e2e_start_cmd 'SHELL COMMAND': runs the command in a pane (120x40 unless
+# E2E_WIDTH/E2E_HEIGHT say otherwise) inside the work
 # folder and records its exit status in $E2E_STATUS. The command may use $E2E_BIN.
 e2e_start_cmd() {
   rm -f "$E2E_STATUS"
@@ -62,12 +65,21 @@ e2e_start_cmd() {
   } >"$E2E_DIR/run.sh"
   # Options first, in the same invocation, so the program never sees them change.
   tmux -L "$E2E_SOCK" -f /dev/null start-server \; set -g escape-time 10 \; set -g status off \; \
-    new-session -d -x 120 -y 40 -c "$E2E_DIR/work" "sh '$E2E_DIR/run.sh'" ||
+    new-session -d -x "$E2E_WIDTH" -y "$E2E_HEIGHT" -c "$E2E_DIR/work" "sh '$E2E_DIR/run.sh'" ||
     e2e_fail "cannot start tmux"
 }
 
 # e2e_start: starts the binary with TERM=tmux-256color.
 e2e_start() { e2e_start_cmd 'TERM=tmux-256color "$E2E_BIN"'; }
+
+# e2e_stop: ends the tmux server (to start another program in the same test).
+e2e_stop() { tmux -L "$E2E_SOCK" kill-server >/dev/null 2>&1 || true; }
+
+# e2e_modes: the pane's terminal modes as tmux sees them:
+# "mouse_any mouse_sgr cursor_visible alternate_screen", each 0 or 1.
+e2e_modes() {
+  tmux -L "$E2E_SOCK" display -p -t 0 '#{mouse_any_flag} #{mouse_sgr_flag} #{cursor_flag} #{alternate_on}'
+}
 
 # e2e_screen: prints the visible pane.
 e2e_screen() { tmux -L "$E2E_SOCK" capture-pane -p -t 0 2>/dev/null; }

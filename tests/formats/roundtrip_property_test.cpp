@@ -181,7 +181,7 @@ TEST(RoundTripProperty, TRDBuildOfParseReproducesCompactedImages) {
 // blocks without header with any flag. Excluded are the lists that do not survive as
 // tape bytes because a parse reads them differently: a block without header that looks
 // exactly like a header, a header without data followed by a 0xFF block (the parse
-// pairs them), and a header of type 255 (the list's marker for "no header").
+// pairs them). Headers of type 255 are in: having a header is not a type byte.
 std::vector<TAPEntry> RandomTape(Rng& rng) {
   std::vector<TAPEntry> list;
   const int count = rng.Int(0, 25);
@@ -197,16 +197,81 @@ std::vector<TAPEntry> RandomTape(Rng& rng) {
       const bool afterLoneHeader = !list.empty() && !list.back().IsHeaderless() && !list.back().Data;
       if (afterLoneHeader && e.Flag == 0xFF) e.Flag = 0xFE;
     } else {
-      e.FileType = static_cast<std::uint8_t>(rng.Chance(80) ? rng.Int(0, 3) : rng.Int(4, 254));
+      e.HasHeader = true;
+      e.FileType = static_cast<std::uint8_t>(rng.Chance(80) ? rng.Int(0, 3) : rng.Int(4, 255));
       for (auto& b : e.FileName) b = rng.Byte();
       e.Length = rng.Word();
       e.Start = rng.Word();
       e.AutostartLine = e.FileType == kTapeProgram ? rng.Word() : kNoAutostart;
+      if (e.FileType > kTapeBytes) e.Param2 = rng.Word();
       if (rng.Chance(85)) e.Data = rng.Fill(static_cast<std::size_t>(rng.Int(0, 400)));
     }
     list.push_back(std::move(e));
   }
   return list;
+}
+
+// Random renames, item writes, imports and deletes made in place give, byte for byte,
+// the image BuildTRD lays out for the changed list, except for the system track's
+// sectors 9-15 and uncatalogued sectors at the end of the disk, which keep their bytes.
+TEST(RoundTripProperty, TRDChangesInPlaceMatchTheRebuildAndKeepForeignSectors) {
+  constexpr std::size_t kHidden = 2550;  // far past any first free position reached here
+  for (std::uint32_t seed = 0; seed < kSeeds; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    Rng rng(seed);
+    std::vector<trdos::File> files;
+    for (int i = rng.Int(0, 6); i > 0; --i) files.push_back(RandomTRDOSFile(rng, 6));
+    TRDMetadata meta;
+    meta.Title = rng.Text(8);
+    auto built = BuildTRD(files, meta);
+    ASSERT_TRUE(built);
+    Bytes image = *built;
+    const Bytes foreign = rng.Fill(7 * 256 + 10 * 256);
+    std::copy_n(foreign.begin(), 7 * 256, image.begin() + 9 * 256);
+    std::copy_n(foreign.begin() + 7 * 256, 10 * 256, image.begin() + kHidden * 256);
+
+    for (int step = 0; step < 12; ++step) {
+      const int op = rng.Int(0, 3);
+      const std::size_t n = files.size();
+      if (op == 0 && n < 40) {
+        trdos::File f = RandomTRDOSFile(rng, 6);
+        ASSERT_TRUE(TRDAddFile(image, f));
+        files.push_back(std::move(f));
+      } else if (op == 1 && n > 0) {
+        std::vector<std::size_t> drop;
+        for (int k = rng.Int(1, 3); k > 0; --k) drop.push_back(static_cast<std::size_t>(rng.Int(0, static_cast<int>(n) - 1)));
+        ASSERT_TRUE(TRDRemoveFiles(image, drop));
+        std::sort(drop.begin(), drop.end());
+        drop.erase(std::unique(drop.begin(), drop.end()), drop.end());
+        for (auto it = drop.rbegin(); it != drop.rend(); ++it) files.erase(files.begin() + static_cast<std::ptrdiff_t>(*it));
+      } else if (op == 2 && n > 0) {
+        const auto i = static_cast<std::size_t>(rng.Int(0, static_cast<int>(n) - 1));
+        std::array<std::uint8_t, 8> name{};
+        for (auto& b : name) b = rng.Byte();
+        if (name[0] == 0x00) name[0] = 'Z';
+        const std::uint8_t ext = rng.Byte();
+        ASSERT_TRUE(TRDRenameFile(image, i, name, ext));
+        std::copy(name.begin(), name.end(), files[i].FileName.begin());
+        files[i].FileExt = ext;
+      } else if (op == 3 && n > 0) {
+        const auto i = static_cast<std::size_t>(rng.Int(0, static_cast<int>(n) - 1));
+        files[i].Data = rng.Fill(files[i].Data.size());
+        ASSERT_TRUE(TRDWriteFileData(image, i, files[i].Data));
+      }
+      auto expected = BuildTRD(files, meta);
+      ASSERT_TRUE(expected);
+      ASSERT_EQ(image.size(), expected->size());
+      for (std::size_t at = 0; at < image.size(); ++at) {
+        const std::size_t sector = at / 256;
+        if ((sector >= 9 && sector < 16) || (sector >= kHidden && sector < kHidden + 10)) {
+          ASSERT_EQ(image[at], sector < 16 ? foreign[at - 9 * 256] : foreign[at - kHidden * 256 + 7 * 256])
+              << "step " << step << ", offset " << at;
+        } else {
+          ASSERT_EQ(image[at], (*expected)[at]) << "step " << step << " (op " << op << "), offset " << at;
+        }
+      }
+    }
+  }
 }
 
 TEST(RoundTripProperty, TAPParseOfBuildGivesTheList) {
@@ -223,6 +288,8 @@ TEST(RoundTripProperty, TAPParseOfBuildGivesTheList) {
       const TAPEntry& got = (*parsed)[i];
       const TAPEntry& want = list[i];
       EXPECT_EQ(got.FileType, want.FileType);
+      EXPECT_EQ(got.HasHeader, want.HasHeader);
+      EXPECT_EQ(got.Param2, want.Param2);
       EXPECT_EQ(got.FileName, want.FileName);
       EXPECT_EQ(got.Start, want.Start);
       EXPECT_EQ(got.Length, want.Length);

@@ -186,6 +186,23 @@ TEST(BuildTAP, NonProgramParameter2BecomesNoAutostart) {
   EXPECT_EQ(*built, TapHeaderFile(kTapeBytes, "code", 32768 + 5, 32768, Counting(4)));
 }
 
+TEST(BuildTAP, HeaderOfType255IsAHeaderAndKeepsItsParameters) {
+  const Bytes tape = Concat({TapBlock(0x00, fixtures::TapeHeader(0xFF, "custom", 2, 0x1234, 0xABCD)),
+                             TapBlock(0xFF, Counting(2)), TapBlock(0xFF, Counting(3))});
+  const auto r = ParseTAP(tape);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->size(), 2u);
+  const TAPEntry& h = r->front();
+  EXPECT_TRUE(h.HasHeader);
+  EXPECT_EQ(h.FileType, 0xFF);
+  EXPECT_EQ(nameOf(h), "custom    ");
+  EXPECT_EQ(h.Start, 0x1234);
+  EXPECT_EQ(h.Param2, 0xABCD);
+  EXPECT_EQ(*h.Data, Counting(2));
+  EXPECT_FALSE((*r)[1].HasHeader);
+  EXPECT_EQ(*BuildTAP(*r), tape);
+}
+
 TEST(BuildTAP, RepairsWrongChecksums) {
   const Bytes wrong =
       Concat({TapBlockWithChecksum(0x00, fixtures::TapeHeader(kTapeBytes, "c", 3, 0, 32768), 0x55),

@@ -355,5 +355,43 @@ TEST(BuildTRD, OversizedDataKeepsFirst255Sectors) {
   EXPECT_EQ((*r)[4096 + 65280], 0);
 }
 
+TEST(TRDAddFile, GrowsATruncatedImageAndNeverFollowsAStaleFirstFreePosition) {
+  fixtures::TRDSpec disk;
+  disk.imageSize = 4096 + 2 * 256;  // ends right after ONE
+  Bytes img = MakeTRD({CodeFile("ONE", 2, 1)}, disk);
+  img[off::kFirstFreeSector] = 1;  // stale: points into ONE
+  ASSERT_TRUE(TRDAddFile(img, FileOf("TWO", 3, 'C', 9)));
+  EXPECT_EQ(img.size(), 4096u + 5 * 256) << "the image grows as far as the new file reaches";
+  auto r = ParseTRD(img);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->Files.size(), 2u);
+  EXPECT_EQ(r->Files[0].Data, fixtures::Counting(512, 1));
+  EXPECT_EQ(r->Files[1].Data, fixtures::Counting(768, 9));
+  EXPECT_EQ(img[16 + 14], 2) << "after ONE, not at the stale position";
+  EXPECT_EQ(img[off::kFirstFreeSector], 5);
+  EXPECT_EQ(r->Meta.FreeSectors, 2544 - 5);
+  EXPECT_EQ(r->Meta.NumFiles, 2);
+}
+
+TEST(TRDRemoveFiles, KeepsTheCatalogueTerminatedAndCountsDeletedFiles) {
+  TRDOSFileSpec gone = CodeFile("GONE", 1, 5);
+  gone.name = std::string("\x01") + "ONE";
+  Bytes img = MakeTRD({gone, CodeFile("TWO", 1, 2), CodeFile("THREE", 1, 3)});
+  const std::size_t drop[] = {1};
+  ASSERT_TRUE(TRDRemoveFiles(img, drop));
+  auto r = ParseTRD(img);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->Files.size(), 2u);
+  EXPECT_EQ(Name8(r->Files[1]), "THREE   ");
+  EXPECT_EQ(r->Files[1].Data, fixtures::Counting(256, 3));
+  EXPECT_EQ(r->Meta.NumDeleted, 1) << "the deleted-file entry that stays is still counted";
+  EXPECT_EQ(r->Meta.NumFiles, 2);
+  EXPECT_EQ(Bytes(img.begin() + 32, img.begin() + 48), Bytes(16, 0)) << "the freed slot is cleared";
+  const std::size_t outOfRange[] = {7};
+  const Bytes before = img;
+  ASSERT_TRUE(TRDRemoveFiles(img, outOfRange));
+  EXPECT_EQ(img, before);
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -75,6 +75,13 @@ TEST(FindAutostartLine, LooksAfterProgramAndVariables) {
   EXPECT_EQ(FindAutostartLine(Bytes{0x80, 0xAA, 0x01}, 'B', 0, 0), kNoAutostart) << "word cut off";
 }
 
+TEST(ExtractRawData, DataLongerThanAnyLengthFieldIsKeptWhole) {
+  // A CP/M file of 131103 bytes whose 16-bit length field can only say 65535.
+  Bytes big = fixtures::Counting(131103, 1);
+  std::fill(big.begin() + 70000, big.end(), 0);
+  EXPECT_EQ(ExtractRawData(big, 'C', 0, 0xFFFF), big);
+}
+
 TEST(EntryHead, WritesAndReadsTheFourteenBytes) {
   File f;
   const Bytes n = fixtures::TRDOSName("HELLO");

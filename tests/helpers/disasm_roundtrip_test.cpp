@@ -1,6 +1,11 @@
 // Disassemble round trip: a listing reassembled by pasmo gives back the bytes it was made from.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +13,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/bytes.hpp"
 #include "helpers/disasm.hpp"
@@ -193,20 +199,54 @@ class PasmoRoundTrip : public testing::Test {
   }
 
   // Assembles the listing and returns the bytes, or fails the test with pasmo's messages.
-  Bytes Assemble(const std::string& listing) {
-    const auto src = dir_ / "code.asm", bin = dir_ / "code.bin", log = dir_ / "pasmo.log";
-    std::ofstream(src) << listing;
-    const std::string cmd =
-        "pasmo '" + src.string() + "' '" + bin.string() + "' >'" + log.string() + "' 2>&1";
-    if (std::system(cmd.c_str()) != 0) {
-      std::ifstream in(log);
-      ADD_FAILURE() << "pasmo failed: " << std::string(std::istreambuf_iterator<char>(in), {});
-      return {};
+  Bytes Assemble(const std::string& listing) { return AssembleAll({listing}).front(); }
+
+  // Assembles each listing in a pasmo process of its own, a few at a time,
+  // so that hundreds of blocks take a second or two.
+  std::vector<Bytes> AssembleAll(const std::vector<std::string>& listings) {
+    constexpr std::size_t kParallel = 8;
+    std::vector<Bytes> out(listings.size());
+    for (std::size_t first = 0; first < listings.size(); first += kParallel) {
+      const std::size_t last = std::min(listings.size(), first + kParallel);
+      std::vector<pid_t> pids;
+      for (std::size_t i = first; i < last; ++i) {
+        std::ofstream(path(i, ".asm")) << listings[i];
+        pids.push_back(spawnPasmo(i));
+      }
+      for (std::size_t i = first; i < last; ++i) {
+        int status = 0;
+        const pid_t pid = pids[i - first];
+        if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+          std::ifstream log(path(i, ".log"));
+          ADD_FAILURE() << "pasmo failed on listing " << i << ": "
+                        << std::string(std::istreambuf_iterator<char>(log), {});
+          continue;
+        }
+        std::ifstream in(path(i, ".bin"), std::ios::binary);
+        out[i] = Bytes(std::istreambuf_iterator<char>(in), {});
+      }
     }
-    std::ifstream in(bin, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return out;
   }
 
+ private:
+  std::string path(std::size_t i, const char* ext) const { return (dir_ / (std::to_string(i) + ext)).string(); }
+
+  pid_t spawnPasmo(std::size_t i) {
+    const std::string src = path(i, ".asm"), bin = path(i, ".bin"), log = path(i, ".log");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    char* argv[] = {const_cast<char*>("pasmo"), const_cast<char*>(src.c_str()), const_cast<char*>(bin.c_str()),
+                    nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, "pasmo", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+  }
+
+ protected:
   std::filesystem::path dir_;
 };
 
@@ -234,6 +274,81 @@ TEST_F(PasmoRoundTrip, GeneratedCodeReassemblesToSameBytes) {
   }
 }
 
+// Random bytes re-assemble to themselves at any address where the block
+// fits below #10000 (an assembler's output past #ffff wraps to #0000 and
+// can no longer be compared byte by byte). Every third block is pushed
+// against an end of memory, where relative jumps leave it.
+TEST_F(PasmoRoundTrip, RandomBlocksReassembleAtRandomAddresses) {
+  std::mt19937 rng(20261215);
+  std::vector<Bytes> blocks;
+  std::vector<std::string> listings;
+  for (int block = 0; block < 150; ++block) {
+    const std::size_t size = 1 + rng() % 400;
+    Bytes code(size);
+    // Half of the blocks are rich in prefixes, so that DD/FD chains, ED and
+    // DD CB forms come often.
+    static const std::uint8_t prefixes[] = {0xCB, 0xDD, 0xED, 0xFD};
+    const bool prefixRich = block % 2;
+    for (auto& b : code) {
+      b = prefixRich && rng() % 3 == 0 ? prefixes[rng() % 4] : static_cast<std::uint8_t>(rng());
+    }
+    const std::uint32_t room = 0x10000 - static_cast<std::uint32_t>(size);
+    const std::uint16_t origin = block % 3 == 0   ? 0
+                                 : block % 3 == 1 ? static_cast<std::uint16_t>(room)
+                                                  : static_cast<std::uint16_t>(rng() % (room + 1));
+    const bool hex = rng() % 2;
+    blocks.push_back(code);
+    listings.push_back(Disassemble(code, origin, hex));
+  }
+  const std::vector<Bytes> back = AssembleAll(listings);
+  for (std::size_t b = 0; b < blocks.size(); ++b) EXPECT_EQ(back[b], blocks[b]) << listings[b];
+}
+
+// One block per decoding table holding each of its 256 opcodes with random
+// operands, laid out so that every opcode starts an instruction.
+TEST_F(PasmoRoundTrip, EveryOpcodeOfEveryTableReassembles) {
+  std::mt19937 rng(16);
+  auto random = [&] { return static_cast<std::uint8_t>(rng()); };
+  auto isPrefix = [](int op) { return op == 0xCB || op == 0xDD || op == 0xED || op == 0xFD; };
+  std::vector<Bytes> blocks;
+  Bytes base, cb, ed;
+  for (int op = 0; op < 256; ++op) {
+    if (!isPrefix(op)) {
+      base.push_back(std::uint8_t(op));
+      for (int k = 1; k < decodeBaseOpcode(std::uint8_t(op)).length; ++k) base.push_back(random());
+    }
+    cb.insert(cb.end(), {0xCB, std::uint8_t(op)});
+    ed.insert(ed.end(), {0xED, std::uint8_t(op)});
+    const int edLength = decodeEDOpcode(std::uint8_t(op)).length;
+    for (int k = 2; k < edLength; ++k) ed.push_back(random());
+  }
+  blocks = {base, cb, ed};
+  for (std::uint8_t prefix : {0xDD, 0xFD}) {
+    Bytes index, indexCB;
+    for (int op = 0; op < 256; ++op) {
+      index.insert(index.end(), {prefix, std::uint8_t(op)});
+      const int length = decodeIndexInstruction(prefix, std::uint8_t(op)).length;
+      if (length > 0) {
+        for (int k = 2; k < length; ++k) index.push_back(random());
+      } else if (isPrefix(op)) {
+        index.push_back(0x00);  // the second prefix applies to a nop
+      } else {
+        for (int k = 1; k < decodeBaseOpcode(std::uint8_t(op)).length; ++k) index.push_back(random());
+      }
+      indexCB.insert(indexCB.end(), {prefix, 0xCB, random(), std::uint8_t(op)});
+    }
+    blocks.push_back(index);
+    blocks.push_back(indexCB);
+  }
+  std::vector<std::string> listings;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const auto origin = static_cast<std::uint16_t>(rng() % (0x10000 - blocks[b].size() + 1));
+    listings.push_back(Disassemble(blocks[b], origin, b % 2));
+  }
+  const std::vector<Bytes> back = AssembleAll(listings);
+  for (std::size_t b = 0; b < blocks.size(); ++b) EXPECT_EQ(back[b], blocks[b]) << "table " << b << ":\n" << listings[b];
+}
+
 TEST_F(PasmoRoundTrip, ExampleRowsReassemble) {
   const Bytes rows[] = {
       {0x10, 0xFE},
@@ -251,8 +366,24 @@ TEST_F(PasmoRoundTrip, ExampleRowsReassemble) {
       {0x01, 0x34},
       {0xCB},
       {0xFD, 0xDD, 0x21, 0x34, 0x12},
+      {0xDD, 0x76},
+      {0xDD, 0x40},
+      {0xFD, 0x80},
+      {0xED, 0x63, 0x34, 0x12},
+      {0xED, 0x6B, 0x34, 0x12},
+      {0xED, 0x4C},
+      {0xED, 0x55},
+      {0xED, 0x4E},
+      {0xED, 0x70},
+      {0xFD, 0xCB, 0x05, 0x36},
   };
-  for (const Bytes& code : rows) EXPECT_EQ(Assemble(Disassemble(code, 0x8000, true)), code);
+  std::vector<std::string> listings;
+  for (const Bytes& code : rows) listings.push_back(Disassemble(code, 0x8000, true));
+  // At #0000 a relative jump back leaves memory.
+  listings.push_back(Disassemble(Bytes{0x38, 0x9E}, 0x0000, true));
+  const std::vector<Bytes> back = AssembleAll(listings);
+  for (std::size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(back[i], rows[i]) << listings[i];
+  EXPECT_EQ(back.back(), (Bytes{0x38, 0x9E})) << listings.back();
 }
 
 }  // namespace

@@ -57,8 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"iy_negative_disp_and_value", {0xFD, 0x36, 0xFB, 0x10}, {"    ld (iy-#05),#10"}},
         ListingCase{"ix_zero_disp", {0xDD, 0x7E, 0x00}, {"    ld a,(ix)"}},
         ListingCase{"ix_bit", {0xDD, 0xCB, 0x02, 0x46}, {"    bit 0,(ix+#02)"}},
-        ListingCase{"ix_cb_undocumented", {0xDD, 0xCB, 0x02, 0x40}, {"    defb #dd,#cb,#02,#40"}},
-        ListingCase{"ed_unknown", {0xED, 0x71}, {"    defb #ed,#71"}},
+        ListingCase{"ix_cb_undocumented", {0xDD, 0xCB, 0x02, 0x40}, {"    defb #dd,#cb,#02,#40 ; bit 0,(ix+#02)"}},
+        ListingCase{"ed_unknown", {0xED, 0x77}, {"    defb #ed,#77"}},
+        ListingCase{"out_c_zero", {0xED, 0x71}, {"    defb #ed,#71 ; out (c),0"}},
         // A prefix before an instruction that does not use HL is a no-op on
         // the processor: the next byte is decoded on its own.
         ListingCase{"dd_before_nop", {0xDD, 0x00}, {"    defb #dd", "    nop"}},
@@ -67,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"fd_before_exx", {0xFD, 0xD9}, {"    defb #fd", "    exx"}},
         ListingCase{
             "dd_dd_fd_chain", {0xDD, 0xDD, 0xFD, 0xE9}, {"    defb #dd", "    defb #dd", "    jp (iy)"}},
-        ListingCase{"sll", {0xCB, 0x37}, {"    sll a"}},
+        ListingCase{"sll", {0xCB, 0x37}, {"    defb #cb,#37 ; sll a"}},
         ListingCase{"index_halves", {0xDD, 0x65}, {"    ld ixh,ixl"}},
         ListingCase{"ex_af", {0x08}, {"    ex af,af'"}}, ListingCase{"rst_decimal", {0xFF}, {"    rst 56"}},
         ListingCase{"jp_into_instruction", {0xC3, 0x01, 0x80}, {"label_8000", "    jp label_8000+1"}},
@@ -93,17 +94,21 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"ix_disp_plus_127", {0xFD, 0x34, 0x7F}, {"    inc (iy+#7f)"}},
         ListingCase{"ld_b_ixl", {0xDD, 0x45}, {"    ld b,ixl"}},
         ListingCase{"ld_iyh_a", {0xFD, 0x67}, {"    ld iyh,a"}},
-        ListingCase{"dd_ld_b_b", {0xDD, 0x40}, {"    ld b,b"}},
+        ListingCase{"dd_ld_b_b", {0xDD, 0x40}, {"    defb #dd", "    ld b,b"}},
+        ListingCase{"dd_halt", {0xDD, 0x76}, {"    defb #dd", "    halt"}},
+        ListingCase{"fd_add_a_b", {0xFD, 0x80}, {"    defb #fd", "    add a,b"}},
         ListingCase{"ld_h_from_memory", {0xDD, 0x66, 0x01}, {"    ld h,(ix+#01)"}},
         ListingCase{"ld_memory_from_l", {0xFD, 0x75, 0xFF}, {"    ld (iy-#01),l"}},
         ListingCase{"add_a_ixh", {0xDD, 0x84}, {"    add a,ixh"}},
         ListingCase{"sub_iy_memory", {0xFD, 0x96, 0x03}, {"    sub (iy+#03)"}},
         ListingCase{"cp_iyl", {0xFD, 0xBD}, {"    cp iyl"}},
         ListingCase{"ld_ixl_value", {0xDD, 0x2E, 0x2A}, {"    ld ixl,#2a"}},
-        ListingCase{"iy_sll_memory", {0xFD, 0xCB, 0xFE, 0x36}, {"    sll (iy-#02)"}},
+        ListingCase{"iy_sll_memory", {0xFD, 0xCB, 0xFE, 0x36}, {"    defb #fd,#cb,#fe,#36 ; sll (iy-#02)"}},
+        ListingCase{"ix_cb_copy_to_register", {0xDD, 0xCB, 0x01, 0x11}, {"    defb #dd,#cb,#01,#11 ; rl (ix+#01),c"}},
+        ListingCase{"ix_set_copy_to_register", {0xDD, 0xCB, 0xFF, 0xC7}, {"    defb #dd,#cb,#ff,#c7 ; set 0,(ix-#01),a"}},
         ListingCase{"iy_set_memory", {0xFD, 0xCB, 0x00, 0xFE}, {"    set 7,(iy)"}},
         ListingCase{"bit_7_hl", {0xCB, 0x7E}, {"    bit 7,(hl)"}},
-        ListingCase{"in_f", {0xED, 0x70}, {"    in f,(c)"}},
+        ListingCase{"in_f", {0xED, 0x70}, {"    defb #ed,#70 ; in f,(c)"}},
         ListingCase{"out_port", {0xD3, 0xFE}, {"    out (#fe),a"}},
         ListingCase{"in_port", {0xDB, 0x1F}, {"    in a,(#1f)"}},
         ListingCase{"ex_sp_ix", {0xDD, 0xE3}, {"    ex (sp),ix"}},
@@ -111,7 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {0xCE, 0x01, 0xDE, 0x02, 0xE6, 0x03},
                     {"    adc a,#01", "    sbc a,#02", "    and #03"}},
         ListingCase{"cp_a", {0xBF}, {"    cp a"}},
-        ListingCase{"ed_duplicate_neg", {0xED, 0x4C}, {"    defb #ed,#4c"}},
+        ListingCase{"ed_duplicate_neg", {0xED, 0x4C}, {"    defb #ed,#4c ; neg"}},
+        ListingCase{"ed_duplicate_retn", {0xED, 0x7D}, {"    defb #ed,#7d ; retn"}},
+        ListingCase{"ed_duplicate_im", {0xED, 0x76}, {"    defb #ed,#76 ; im 1"}},
+        ListingCase{"ed_long_ld_nn_hl", {0xED, 0x63, 0x00, 0x80}, {"    defb #ed,#63,#00,#80 ; ld (#8000),hl"}},
+        ListingCase{"ed_long_ld_hl_nn", {0xED, 0x6B, 0x34, 0x12}, {"    defb #ed,#6b,#34,#12 ; ld hl,(#1234)"}},
         ListingCase{"halt_among_loads", {0x76, 0x77}, {"    halt", "    ld (hl),a"}}),
     [](const testing::TestParamInfo<ListingCase>& p) { return std::string(p.param.name); });
 
@@ -203,11 +212,21 @@ TEST(Disassemble, BlocksPastTopOfMemoryDefineEachLabelOnce) {
   ExpectLabelsDefinedOnce(out);
   EXPECT_TRUE(out.starts_with("    org #0000\nlabel_0000\n    jp label_0000\n")) << out.substr(0, 80);
   // A relative jump to the wrapped part keeps its relative form; one back
-  // before the wrap gets its label.
+  // across the wrap would go below #0000 for an assembler, so it lists as
+  // bytes (its comment still names the label).
   const Bytes wrap = {0x00, 0x00, 0x00, 0x00, 0x18, 0xFD, 0x18, 0xF9};
-  EXPECT_EQ(
-      Disassemble(wrap, 0xFFFE, true),
-      "    org #fffe\n    nop\nlabel_ffff\n    nop\n    nop\n    nop\n    jr $-#01\n    jr label_ffff\n");
+  EXPECT_EQ(Disassemble(wrap, 0xFFFE, true),
+            "    org #fffe\n    nop\nlabel_ffff\n    nop\n    nop\n    nop\n    jr $-#01\n"
+            "    defb #18,#f9 ; jr label_ffff\n");
+}
+
+TEST(Disassemble, RelativeJumpLeavingMemoryListsAsBytes) {
+  EXPECT_EQ(Disassemble(Bytes{0x38, 0x9E}, 0x0000, true), "    org #0000\n    defb #38,#9e ; jr c,$-#60\n");
+  EXPECT_EQ(Disassemble(Bytes{0x10, 0x7F}, 0xFFF0, false),
+            "    org 65520\n    defb 16,127 ; djnz $+129\n");
+  // Just inside either end it stays an instruction.
+  EXPECT_EQ(Disassemble(Bytes{0x18, 0xFE}, 0x0000, true), "    org #0000\nlabel_0000\n    jr label_0000\n");
+  EXPECT_EQ(Disassemble(Bytes{0x18, 0x0D}, 0xFFF0, true), "    org #fff0\n    jr $+#0f\n");
 }
 
 TEST(Disassemble, ListingIndexMatchesText) {
@@ -257,7 +276,7 @@ TEST(Decoders, TablesHoldTheDocumentedSets) {
     EXPECT_FALSE(decodeCBOpcode(std::uint8_t(op)).empty());
   }
   EXPECT_EQ(base, 124);
-  EXPECT_EQ(ed, 59);
+  EXPECT_EQ(ed, 78);
   EXPECT_EQ(decodeBaseOpcode(0x76).mnemonic, "HALT");
   EXPECT_EQ(decodeBaseOpcode(0x70).mnemonic, "LD (HL), B");
   EXPECT_EQ(decodeBaseOpcode(0x96).mnemonic, "SUB (HL)");
@@ -283,13 +302,15 @@ TEST(Decoders, IndexInstructions) {
       {0xFD, 0x22, "LD (%nn), IY", 4},
       {0xDD, 0x26, "LD IXH, %d", 3},
       {0xDD, 0x36, "LD (IX%disp), %dn", 4},
-      {0xFD, 0x76, "HALT", 2},
+      {0xFD, 0x76, "", 0},
       {0xDD, 0xCB, "IX_CB", 4},
       {0xFD, 0xCB, "IY_CB", 4},
       {0xDD, 0x66, "LD H, (IX%disp)", 3},
       {0xDD, 0x45, "LD B, IXL", 2},
       {0xFD, 0x67, "LD IYH, A", 2},
-      {0xDD, 0x40, "LD B, B", 2},
+      {0xDD, 0x40, "", 0},
+      {0xFD, 0x80, "", 0},
+      {0xDD, 0x64, "LD IXH, IXH", 2},
       {0xDD, 0x84, "ADD A, IXH", 2},
       {0xFD, 0x96, "SUB (IY%disp)", 3},
       {0xFD, 0xF9, "LD SP, IY", 2},

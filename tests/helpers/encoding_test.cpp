@@ -122,3 +122,26 @@ TEST(DecodeText, EveryHighByteDecodesToOneCharacter) {
 
 }  // namespace
 }  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+TEST(EncodingSample, JudgesLargeTextsByThreeSamples) {
+  // 100 KiB of ASCII with CP866 letters only in the middle: the middle sample finds them.
+  std::vector<std::uint8_t> text(100 * 1024, 'a');
+  for (std::size_t i = 50 * 1024; i < 50 * 1024 + 200; ++i) text[i] = 0xAE;  // CP866 'о'
+  EXPECT_EQ(detectEncodingSample(text), 1);
+  // UTF-8 whose samples are cut inside two-byte letters: still UTF-8.
+  std::vector<std::uint8_t> utf8;
+  while (utf8.size() < 100 * 1024 + 1) {
+    utf8.push_back(0xD0);
+    utf8.push_back(0xBE);
+  }
+  EXPECT_EQ(detectEncodingSample(utf8), 0);
+  // Short texts are judged whole, as detectEncoding does.
+  const std::vector<std::uint8_t> shortText = {0xF0, 0xE0, 0xE8};
+  EXPECT_EQ(detectEncodingSample(shortText), detectEncoding(shortText));
+}
+
+}  // namespace
+}  // namespace tolvane

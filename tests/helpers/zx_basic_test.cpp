@@ -106,9 +106,7 @@ TEST(ConvertZXBasic, LineWithoutEndMarkEndsAtItsLength) {
 }
 
 TEST(ConvertZXBasic, NothingToConvert) {
-  const Bytes oversized = {0x00, 0x0A, 0x10, 0x00, kPRINT, 0x0D};  // 16 bytes announced, 2 present
-  const Bytes zeroLength = {0x00, 0x0A, 0x00, 0x00, 0x0D};
-  for (const Bytes& b : {Bytes{}, Bytes{0x00, 0x0A, 0x01}, Line(10000, {kPRINT}), oversized, zeroLength}) {
+  for (const Bytes& b : {Bytes{}, Bytes{0x00, 0x0A, 0x01}, Line(16384, {kPRINT}), Bytes{0x61, 0x00, 0x00, 0x01}}) {
     EXPECT_FALSE(ConvertZXBasic(b).has_value()) << b.size();
   }
 }
@@ -119,11 +117,42 @@ TEST(ConvertZXBasic, StopsAtVariablesAndKeepsEarlierLines) {
   const Bytes vars = {0x61, 0x00, 0x00, 0x01, 0x00, 0x00, 0x41, 0x03, 0x00, 'a', 'b', 'c'};
   const Bytes program = Cat({Line(10, Cat({{kLET}, Str("a="), Num("1")})), Line(20, {kPRINT}), vars});
   EXPECT_EQ(ConvertZXBasic(program), "10 LET a=1\n20 PRINT\n");
-  // A cut-off line after good ones ends the listing too.
-  const Bytes cut = Cat({Line(10, {kPRINT}), Bytes{0x00, 0x14, 0x09, 0x00, kPRINT}});
-  EXPECT_EQ(ConvertZXBasic(cut), "10 PRINT\n");
+  // Three bytes left are no line header.
   const Bytes tail3 = Cat({Line(10, {kPRINT}), Bytes{0x00, 0x14, 0x09}});
   EXPECT_EQ(ConvertZXBasic(tail3), "10 PRINT\n");
+}
+
+// Protected loaders bend the line headers; the listing shows what is there.
+TEST(ConvertZXBasic, LoaderTricksListWhatIsThere) {
+  struct Case {
+    const char* name;
+    Bytes program;
+    std::string text;
+  };
+  auto withLength = [](unsigned number, const Bytes& body, std::uint16_t length) {
+    Bytes l = Line(number, body);
+    l[2] = static_cast<std::uint8_t>(length);
+    l[3] = static_cast<std::uint8_t>(length >> 8);
+    return l;
+  };
+  const Case cases[] = {
+      {"line_numbers_up_to_16383",
+       Cat({Line(10, {kPRINT}), Line(12000, Str("x")), Line(16383, Str("y")), Line(16384, Str("z"))}),
+       "10 PRINT\n12000 x\n16383 y\n"},
+      {"length_ffff_ends_at_the_end_mark",
+       Cat({Line(10, Str("a")), withLength(20, Cat({{kPRINT}, Str("\"b\"")}), 0xFFFF), Line(30, Str("c"))}),
+       "10 a\n20 PRINT \"b\"\n30 c\n"},
+      {"length_past_the_end_of_the_first_line",
+       Cat({withLength(0, Cat({{kREM}, Str("x")}), 0x200), Line(10, Str("a"))}), "0 REM x\n10 a\n"},
+      {"length_past_the_end_without_end_mark", Cat({Line(10, Str("a")), Bytes{0x00, 0x14, 0x09, 0x00, kPRINT}}),
+       "10 a\n20 PRINT\n"},
+      {"end_mark_inside_number_form_is_skipped",
+       withLength(10, Cat({{kPRINT}, Str("1"), {0x0E, 0x0D, 0, 0, 0, 0}, Str("+2")}), 0xFFFF),
+       "10 PRINT 1+2\n"},
+      {"zero_length_lists_an_empty_line", Cat({Line(10, Str("a")), Bytes{0x00, 0x14, 0x00, 0x00}, Line(30, Str("c"))}),
+       "10 a\n20\n30 c\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConvertZXBasic(c.program), c.text) << c.name;
 }
 
 TEST(ConvertZXBasic, TokenTable) {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include "fixtures/tape_fixtures.hpp"
 #include "fixtures/trdos_fixtures.hpp"
 
 using namespace tolvane;
@@ -10,7 +11,7 @@ using namespace tolvane::fixtures;
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: mkimage trd3|trd0 PATH\n");
+    std::fprintf(stderr, "usage: mkimage trd3|trd0|tzx PATH\n");
     return 2;
   }
   const std::string kind = argv[1];
@@ -23,6 +24,11 @@ int main(int argc, char** argv) {
                     DiskSpec(0x16, "E2EDISK"));
   } else if (kind == "trd0") {
     image = MakeTRD({}, DiskSpec(0x16, "EMPTY"));
+  } else if (kind == "tzx") {
+    // A Program "demo" (10 PRINT "hi") as header and data blocks.
+    const Bytes program = {0x00, 0x0A, 0x06, 0x00, 0xF5, 0x22, 0x68, 0x69, 0x22, 0x0D};
+    image = TzxFile(1, 20, {TzxStandardData(1000, TapeData(0x00, TapeHeader(0, "demo", 10, 10, 10))),
+                            TzxStandardData(1000, TapeData(0xFF, program))});
   } else {
     std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
     return 2;

@@ -40,6 +40,26 @@ TEST(Application, UnhandledCtrlCStopsTheLoop) {
   EXPECT_EQ(sink->keys.size(), 2u) << "the widget saw Ctrl+C first";
 }
 
+TEST(Application, CtrlZSuspendsWhateverHasTheFocusAndRepaints) {
+  auto sink = std::make_shared<KeySink>();
+  Harness h(10, 2, sink);
+  h.app.SetFocus(sink);
+  h.Press(KeyEvent::Ctrl('z'));
+  EXPECT_EQ(h.term.SuspendCount(), 1);
+  EXPECT_TRUE(sink->keys.empty()) << "the key is the terminal's, not the widget's";
+  EXPECT_FALSE(h.app.Stopped());
+}
+
+TEST(Application, PasteGoesToTheFocusedWidgetOnly) {
+  auto sink = std::make_shared<KeySink>();
+  Harness h(10, 2, sink);
+  h.app.SetFocus(sink);
+  h.term.InjectBytes("\x1b[200~q\x03\x1b[201~");
+  h.app.RunPending();
+  EXPECT_TRUE(sink->keys.empty()) << "pasted bytes are no key commands";
+  EXPECT_FALSE(h.app.Stopped()) << "a pasted Ctrl+C does not stop the program";
+}
+
 TEST(Application, ConsumedCtrlCDoesNotStop) {
   auto sink = std::make_shared<KeySink>();
   Harness h(10, 2, sink);

@@ -35,6 +35,59 @@ TEST(Canvas, EachCodePointIsOneCell) {
   EXPECT_EQ(c.RowText(0), "▲§Ж█  ");
 }
 
+TEST(Canvas, WideAndCombiningCharactersTakeTheirCells) {
+  Canvas c(8, 2);
+  EXPECT_EQ(c.Print(0, 0, "日本a😀", Style{}), 7);
+  EXPECT_EQ(c.At(0, 0).ch, U'日');
+  EXPECT_EQ(c.At(1, 0).ch, kWideTail);
+  EXPECT_EQ(c.At(4, 0).ch, U'a');
+  EXPECT_EQ(c.RowText(0), "日本a😀 ");
+  // Marks join the character before them; one with nothing before it sits on a space.
+  EXPECT_EQ(c.Print(0, 1, "e\u0301x\u0308\u0323", Style{}), 2);
+  EXPECT_EQ(c.At(0, 1).marks[0], U'\u0301');
+  EXPECT_EQ(c.RowText(1), "e\u0301x\u0308\u0323      ");
+  EXPECT_EQ(c.Print(0, 1, "\u0301a", Style{}), 2);
+  EXPECT_EQ(c.At(0, 1).ch, U' ');
+  EXPECT_EQ(c.At(0, 1).marks[0], U'\u0301');
+}
+
+TEST(Canvas, WideCharactersAreNeverSplit) {
+  Canvas c(6, 1);
+  // Cut by the width: a space instead of half a character.
+  EXPECT_EQ(c.Print(0, 0, "ab日本", Style{}, 5), 5);
+  EXPECT_EQ(c.RowText(0), "ab日  ");
+  // Cut by the clip, on either side.
+  c.Clear();
+  {
+    auto clip = c.PushClip({1, 0, 3, 1});
+    c.Print(0, 0, "日本語", Style{});
+  }
+  EXPECT_EQ(c.RowText(0), "  本  ");
+  EXPECT_EQ(c.At(1, 0).ch, U' ');
+  // Overwriting one half blanks the other.
+  c.Clear();
+  c.Print(0, 0, "日本語", Style{});
+  c.Set(1, 0, U'x', Style{});
+  EXPECT_EQ(c.RowText(0), " x本語");
+  c.Set(2, 0, U'y', Style{});
+  EXPECT_EQ(c.RowText(0), " xy 語");
+  c.Print(5, 0, "z", Style{});
+  EXPECT_EQ(c.RowText(0), " xy  z");
+  // A single cell cannot take a wide character as itself.
+  c.Set(0, 0, U'日', Style{});
+  EXPECT_EQ(c.At(0, 0).ch, kReplacement);
+}
+
+TEST(Canvas, TextWithoutBackgroundLiesOnTheOneBelow) {
+  Canvas c(4, 1);
+  const Color panel = Color::Rgb(0x1C1C1C);
+  c.Fill({0, 0, 4, 1}, U' ', Style(Color::Default(), panel));
+  c.Print(0, 0, "ab", Style(colors::White, Color::Default()));
+  EXPECT_EQ(c.StyleAt(0, 0), Style(colors::White, panel));
+  c.Print(2, 0, "c", Style(colors::White, colors::Blue));
+  EXPECT_EQ(c.StyleAt(2, 0).bg, colors::Blue) << "an own background wins";
+}
+
 TEST(Canvas, ClipLimitsDrawingAndRestores) {
   Canvas c(6, 3);
   {
@@ -81,6 +134,43 @@ TEST(Canvas, CursorOnlyInside) {
   c.HideCursor();
   c.ShowCursor(3, 0);
   EXPECT_FALSE(c.Cursor());
+}
+
+TEST(Utf8, DisplayWidths) {
+  EXPECT_EQ(DisplayWidth("abc"), 3);
+  EXPECT_EQ(DisplayWidth("日本a"), 5);
+  EXPECT_EQ(DisplayWidth("e\u0301"), 1);
+  EXPECT_EQ(DisplayWidth("\x1b\xff"), 2) << "replaced characters take a cell each";
+  EXPECT_EQ(CharWidth(U'😀'), 2);
+  EXPECT_EQ(CharWidth(U'Ж'), 1);
+  EXPECT_EQ(CharWidth(U'▌'), 1);
+}
+
+TEST(Utf8, FittingTextNeverCutsANumberOrAWideCharacter) {
+  struct Case {
+    std::string in;
+    int width;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"Free: 2511", 20, "Free: 2511"},
+      {"Title: GAME | Free: 2511", 22, "Title: GAME | Free:…"},
+      {"Free: 2511", 9, "Free:…"},
+      {"abcdef", 4, "abc…"},
+      {"日本語ファイル", 7, "日本語…"},
+      {"a日本", 4, "a日…"},
+      {"abc", 0, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitText(c.in, c.width), c.want) << c.in << " " << c.width;
+  EXPECT_EQ(FitTextKeepEnd("/home/user/very/long", 10), "…very/long");
+  EXPECT_EQ(FitTextKeepEnd("/日本/語", 5), "…/語") << "no half of 本";
+  EXPECT_EQ(FitTextKeepEnd("/short", 10), "/short");
+  // Fields go whole from the right.
+  const std::string line = "Title: GAME | Files: 3 | Free: 2511 | Del: 0";
+  EXPECT_EQ(FitFields(line, 60), line);
+  EXPECT_EQ(FitFields(line, 37), "Title: GAME | Files: 3 | Free: 2511 …");
+  EXPECT_EQ(FitFields(line, 30), "Title: GAME | Files: 3 …");
+  EXPECT_EQ(FitFields(line, 10), "Title: GA…");
 }
 
 TEST(Utf8, DecodeRejectsOverlongAndSurrogates) {

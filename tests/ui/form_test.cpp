@@ -66,9 +66,24 @@ TEST_F(FormFixture, TabAndBacktabCycleThroughItemsAndButtons) {
   EXPECT_EQ(ok, 1);
 }
 
-TEST_F(FormFixture, EnterInAFieldMovesOn) {
+TEST_F(FormFixture, EnterInAFieldMovesOnAndInTheLastFieldPressesTheFirstButton) {
   h->Key(Key::Enter);
   EXPECT_TRUE(ext->HasFocus());
+  EXPECT_EQ(ok, 0);
+  h->Key(Key::Enter);
+  EXPECT_EQ(ok, 1) << "the last input field submits, though a check box follows it";
+  EXPECT_EQ(cancel, 0);
+  EXPECT_TRUE(ext->HasFocus()) << "a button that leaves the form open leaves the focus where it was";
+}
+
+TEST(Form, EnterInTheLastFieldOfAFormWithoutButtonsMovesOn) {
+  auto form = std::make_shared<Form>();
+  auto only = form->AddInputField("A", "", 5);
+  auto box = form->AddCheckbox("B", false);
+  Harness h(20, 3, form);
+  h.app.SetFocus(form);
+  h.Key(Key::Enter);
+  EXPECT_TRUE(box->HasFocus());
 }
 
 TEST_F(FormFixture, FieldsRespectMaxLengthAndRejectControls) {
@@ -86,6 +101,22 @@ TEST_F(FormFixture, FieldsRespectMaxLengthAndRejectControls) {
   h->Key(Key::Tab);
   h->Type("Жxy");
   EXPECT_EQ(ext->GetText(), "Ж");
+}
+
+TEST_F(FormFixture, PasteIsTextForTheFocusedFieldNeverKeys) {
+  name->SetText("");
+  int changes = 0;
+  name->SetChangedFunc([&](const std::string&) { ++changes; });
+  // Tab, Enter and Escape inside the paste must not move the focus or press a button.
+  h->term.InjectBytes("\x1b[200~a\tb\x1b\rc\r\n\x1b[201~");
+  h->app.RunPending();
+  EXPECT_EQ(name->GetText(), "a b c") << "ESC dropped, tab and line break as spaces, the final break dropped";
+  EXPECT_TRUE(name->HasFocus());
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(changes, 1);
+  h->term.InjectBytes("\x1b[200~0123456789\x1b[201~");
+  h->app.RunPending();
+  EXPECT_EQ(name->GetText(), "a b c012") << "max length 8";
 }
 
 TEST_F(FormFixture, AcceptanceAndChangedCallbacks) {

@@ -25,6 +25,7 @@ std::string Describe(const std::vector<Event>& evs) {
     if (const auto* k = std::get_if<KeyEvent>(&e)) s += k->Name();
     if (const auto* m = std::get_if<MouseEvent>(&e)) s += m->Name();
     if (std::holds_alternative<ResizeEvent>(e)) s += "Resize";
+    if (const auto* p = std::get_if<PasteEvent>(&e)) s += "Paste(" + p->text + ")";
   }
   return "[" + s + "]";
 }
@@ -120,7 +121,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Several keys in one read.
         DecodeCase{"burst", "\x1b[B\x1b[Bj\r", {K(Key::Down), K(Key::Down), C(U'j'), K(Key::Enter)}},
         // Things to ignore.
-        DecodeCase{"focus_in", "\x1b[I", {}}, DecodeCase{"paste_markers", "\x1b[200~x\x1b[201~", {C(U'x')}},
+        DecodeCase{"focus_in", "\x1b[I", {}}, DecodeCase{"stray_paste_end", "\x1b[201~x", {C(U'x')}},
+        // Pasted text is one event, whatever it holds, and keys go on after it.
+        DecodeCase{"paste", "\x1b[200~x\x1b[201~", {PasteEvent{"x"}}},
+        DecodeCase{"paste_of_keys",
+                   "a\x1b[200~q\x1b[A\r\x03\xd0\x96\x1b[201~b",
+                   {C(U'a'), PasteEvent{"q\x1b[A\r\x03\xd0\x96"}, C(U'b')}},
+        DecodeCase{"empty_paste", "\x1b[200~\x1b[201~", {PasteEvent{""}}},
         DecodeCase{"unknown_csi",
                    "\x1b[99q"
                    "a",
@@ -174,6 +181,19 @@ TEST(InputDecoder, WaitsForTheRestOfASplitSequence) {
   EXPECT_EQ(d.Feed("\x96"), std::vector<Event>{C(U'Ж')});
 }
 
+TEST(InputDecoder, PasteSpreadOverReadsWaitsForItsEndMarker) {
+  InputDecoder d;
+  EXPECT_TRUE(d.Feed("\x1b[20").empty());
+  EXPECT_TRUE(d.Feed("0~hello \x1b").empty());
+  EXPECT_FALSE(d.HasPending()) << "no escape delay runs inside a paste";
+  EXPECT_TRUE(d.Flush().empty()) << "a flush does not cut the paste";
+  EXPECT_TRUE(d.Feed("[2").empty());
+  EXPECT_TRUE(d.Feed("01").empty());
+  EXPECT_EQ(d.Feed("world\x1b[201~"), std::vector<Event>{PasteEvent{"hello \x1b[201world"}});
+  EXPECT_TRUE(d.Feed("\x1b[200~ab\x1b[20").empty());
+  EXPECT_EQ(d.Feed("1~j"), (std::vector<Event>{PasteEvent{"ab"}, C(U'j')}));
+}
+
 TEST(InputDecoder, EscapeThenKeyAfterTheDelayIsTwoKeys) {
   InputDecoder d;
   EXPECT_TRUE(d.Feed("\x1b").empty());
@@ -186,6 +206,21 @@ TEST(InputDecoder, CutOffSequenceIsDroppedOnFlush) {
   EXPECT_TRUE(d.Feed("\x1b[1;2").empty());
   EXPECT_TRUE(d.Flush().empty());
   EXPECT_EQ(d.Feed("q"), std::vector<Event>{C(U'q')});
+}
+
+// A parameter of forty digits overflowed an int in the SS3 form (caught by the
+// sanitizer run); both forms cap it and still end the sequence at its final byte.
+TEST(InputDecoder, LongDigitRunsStayInRange) {
+  const std::string digits(40, '9');
+  for (const std::string& seq : {"\x1bO" + digits + "A", "\x1b[1;" + digits + "A"}) {
+    InputDecoder d;
+    auto got = d.Feed(seq + "q");
+    ASSERT_EQ(got.size(), 2u) << Describe(got);
+    const auto* k = std::get_if<KeyEvent>(&got[0]);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->key, Key::Up);
+    EXPECT_EQ(got[1], C(U'q'));
+  }
 }
 
 TEST(InputDecoder, ExtraSequencesFillGapsButDoNotOverride) {

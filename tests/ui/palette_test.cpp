@@ -62,5 +62,54 @@ TEST(Palette, TerminalColorNumbers) {
   EXPECT_EQ(TerminalColorNumber(colors::Yellow, true), 3);
 }
 
+TEST(Palette, DepthFromTerminalCapabilities) {
+  EXPECT_EQ(DepthFor(false, 0, false), ColorDepth::Mono);
+  EXPECT_EQ(DepthFor(true, 8, false), ColorDepth::Ansi8);
+  EXPECT_EQ(DepthFor(true, 16, false), ColorDepth::Ansi16);
+  EXPECT_EQ(DepthFor(true, 88, false), ColorDepth::Ansi16);
+  EXPECT_EQ(DepthFor(true, 256, false), ColorDepth::Palette256);
+  EXPECT_EQ(DepthFor(true, 256, true), ColorDepth::Palette256);
+  EXPECT_EQ(DepthFor(true, 16777216, true), ColorDepth::Direct);
+}
+
+TEST(Palette, ResolvesStylesPerDepth) {
+  const Color grey = Color::Rgb(0x585858), dark = Color::Rgb(0x303030), amber = Color::Rgb(0xFFAF00);
+  SetLowColors({{grey, 7, 7, 8, 7, Attr::None, Attr::None},
+                {dark, 4, 4, 4, 4, Attr::None, Attr::Underline},
+                {amber, 3, 3, 11, 3, Attr::Bold, Attr::Reverse}});
+  struct Case {
+    Style style;
+    ColorDepth depth;
+    TerminalStyle want;
+  };
+  const Case cases[] = {
+      // Chosen stand-ins, by role as text and as background.
+      {Style(amber, dark), ColorDepth::Ansi8, {3, 4, Attr::None}},
+      {Style(amber, dark), ColorDepth::Ansi16, {11, 4, Attr::None}},
+      {Style(amber, grey), ColorDepth::Ansi8, {3, 7, Attr::None}},
+      // Two colours sharing a stand-in: the text takes a contrasting one.
+      {Style(grey, Color::Rgb(0xD0D0D0)), ColorDepth::Ansi8, {0, 7, Attr::None}},
+      {Style(Color::Rgb(0xC0C0C0), grey), ColorDepth::Ansi8, {0, 7, Attr::None}},
+      {Style(Color::Rgb(0x00005F), dark), ColorDepth::Ansi8, {7, 4, Attr::None}},
+      // Without a stand-in: the nearest ANSI colour; bright ones lose their brightness on 8.
+      {Style(Color::Rgb(0xFF0000), Color::Default()), ColorDepth::Ansi8, {1, -1, Attr::None}},
+      {Style(Color::Standard(12), Color::Default()), ColorDepth::Ansi8, {4, -1, Attr::None}},
+      {Style(Color::Standard(12), Color::Default()), ColorDepth::Ansi16, {12, -1, Attr::None}},
+      // 256 colours and direct colour ignore the stand-ins.
+      {Style(amber, dark), ColorDepth::Palette256, {214, 236, Attr::None}},
+      {Style(amber, dark), ColorDepth::Direct, {0xFFAF00, 0x303030, Attr::None}},
+      // No colour: attributes, added to the style's own.
+      {Style(amber, dark), ColorDepth::Mono, {-1, -1, Attr::Bold | Attr::Underline}},
+      {Style(Color::Rgb(0x123456), amber, Attr::Italic), ColorDepth::Mono, {-1, -1, Attr::Italic | Attr::Reverse}},
+  };
+  for (const auto& c : cases) {
+    const TerminalStyle got = ResolveStyle(c.style, c.depth);
+    EXPECT_EQ(got.fg, c.want.fg) << static_cast<int>(c.depth) << " " << std::hex << c.style.fg.value;
+    EXPECT_EQ(got.bg, c.want.bg) << static_cast<int>(c.depth) << " " << std::hex << c.style.fg.value;
+    EXPECT_EQ(got.attrs, c.want.attrs) << static_cast<int>(c.depth) << " " << std::hex << c.style.fg.value;
+  }
+  SetLowColors({});
+}
+
 }  // namespace
 }  // namespace tolvane::ui

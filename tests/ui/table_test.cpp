@@ -183,6 +183,37 @@ TEST(TableContents, ExpansionPerCellStylesAndSelectedStyleOverride) {
   EXPECT_EQ(h.Row(2), " a-very-  22");
 }
 
+TEST(TableContents, ColumnsScrollOnlyWhenTheyDoNotFitAndTheNameStays) {
+  auto t = std::make_shared<Table>();
+  t->SetFixedRows(1);
+  t->SetFixedColumns(1);
+  const char* header[] = {"Name", "Type", "Start", "Length"};
+  const char* row[] = {"日本.txt", "Code", "32768", "6912"};
+  for (int c = 0; c < 4; ++c) {
+    t->SetCell(0, c, TableCell(header[c]).SetExpansion(c == 0 ? 1 : 0));
+    t->SetCell(1, c, TableCell(row[c]).SetExpansion(c == 0 ? 1 : 0));
+  }
+  Harness h(30, 2, t);
+  h.app.SetFocus(t);
+  h.app.Draw();
+  EXPECT_EQ(h.Row(1), "日本.txt     Code 32768 6912");
+  h.Key(Key::Right);
+  h.Press(KeyEvent::Char(U'l'));
+  EXPECT_EQ(t->GetColumnOffset(), 0) << "everything fits: nothing to scroll";
+  EXPECT_EQ(h.Row(1), "日本.txt     Code 32768 6912");
+  // Narrower than the columns: they scroll, the name stays at the left.
+  h.term.Resize(21, 2);
+  h.app.RunPending();
+  h.Key(Key::Right);
+  EXPECT_EQ(t->GetColumnOffset(), 1);
+  EXPECT_EQ(h.Row(1), "日本.txt 32768 6912");
+  h.Key(Key::Right);
+  EXPECT_EQ(t->GetColumnOffset(), 1) << "the rest fits now";
+  h.Key(Key::Left);
+  EXPECT_EQ(t->GetColumnOffset(), 0);
+  EXPECT_EQ(t->ColumnAt(0), 0);
+}
+
 TEST(TableContents, ControlCharactersInNamesAreReplaced) {
   auto t = std::make_shared<Table>();
   t->SetCell(0, 0, TableCell("evil\x1b]0;pwned\x07name"));

@@ -47,13 +47,18 @@ TEST(TextView, WordWrapAndCentring) {
   EXPECT_EQ(v->GetWrappedLineCount(), 4);
 }
 
-TEST(TextView, LongWordIsCutAndWrapOffClips) {
+TEST(TextView, LongWordIsCutAndWrapOffMarksTheCut) {
   auto v = View("abcdefghij k");
   Harness h(4, 4, v);
   EXPECT_EQ(h.term.ScreenText(), "abcd\nefgh\nij k\n    ");
   v->SetWrap(false);
   h.app.Draw();
-  EXPECT_EQ(h.term.ScreenText(), "abcd\n    \n    \n    ");
+  EXPECT_EQ(h.term.ScreenText(), "abc…\n    \n    \n    ");
+  // Never inside a number; text that fits stays as it is.
+  v->SetText("F6 Move/Rename\nFree: 2511\nFree: 25");
+  h.term.Resize(9, 3);
+  h.app.RunPending();
+  EXPECT_EQ(h.term.ScreenText(), "F6 Move/…\nFree:…   \nFree: 25 ");
 }
 
 TEST(TextView, ScrollsByKeysAndWheelWhenFocusable) {

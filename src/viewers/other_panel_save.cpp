@@ -1,0 +1,55 @@
+// Storing a made file in the other panel: the overwrite question, the import, the refresh.
+#include "viewers/other_panel_save.hpp"
+
+#include <fmt/format.h>
+
+#include "app/app.hpp"
+#include "app/panel.hpp"
+#include "app/panel_slot.hpp"
+#include "transfer/copy_registry.hpp"
+#include "ui/tags.hpp"
+
+namespace tolvane {
+
+namespace {
+
+std::shared_ptr<Panel> otherPanel(App& app) {
+  const std::size_t destIdx = static_cast<std::size_t>(app.currentSlotIdx + 1) % app.slots.size();
+  return app.slots[destIdx]->GetPanel();
+}
+
+void store(App& app, const std::shared_ptr<disasmPanelItem>& file, const std::string& failurePrefix,
+           const std::function<void()>& saved) {
+  auto dest = otherPanel(app);
+  if (auto st = dest->ImportItem(*file); !st) {
+    app.ShowErrorModal(failurePrefix + ui::EscapeTags(st.error().message));
+    return;
+  }
+  callDetached(saved);
+  (void)dest->Refresh();
+  dest->syncOtherPanels();
+  auto active = app.ActivePanel();
+  (void)active->Refresh();
+  active->syncOtherPanels();
+}
+
+}  // namespace
+
+void SaveIntoOtherPanel(App& app, std::shared_ptr<disasmPanelItem> file, std::string failurePrefix,
+                        std::function<void()> saved) {
+  auto existing = CheckExistingFiles(*otherPanel(app), {file}, false, false);
+  if (!existing) {
+    app.ShowErrorModal(ui::EscapeTags(existing.error().message));
+    return;
+  }
+  if (!existing->empty()) {
+    App* a = &app;
+    app.ShowConfirmModal(
+        fmt::format("File {} already exists in destination. Overwrite?", ui::EscapeTags(file->name)),
+        [a, file, failurePrefix, saved] { store(*a, file, failurePrefix, saved); });
+    return;
+  }
+  store(app, file, failurePrefix, saved);
+}
+
+}  // namespace tolvane
