@@ -182,11 +182,16 @@ void App::FoldersChanged(const std::vector<std::string>& folders) {
   // A running batch refreshes its panels when it ends; listing under it could
   // race with its writes.
   if (BatchRunning()) return;
+  const FsDataSource* listed = nullptr;  // the first reloaded panel's source
   for (const auto& slot : slots) {
     auto panel = slot->GetPanel();
-    if (dynamic_cast<const FsDataSource*>(panel->GetSource().get()) == nullptr) continue;
+    auto* fs = dynamic_cast<FsDataSource*>(panel->GetSource().get());
+    if (fs == nullptr) continue;
     if (std::find(folders.begin(), folders.end(), panel->GetPath()) == folders.end()) continue;
+    if (listed != nullptr) fs->ReuseListingOnce(*listed);  // two panels on one folder: read it once
     (void)panel->Reload();  // a vanished folder moves the panel to the nearest one that lists
+    // After such a move the old source is gone: only a source still shown is reused.
+    listed = panel->GetSource().get() == fs ? fs : nullptr;
   }
 }
 

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 #include <fnmatch.h>
 
-#include <filesystem>
+#include <unordered_set>
 
 #include "app/app.hpp"
 #include "app/colors.hpp"
@@ -121,9 +121,12 @@ Status Panel::Reload() {
   if (auto* inv = dynamic_cast<Invalidatable*>(source.get())) inv->invalidate();
   auto st = Refresh();
   if (!st) return st;
-  std::erase_if(selectedItems, [this](const auto& mark) {
-    return std::none_of(rows.begin(), rows.end(), [&](const DisplayRow& r) { return r.ID == mark.first; });
-  });
+  if (!selectedItems.empty()) {
+    std::unordered_set<std::string_view> listed;
+    listed.reserve(rows.size());
+    for (const auto& r : rows) listed.insert(r.ID);
+    std::erase_if(selectedItems, [&](const auto& mark) { return !listed.contains(mark.first); });
+  }
   updateFooter();
   table->SetOffset(offset);
   if (!SelectByID(id)) table->Select(std::min(row, model_->RowCount() - 1));

@@ -435,7 +435,7 @@ TEST(TRDSource, ChangesKeepSystemTrackAndUncataloguedSectors) {
   EXPECT_EQ(o.src->GetStatusLine(0), fmt::format("Title: TESTDISK | Files: 3 | Free: {} | Del: 0", 2544 - 6));
 }
 
-TEST(TRDSource, DeleteRefusesToCompactFilesOutOfCatalogueOrder) {
+TEST(TRDSource, DeleteLaysOutAnewFilesOutOfCatalogueOrder) {
   fixtures::TRDOSFileSpec high = CodeFile("HIGH", 1, 1);
   high.track = 3;
   high.sector = 0;
@@ -443,18 +443,13 @@ TEST(TRDSource, DeleteRefusesToCompactFilesOutOfCatalogueOrder) {
   low.track = 1;
   low.sector = 0;
   auto o = Open(MakeTRD({high, low, CodeFile("LAST", 1, 3)}));
-  const Bytes before = o.image();
   auto rows = o.src->GetDisplayRows();
   ASSERT_TRUE(rows);
-  auto r = o.src->DeleteItems(nullptr, {(*rows)[1].ID});
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "error building TRD: cannot compact the disk: its files do not lie in catalogue order");
-  EXPECT_EQ(o.image(), before);
-  ASSERT_TRUE(o.src->DeleteItems(nullptr, {(*rows)[0].ID})) << "dropping the first file moves every other one";
-  EXPECT_EQ(Names(*o.src), (std::vector<std::string>{"LOW       ", "LAST      "}));
-  EXPECT_EQ(Sector(o.image(), 16), fixtures::Counting(256, 2));
+  ASSERT_TRUE(o.src->DeleteItems(nullptr, {(*rows)[1].ID}));
+  EXPECT_EQ(Names(*o.src), (std::vector<std::string>{"HIGH      ", "LAST      "}));
+  EXPECT_EQ(Sector(o.image(), 16), fixtures::Counting(256, 1)) << "HIGH moved down to the first data sector";
   EXPECT_EQ(Sector(o.image(), 17), fixtures::Counting(256, 3));
-  EXPECT_EQ(Sector(o.image(), 48), Bytes(256, 0));
+  EXPECT_EQ(Sector(o.image(), 48), Bytes(256, 0)) << "HIGH's old sector is free again";
   EXPECT_EQ(o.src->GetStatusLine(0), fmt::format("Title: TESTDISK | Files: 2 | Free: {} | Del: 0", 2544 - 2));
 }
 
