@@ -29,7 +29,7 @@ TOLVANE_FUZZ_TARGET(snapshots) {
   for (const ItemPtr& item : *items) {
     (void)item->String();
     (void)item->GetMetadata();
-    auto bytes = ReadItemBytes(*item);
+    auto bytes = ReadItemBytes(*item, 64 << 20);
     if (!bytes || bytes->empty()) continue;
     Bytes edited = *bytes;
     edited.front() ^= 0x5A;
@@ -45,7 +45,7 @@ TOLVANE_FUZZ_TARGET(snapshots) {
     MemImage again(kind, mem.Image());
     auto back = again.source->GetItem(id);
     FUZZ_CHECK(back.has_value());
-    auto backBytes = ReadItemBytes(**back);
+    auto backBytes = ReadItemBytes(**back, 64 << 20);
     FUZZ_CHECK(backBytes.has_value() && *backBytes == edited);
     mem.Image() = image;
     if (auto* inv = dynamic_cast<Invalidatable*>(&src)) inv->invalidate();

@@ -10,6 +10,7 @@
 #include "app/colors.hpp"
 #include "app/panel_slot.hpp"
 #include "app/panel_table_model.hpp"
+#include "fs/datasource_fs.hpp"
 #include "helpers/format.hpp"
 #include "ui/tags.hpp"
 #include "ui/utf8.hpp"
@@ -64,6 +65,14 @@ std::shared_ptr<Panel> NewPanel(App* app, SourcePtr source) {
 // --- listing ---
 
 Status Panel::Refresh() {
+  const bool wasListed = listed_;
+  auto st = load();
+  if (st || !wasListed) return st;
+  FallBackToHost(st.error());
+  return Ok();
+}
+
+Status Panel::load() {
   listed_ = false;
   rows.clear();
   hasParent_ = false;
@@ -84,6 +93,25 @@ Status Panel::Refresh() {
   table->Select(1);
   if (!table->HasFocus()) applyInactiveSelectionStyle();
   return Ok();
+}
+
+void Panel::FallBackToHost(const Error& why, bool show) {
+  if (show) app->ShowErrorModal(ui::EscapeTags(why.message));
+  // The host folder the panel's chain of sources starts from.
+  SourcePtr host = source;
+  while (host && host->GetType() != "filesystem") host = host->GetParentSource();
+  std::string dir = host ? host->GetPath() : "/";
+  selectedItems.clear();
+  for (;;) {
+    source = NewFsDataSource(dir, nullptr, app->Extensions);
+    const SortSettings s = app->GetSortSettings(source->GetType());
+    source->Sort(s.Column, s.Asc);
+    if (load()) break;
+    const std::string up = std::filesystem::path(dir).parent_path().string();
+    if (up.empty() || up == dir) break;  // not even the root lists: nothing better to show
+    dir = up;
+  }
+  app->PanelsChanged();
 }
 
 Status Panel::Reload() {
@@ -455,7 +483,6 @@ Status Panel::ImportItem(const PanelItem& item) {
   return Ok();
 }
 
-Result<Bytes> Panel::ReadFile(const std::string& id) { return source->ReadFile(id); }
 
 Status Panel::WriteFile(const std::string& id, ByteSpan data) { return source->WriteFile(id, data); }
 

@@ -33,7 +33,7 @@ class DSKDataSource : public DataSource, public Invalidatable {
   Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
   Status ImportItem(const PanelItem& item) override;
   Status DeleteItems(App* app, const std::vector<std::string>& ids) override;
-  Result<Bytes> ReadFile(const std::string& id) override;
+  Result<Bytes> ReadFile(const std::string& id, std::uint64_t limit) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
   void invalidate() override { items.clear(); }
 

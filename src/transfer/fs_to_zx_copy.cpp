@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 #include "app/panel.hpp"
+#include "formats/image_limits.hpp"
 #include "transfer/transfer_common.hpp"
 #include "trdos/trdos_conversion.hpp"
 
@@ -26,10 +27,12 @@ Status importFsItemToZx(DataSource& dst, const PanelItem& item) {
   if (!md.FS) return dst.ImportItem(item);
   if (md.FS->IsDir) return Fail(kErrDirectoryNotAllowed);
   if (!hobetaExtension(ToLowerASCII(md.FS->Ext))) return dst.ImportItem(item);
+  // Too long to be Hobeta: a plain file, whose size the destination judges.
+  if (static_cast<std::uint64_t>(md.FS->Size) > MaxImageBytes("Hobeta")) return dst.ImportItem(item);
 
   auto reader = item.GetReader();
   if (!reader) return Errorf("failed to read source: {}", reader.error().message);
-  auto data = (*reader)->ReadAll();
+  auto data = (*reader)->ReadAll(MaxImageBytes("Hobeta"));
   (*reader)->Close();
   if (!data) return Errorf("failed to read data: {}", data.error().message);
 

@@ -34,7 +34,9 @@ class ZIPDataSource : public DataSource, public StringRenamer, public Invalidata
   Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
   Status ImportItem(const PanelItem& item) override;
   Status DeleteItems(App* app, const std::vector<std::string>& ids) override;
-  Result<Bytes> ReadFile(const std::string& id) override;
+  /// An entry's uncompressed size as the archive's central directory gives it.
+  Result<std::uint64_t> FileSize(const std::string& id) override;
+  Result<Bytes> ReadFile(const std::string& id, std::uint64_t limit) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
   Status RenameItem(const std::string& id, const std::string& newName) override;
   void invalidate() override;

@@ -112,7 +112,7 @@ TEST(TRDSource, ItemsByIDAndTheirOperations) {
   ASSERT_TRUE(item);
   EXPECT_EQ((*item)->ID(), (*rows)[1].ID);
   EXPECT_EQ((*item)->String(), "B.C");
-  auto bytes = ReadItemBytes(**item);
+  auto bytes = ReadItemBytes(**item, 64 << 20);
   ASSERT_TRUE(bytes);
   EXPECT_EQ(*bytes, fixtures::Counting(512, 2));
   auto md = (*item)->GetMetadata();
@@ -136,7 +136,7 @@ TEST(TRDSource, ItemsByIDAndTheirOperations) {
   auto nav = o.src->NavigateInto(nullptr, (*rows)[0].ID);
   ASSERT_FALSE(nav);
   EXPECT_EQ(nav.error().message, "item not navigable");
-  EXPECT_EQ(o.src->ReadFile("x").error().message, "ReadFile not applicable for TRD nested");
+  EXPECT_EQ(o.src->ReadFile("x", 1 << 20).error().message, "ReadFile not applicable for TRD nested");
   EXPECT_EQ(o.src->WriteFile("x", Bytes{}).error().message, "WriteFile not applicable for TRD nested");
   EXPECT_TRUE(o.src->GetSortableColumns().empty());
   o.src->Sort(1, false);
@@ -160,10 +160,11 @@ TEST(TRDSource, DeleteFirstOfThreeCompactsAndFreesSectors) {
   EXPECT_EQ(o.src->GetStatusLine(0), fmt::format("Title: TESTDISK | Files: 2 | Free: {} | Del: 0", 2544 - 5));
 }
 
-TEST(TRDSource, DeleteWithNoMatchStillRewrites) {
+TEST(TRDSource, DeleteOfAnIDTheImageNoLongerHoldsWritesNothing) {
   auto o = Open(MakeTRD({CodeFile("ONE", 1)}));
-  ASSERT_TRUE(o.src->DeleteItems(nullptr, {"nothing"}));
-  EXPECT_EQ(o.parent->Writes, 1);
+  EXPECT_EQ(o.src->DeleteItems(nullptr, {"nothing"}).error().message,
+            "nothing has changed on disk since it was listed; nothing was written");
+  EXPECT_EQ(o.parent->Writes, 0);
   EXPECT_EQ(Names(*o.src).size(), 1u);
 }
 
@@ -270,7 +271,7 @@ TEST(TRDSource, RenameChangesOnlyNameAndType) {
 
   auto missing = o.src->RenameZX("7_x", name, 'C');
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().message, "item not found: 7_x");
+  EXPECT_EQ(missing.error().message, "7_x has changed on disk since it was listed; nothing was written");
 }
 
 TEST(TRDSource, WriteBackThroughItem) {
@@ -297,7 +298,7 @@ TEST(TRDSource, WriteBackThroughItem) {
   const Bytes before = o.image();
   auto gone = (*item)->Write(edited);
   ASSERT_FALSE(gone);
-  EXPECT_EQ(gone.error().message, "item index out of bounds");
+  EXPECT_EQ(gone.error().message, "B.C has changed on disk since it was listed; nothing was written");
   EXPECT_EQ(o.image(), before);
 
   // Write failure of the parent.

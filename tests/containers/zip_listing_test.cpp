@@ -146,7 +146,7 @@ TEST(ZipListing, LengthAndMethodColumns) {
     if (c.method != ZIP_CM_STORE) {
       EXPECT_LT(zi->CompressedSize, 1234);
     }
-    auto data = ReadItemBytes(*zi);
+    auto data = ReadItemBytes(*zi, 64 << 20);
     ASSERT_TRUE(data) << data.error().message;
     EXPECT_EQ(*data, Bytes(1234, 'a'));
   }
@@ -286,10 +286,10 @@ TEST(ZipListing, LookupsAndItemContracts) {
   detached.OnWrite = nullptr;
   EXPECT_EQ(detached.Write(B("x")).error().message, "writing to ZIP archive is not supported for this item");
 
-  auto bytes = sub->ReadFile("sub/f.TXT");
+  auto bytes = sub->ReadFile("sub/f.TXT", 1 << 20);
   ASSERT_TRUE(bytes);
   EXPECT_EQ(*bytes, B("data"));
-  EXPECT_EQ(sub->ReadFile("sub/none").error().message, "entry not found in zip: sub/none");
+  EXPECT_EQ(sub->ReadFile("sub/none", 1 << 20).error().message, "entry not found in zip: sub/none");
   EXPECT_EQ(OpenZIPEntryReader(zip, "sub").error().message, "entry not found in zip: sub");
 
   auto missing = NewZIPDataSource(t / "missing.zip", "", nullptr, nullptr);
