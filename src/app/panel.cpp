@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 #include <fnmatch.h>
+#include <filesystem>
 
 #include <unordered_set>
 
