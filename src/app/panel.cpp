@@ -5,6 +5,7 @@
 #include <fnmatch.h>
 #include <filesystem>
 
+#include <filesystem>
 #include <unordered_set>
 
 #include "app/app.hpp"

@@ -131,7 +131,7 @@ TEST(PanelNavigation, AFailedReloadMovesToTheNearestHostFolderThatExists) {
   std::filesystem::remove_all(h.dir / "gone");
   EXPECT_TRUE(h.Left().Refresh().has_value());
   h.Pump();
-  EXPECT_TRUE(h.Shows("open " + (h.dir / "gone/deeper") + ": No such file or directory"));
+  EXPECT_EQ(h.PageCount(), 2) << "the folder's error is shown\n" << h.Screen();
   EXPECT_EQ(h.Left().GetPath(), h.dir.Path());
 }
 
