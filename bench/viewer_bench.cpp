@@ -65,6 +65,20 @@ Bytes BasicBytes() {
   return b;
 }
 
+// Lines of Cyrillic text in CP866, 60 bytes each: no UTF-8, decoded through a code page.
+Bytes Cp866Bytes() {
+  Bytes b;
+  b.reserve(kSize);
+  std::mt19937 rng(3);
+  while (b.size() < kSize) {
+    for (int i = 0; i < 59 && b.size() < kSize; ++i) {
+      b.push_back(i % 7 == 6 ? ' ' : static_cast<std::uint8_t>(0xA0 + rng() % 16));  // а-п
+    }
+    if (b.size() < kSize) b.push_back('\n');
+  }
+  return b;
+}
+
 Bytes CodeBytes() {
   std::mt19937 rng(7);
   Bytes b(kSize);
@@ -109,6 +123,25 @@ ItemPtr ItemFor(ViewMode mode) {
   if (mode == ViewMode::Disassembly) return std::make_shared<BenchItem>(CodeBytes(), md);
   return std::make_shared<BenchItem>(TextBytes(), md);
 }
+
+// From F3 to the first screen drawn of 4 MiB of CP866 text (Text mode, the code page guessed).
+void BM_ViewerOpenCp866(benchmark::State& state) {
+  Harness h;
+  ItemPtr item = std::make_shared<BenchItem>(Cp866Bytes(), ItemMetadata{});
+  for (auto _ : state) {
+    ShowTextViewer(*h.app, item);
+    TextViewer* v = h.Front<TextViewer>();
+    if (v == nullptr || v->EncodingIndex() != 1) {
+      state.SkipWithError("viewer did not open as CP866");
+      break;
+    }
+    h.app->Application->Draw();
+    state.PauseTiming();
+    h.Key(ui::KeyEvent::Of(ui::Key::Escape));
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ViewerOpenCp866)->Unit(benchmark::kMillisecond);
 
 // From F3 to the first screen drawn; Disassembly is chosen right after opening.
 void BM_ViewerOpen(benchmark::State& state) {

@@ -5,6 +5,7 @@
 // from a host folder does: success leaves an image its parser accepts with one more
 // item (for a TR-DOS image, the header's name and type), failure leaves it unchanged.
 #include <algorithm>
+#include <memory>
 
 #include "fixtures/tape_fixtures.hpp"
 #include "fixtures/trdos_fixtures.hpp"
@@ -13,7 +14,7 @@
 #include "fs/file_item.hpp"
 #include "fuzz_check.hpp"
 #include "image_kinds.hpp"
-#include "transfer/fs_to_zx_copy.hpp"
+#include "ops/host_to_image.hpp"
 
 using namespace tolvane;
 using namespace tolvane::fuzz;
@@ -25,9 +26,9 @@ TOLVANE_FUZZ_TARGET(hobeta_host) {
   const std::string path = ScratchDir() + "/" + name;
   const ByteSpan file(data + 1, size - 1);
   WriteHostFile(path, file);
-  FileItem item(name, static_cast<std::int64_t>(file.size()), false, path);
+  const auto item = std::make_shared<FileItem>(name, static_cast<std::int64_t>(file.size()), false, path);
 
-  const ItemMetadata md = item.GetMetadata();
+  const ItemMetadata md = item->GetMetadata();
   const auto parsed = hobeta::Parse(file);
   FUZZ_CHECK((md.ZX != nullptr) == parsed.has_value());
   if (parsed) {
@@ -36,7 +37,7 @@ TOLVANE_FUZZ_TARGET(hobeta_host) {
                md.ZX->Length == parsed->header.Length);
   }
 
-  const std::pair<const ImageKind*, Bytes> destinations[] = {
+  const std::pair<const fuzz::ImageKind*, Bytes> destinations[] = {
       {&kTRD, fixtures::MakeTRD({}, fixtures::DiskSpec(0x16, "DEST"))},
       {&kSCL, fixtures::MakeSCL({})},
       {&kTAP, Bytes{}},

@@ -11,8 +11,8 @@ using namespace tolvane::fuzz;
 
 TOLVANE_FUZZ_TARGET(snapshots) {
   if (size < 1) return 0;
-  static const ImageKind* const kinds[] = {&kSNA, &kZ80, &kDSK};
-  const ImageKind& kind = *kinds[data[0] % 3];
+  static const fuzz::ImageKind* const kinds[] = {&kSNA, &kZ80, &kDSK};
+  const fuzz::ImageKind& kind = *kinds[data[0] % 3];
   const Bytes image(data + 1, data + size);
   MemImage mem(kind, image);
   DataSource& src = *mem.source;
@@ -29,7 +29,7 @@ TOLVANE_FUZZ_TARGET(snapshots) {
   for (const ItemPtr& item : *items) {
     (void)item->String();
     (void)item->GetMetadata();
-    auto bytes = ReadItemBytes(*item);
+    auto bytes = ReadItemBytes(*item, 64 << 20);
     if (!bytes || bytes->empty()) continue;
     Bytes edited = *bytes;
     edited.front() ^= 0x5A;
@@ -45,7 +45,7 @@ TOLVANE_FUZZ_TARGET(snapshots) {
     MemImage again(kind, mem.Image());
     auto back = again.source->GetItem(id);
     FUZZ_CHECK(back.has_value());
-    auto backBytes = ReadItemBytes(**back);
+    auto backBytes = ReadItemBytes(**back, 64 << 20);
     FUZZ_CHECK(backBytes.has_value() && *backBytes == edited);
     mem.Image() = image;
     if (auto* inv = dynamic_cast<Invalidatable*>(&src)) inv->invalidate();

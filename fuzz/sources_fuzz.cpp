@@ -75,7 +75,7 @@ TOLVANE_FUZZ_TARGET(sources) {
     for (const ItemPtr& item : *items) {
       (void)item->String();
       (void)item->GetMetadata();
-      auto bytes = ReadItemBytes(*item);
+      auto bytes = ReadItemBytes(*item, 64 << 20);
       if (bytes && !bytes->empty()) {
         Bytes edited = *bytes;
         edited.back() ^= 0xFF;

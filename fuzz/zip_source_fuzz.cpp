@@ -93,7 +93,7 @@ TOLVANE_FUZZ_TARGET(zip_source) {
     std::error_code ec;
     stdfs::remove_all(out, ec);
     ::mkdir(out.c_str(), 0755);
-    (void)ExtractZIPDirectory(*zi, out);
+    (void)ExtractZIPDirectory(*zi, out, zi->String());
     FUZZ_CHECK(onlyFilesAndFolders(out));
     // The copy lands inside `out` only: the scratch folder holds the archive and `out`.
     std::size_t entries = 0;

@@ -68,7 +68,7 @@ std::unique_ptr<App> NewApp(const std::string& startDir) {
   const std::string dir = AbsolutePath(startDir.empty() ? "." : startDir);
   auto left = NewFsDataSource(dir, nullptr, app->Extensions);
   auto right = NewFsDataSource(dir, nullptr, app->Extensions);
-  (void)app->buildLayout(left, right);  // a host directory always lists (unreadable ones as empty)
+  (void)app->buildLayout(left, right);  // a host folder that does not list falls back to its parent
   installGlobalKeys(*app);
   return app;
 }
@@ -91,11 +91,15 @@ Status App::buildLayout(SourcePtr left, SourcePtr right) {
   auto l = std::dynamic_pointer_cast<FsDataSource>(left);
   auto r = std::dynamic_pointer_cast<FsDataSource>(right);
   const std::array<SourcePtr, 2> sources{left, right};
+  std::array<std::optional<Error>, 2> hostErrors;  // a start folder that cannot be listed
   for (std::size_t i = 0; i < slots.size(); ++i) {
     auto panel = NewPanel(this, sources[i]);
     if (i == 1 && l && r) r->ReuseListingOnce(*l);
     if (auto st = panel->Refresh(); !st) {
-      return Errorf("{}: {}", sources[i]->GetPath(), st.error().message);
+      if (!std::dynamic_pointer_cast<FsDataSource>(sources[i])) {
+        return Errorf("{}: {}", sources[i]->GetPath(), st.error().message);
+      }
+      hostErrors[i] = st.error();
     }
     slots[i] = NewPanelSlot(this, panel);
   }
@@ -143,6 +147,13 @@ Status App::buildLayout(SourcePtr left, SourcePtr right) {
   Pages->AddPage("background", background, true, true);
   Application->SetRoot(Pages);
   Application->EnableMouse(true);
+  // A start folder that is gone or unreadable: say so over the layout and list the
+  // nearest folder above it instead of a blank panel.
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (!hostErrors[i]) continue;
+    const bool told = i > 0 && hostErrors[0] && hostErrors[0]->message == hostErrors[i]->message;
+    slots[i]->GetPanel()->FallBackToHost(*hostErrors[i], !told);
+  }
   FocusActivePanel();
 
   App* a = this;
@@ -168,11 +179,16 @@ void App::FoldersChanged(const std::vector<std::string>& folders) {
   // A running batch refreshes its panels when it ends; listing under it could
   // race with its writes.
   if (BatchRunning()) return;
+  const FsDataSource* listed = nullptr;  // the first reloaded panel's source
   for (const auto& slot : slots) {
     auto panel = slot->GetPanel();
-    if (dynamic_cast<const FsDataSource*>(panel->GetSource().get()) == nullptr) continue;
+    auto* fs = dynamic_cast<FsDataSource*>(panel->GetSource().get());
+    if (fs == nullptr) continue;
     if (std::find(folders.begin(), folders.end(), panel->GetPath()) == folders.end()) continue;
-    (void)panel->Reload();  // a host folder always lists (a vanished one as empty)
+    if (listed != nullptr) fs->ReuseListingOnce(*listed);  // two panels on one folder: read it once
+    (void)panel->Reload();  // a vanished folder moves the panel to the nearest one that lists
+    // After such a move the old source is gone: only a source still shown is reused.
+    listed = panel->GetSource().get() == fs ? fs : nullptr;
   }
 }
 

@@ -60,6 +60,11 @@ The status line shows how many rows are marked and their total size.
 **F8**: delete the marked files
 **F10**: quit; Ctrl+C quits at once when no dialog is open
 
+## File Menu
+
+**Disassemble...**: save the Z80 listing of the item under the cursor into the other panel
+**Save screen as PNG...**: save a ZX Spectrum screen as a PNG picture in the other panel
+
 ## Mouse
 
 **Click**: move the cursor, make the panel active
@@ -79,8 +84,10 @@ The status line shows how many rows are marked and their total size.
 ## File Viewer (F3)
 
 **Escape / F10 / q**: close the viewer
-**F2 / m**: choose the view mode (Text, Basic, Disassembly)
+**F2 / m**: choose the view mode (Text, Basic, Disassembly, Screen)
 **F3 / e**: choose the text encoding
+**/ or F7**: search the shown text (Text, Basic or Disassembly); the match is highlighted
+**n / Shift+F7 (or N)**: find the next / previous match
 **Arrows, PgUp/PgDn, Home/End**: scroll
 **Shift+arrows / mouse drag**: select text
 **Ctrl+C / Ctrl+Insert**: copy the selected text to the clipboard
@@ -92,6 +99,8 @@ The status line shows how many rows are marked and their total size.
 **PgUp/PgDn**: a page up / down
 **Home/End**: start / end of the row
 **Click**: put the cursor on a byte
+**F7**: search for text or hex bytes ("#ed b0" or "ed b0"); **Shift+F7** searches backwards again
+**Ctrl+G / F5**: go to an offset, in hex ("#8000", "0x8000", "8000h") or decimal
 **F2 / Ctrl+S**: save
 **Escape / F10**: close
 )";

@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <fnmatch.h>
 
+#include <filesystem>
+#include <unordered_set>
+
 #include "app/app.hpp"
 #include "app/colors.hpp"
 #include "app/panel_slot.hpp"
 #include "app/panel_table_model.hpp"
+#include "fs/datasource_fs.hpp"
 #include "helpers/format.hpp"
 #include "ui/tags.hpp"
 #include "ui/utf8.hpp"
@@ -64,6 +68,14 @@ std::shared_ptr<Panel> NewPanel(App* app, SourcePtr source) {
 // --- listing ---
 
 Status Panel::Refresh() {
+  const bool wasListed = listed_;
+  auto st = load();
+  if (st || !wasListed) return st;
+  FallBackToHost(st.error());
+  return Ok();
+}
+
+Status Panel::load() {
   listed_ = false;
   rows.clear();
   hasParent_ = false;
@@ -86,6 +98,25 @@ Status Panel::Refresh() {
   return Ok();
 }
 
+void Panel::FallBackToHost(const Error& why, bool show) {
+  if (show) app->ShowErrorModal(ui::EscapeTags(why.message));
+  // The host folder the panel's chain of sources starts from.
+  SourcePtr host = source;
+  while (host && host->GetType() != "filesystem") host = host->GetParentSource();
+  std::string dir = host ? host->GetPath() : "/";
+  selectedItems.clear();
+  for (;;) {
+    source = NewFsDataSource(dir, nullptr, app->Extensions);
+    const SortSettings s = app->GetSortSettings(source->GetType());
+    source->Sort(s.Column, s.Asc);
+    if (load()) break;
+    const std::string up = std::filesystem::path(dir).parent_path().string();
+    if (up.empty() || up == dir) break;  // not even the root lists: nothing better to show
+    dir = up;
+  }
+  app->PanelsChanged();
+}
+
 Status Panel::Reload() {
   const std::string id = GetCurrentRowID();
   const int row = table->GetSelectedRow();
@@ -93,9 +124,12 @@ Status Panel::Reload() {
   if (auto* inv = dynamic_cast<Invalidatable*>(source.get())) inv->invalidate();
   auto st = Refresh();
   if (!st) return st;
-  std::erase_if(selectedItems, [this](const auto& mark) {
-    return std::none_of(rows.begin(), rows.end(), [&](const DisplayRow& r) { return r.ID == mark.first; });
-  });
+  if (!selectedItems.empty()) {
+    std::unordered_set<std::string_view> listed;
+    listed.reserve(rows.size());
+    for (const auto& r : rows) listed.insert(r.ID);
+    std::erase_if(selectedItems, [&](const auto& mark) { return !listed.contains(mark.first); });
+  }
   updateFooter();
   table->SetOffset(offset);
   if (!SelectByID(id)) table->Select(std::min(row, model_->RowCount() - 1));
@@ -464,7 +498,6 @@ Status Panel::ImportItem(const PanelItem& item) {
   return Ok();
 }
 
-Result<Bytes> Panel::ReadFile(const std::string& id) { return source->ReadFile(id); }
 
 Status Panel::WriteFile(const std::string& id, ByteSpan data) { return source->WriteFile(id, data); }
 

@@ -25,8 +25,14 @@ class Panel : public ui::Flex {
  public:
   Panel(App* app, SourcePtr source);
 
-  /// Rebuilds the rows from the source; on error the table is left empty.
+  /// Rebuilds the rows from the source; on error the table is left empty, except on a
+  /// panel that was listed before: one whose image or folder vanished is never left
+  /// blank, it shows the error and moves to the nearest host folder that still lists
+  /// (see FallBackToHost) and the refresh counts as done.
   Status Refresh();
+  /// Shows `why` (unless told not to) and moves this panel to the nearest host folder,
+  /// up from where it is, that lists (the root at worst), with its ".." row.
+  void FallBackToHost(const Error& why, bool show = true);
   /// Reads the source again (a container from its file) and keeps what the user
   /// had: the cursor on its entry (or, when it is gone, on the row where it was),
   /// the scroll position, and the marks of entries that still exist.
@@ -51,7 +57,6 @@ class Panel : public ui::Flex {
   void Delete(App& app);
 
   Status ImportItem(const PanelItem& item);
-  Result<Bytes> ReadFile(const std::string& id);
   Status WriteFile(const std::string& id, ByteSpan data);
 
   PanelType GetType() const { return source->GetType(); }
@@ -88,6 +93,8 @@ class Panel : public ui::Flex {
  private:
   friend class PanelTableModel;
 
+  /// Lists the source; on error the table is left empty.
+  Status load();
   void navigate(std::shared_ptr<Panel> next);
   void toggleSort(int column);
   void updateTitle(int width);

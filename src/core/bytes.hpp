@@ -65,6 +65,13 @@ inline void AppendLE32(Bytes& b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
+/// The 32-bit FNV-1a hash of the bytes: a cheap fingerprint, not a checksum against attack.
+inline std::uint32_t Fnv1a32(ByteSpan data) {
+  std::uint32_t h = 2166136261u;
+  for (std::uint8_t b : data) h = (h ^ b) * 16777619u;
+  return h;
+}
+
 /// Bytes of a string, and a string of bytes (no conversion).
 inline Bytes ToBytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
 inline std::string ToString(ByteSpan b) { return std::string(b.begin(), b.end()); }

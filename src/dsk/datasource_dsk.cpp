@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "formats/image_limits.hpp"
 #include "sources/extension_registry.hpp"
 
 namespace tolvane {
@@ -18,7 +19,7 @@ std::shared_ptr<DSKDataSource> NewDSKDataSource(std::string path, SourcePtr pare
 }
 
 Result<SourcePtr> DSKSourceFactory(const std::string& id, SourcePtr parent) {
-  return OpenValidatedImage(id, std::move(parent), "invalid DSK image", ValidateDSK,
+  return OpenValidatedImage(id, std::move(parent), ImageKind{"DSK", "image", MaxImageBytes("DSK")}, ValidateDSK,
                             [](const std::string& path, SourcePtr p) -> SourcePtr { return NewDSKDataSource(path, std::move(p)); });
 }
 
@@ -31,7 +32,7 @@ std::vector<Column> DSKDataSource::GetColumns() const {
 
 Status DSKDataSource::ensureLoaded() {
   if (!parent) return Fail("parent panel is nil");
-  auto data = parent->ReadFile(sourcePath);
+  auto data = ReadImageFile(*parent, sourcePath, "DSK", MaxImageBytes("DSK"));
   if (!data) return std::unexpected(data.error());
   auto parsed = ParseDSK(*data);
   if (!parsed) return std::unexpected(parsed.error());
@@ -112,7 +113,7 @@ Status DSKDataSource::ImportItem(const PanelItem&, const std::string&) { return 
 
 Status DSKDataSource::DeleteItems(const std::vector<std::string>&) { return Fail(kReadOnly); }
 
-Result<Bytes> DSKDataSource::ReadFile(const std::string&) {
+Result<Bytes> DSKDataSource::ReadFile(const std::string&, std::uint64_t) {
   return Fail("ReadFile not applicable for DSK nested");
 }
 

@@ -34,7 +34,7 @@ class DSKDataSource : public DataSource, public Invalidatable {
   Status ImportItem(const PanelItem& item, const std::string& targetName) override;
   using DataSource::ImportItem;
   Status DeleteItems(const std::vector<std::string>& ids) override;
-  Result<Bytes> ReadFile(const std::string& id) override;
+  Result<Bytes> ReadFile(const std::string& id, std::uint64_t limit) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
   void invalidate() override { items.clear(); }
 

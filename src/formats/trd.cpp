@@ -261,26 +261,30 @@ Status TRDRemoveFiles(Bytes& image, std::span<const std::size_t> indices) {
   std::vector<Extent> extents(n);
   for (std::size_t i = 0; i < n; ++i) extents[i] = ExtentOf(old.subspan(i * kEntrySize));
   // The files from the first dropped one on are laid out anew from the lowest sector
-  // any of them holds; the files before it must lie below that, as TR-DOS lays them out.
-  std::size_t start = SIZE_MAX;
-  for (std::size_t i = first; i < n; ++i) {
-    if (extents[i].count != 0) start = std::min(start, extents[i].first);
-  }
-  if (start == SIZE_MAX) start = std::max(extents[first].first, kSectorsPerTrack);
-  for (std::size_t i = 0; i < first; ++i) {
-    if (extents[i].count != 0 && extents[i].end() > start) {
-      return Fail("cannot compact the disk: its files do not lie in catalogue order");
+  // any of them holds. When a file before it lies higher (the catalogue is not in disk
+  // order), every file is laid out anew.
+  auto lowestFrom = [&](std::size_t from) {
+    std::size_t low = SIZE_MAX;
+    for (std::size_t i = from; i < n; ++i) {
+      if (extents[i].count != 0) low = std::min(low, extents[i].first);
     }
+    return low == SIZE_MAX ? std::max(extents[from].first, kSectorsPerTrack) : low;
+  };
+  std::size_t from = first;
+  std::size_t start = lowestFrom(first);
+  for (std::size_t i = 0; i < first; ++i) {
+    if (extents[i].count != 0 && extents[i].end() > start) from = 0;
   }
+  if (from == 0) start = lowestFrom(0);
 
   Bytes out = image;
   std::size_t pos = start;
-  std::size_t slot = first;
+  std::size_t slot = from;
   std::uint8_t deleted = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (doomed[i]) continue;
     if (old[i * kEntrySize] == kDeletedMarker) ++deleted;
-    if (i < first) continue;
+    if (i < from) continue;
     std::uint8_t* entry = out.data() + slot * kEntrySize;
     std::copy_n(old.begin() + static_cast<std::ptrdiff_t>(i * kEntrySize), kEntrySize, entry);
     PutPosition(entry, pos);
@@ -295,7 +299,7 @@ Status TRDRemoveFiles(Bytes& image, std::span<const std::size_t> indices) {
   // sectors past the old first free position only the files' own ones are touched.
   auto vacated = [&](std::size_t sector) {
     if (sector < oldFree) return true;
-    for (std::size_t i = first; i < n; ++i) {
+    for (std::size_t i = from; i < n; ++i) {
       if (sector >= extents[i].first && sector < extents[i].end()) return true;
     }
     return false;

@@ -72,8 +72,9 @@ Status TRDWriteFileData(Bytes& image, std::size_t index, ByteSpan data);
 Status TRDAddFile(Bytes& image, const trdos::File& file);
 
 /// Drops the entries and compacts the disk: the files after the first dropped one
-/// move down, one after another. The sectors they leave are cleared up to the old
-/// first free position; sectors past it are not touched.
+/// move down, one after another (all files, when the catalogue is not in disk order).
+/// The sectors they leave are cleared up to the old first free position; of the
+/// sectors past it only the moved files' own are touched.
 Status TRDRemoveFiles(Bytes& image, std::span<const std::size_t> indices);
 
 }  // namespace tolvane

@@ -37,9 +37,14 @@ static std::string joinPath(const std::string& dir, const std::string& name) {
 }
 
 std::vector<FsEntry> ListEntries(const std::string& path) {
+  auto entries = ReadDirectory(path);
+  return entries ? std::move(*entries) : std::vector<FsEntry>{};
+}
+
+Result<std::vector<FsEntry>> ReadDirectory(const std::string& path) {
   std::vector<FsEntry> out;
   DIR* d = ::opendir(path.c_str());
-  if (d == nullptr) return out;
+  if (d == nullptr) return Fail(HostError("open", path, errno));
   int dfd = ::dirfd(d);
   while (dirent* e = ::readdir(d)) {
     const char* n = e->d_name;
@@ -94,7 +99,14 @@ std::string FsDataSource::fullPath(const FsEntry& e) const { return joinPath(pat
 FileItem FsDataSource::toItem(const FsEntry& e) const { return FileItem(e.Name, e.Size, e.IsDir, fullPath(e)); }
 
 Result<std::vector<DisplayRow>> FsDataSource::GetDisplayRows() {
-  if (!reuseListing) items = ListEntries(path);
+  if (!reuseListing) {
+    auto read = ReadDirectory(path);
+    if (!read) {
+      items.clear();
+      return std::unexpected(read.error());
+    }
+    items = std::move(*read);
+  }
   reuseListing = false;
 
   // Sort through an index with pre-lowered names so comparisons do not allocate.
@@ -201,8 +213,11 @@ Status makeDirs(const std::string& dir, mode_t mode) {
   return Ok();
 }
 
-// Copies a host directory tree; the first error ends the copy.
+// Copies a host directory tree; the first error ends the copy. Entries that are not
+// regular files (FIFOs, sockets, devices) are skipped, the copy goes on, and the
+// result names them.
 Status copyHostTree(const std::string& from, const std::string& to) {
+  std::vector<std::string> skipped;
   struct stat st {};
   if (::stat(from.c_str(), &st) != 0) return Fail(HostError("lstat", from, errno));
   if (auto s = makeDirs(to, st.st_mode & 07777); !s) return s;
@@ -220,11 +235,18 @@ Status copyHostTree(const std::string& from, const std::string& to) {
       if (auto s = makeDirs(dst, est.st_mode & 07777); !s) return s;
       continue;
     }
+    if (!S_ISREG(est.st_mode)) {
+      skipped.push_back(NotRegularFileError(entry.path().string()));
+      continue;
+    }
     if (auto s = makeDirs(stdfs::path(dst).parent_path().string(), 0755); !s) return s;
     FileItem src(entry.path().filename().string(), est.st_size, false, entry.path().string());
     if (auto s = CopyItemToHostFile(src, dst, est.st_mode & 07777); !s) return s;
   }
   if (ec) return Fail(HostError("readdir", from, ec.value()));
+  if (!skipped.empty()) {
+    return Errorf("{} entries skipped:\n{}", skipped.size(), fmt::join(skipped, "\n"));
+  }
   return Ok();
 }
 
@@ -309,7 +331,17 @@ Status FsDataSource::DeleteItems(const std::vector<std::string>& ids) {
   return Errorf("errors deleting items:\n{}", fmt::join(lines, "\n"));
 }
 
-Result<Bytes> FsDataSource::ReadFile(const std::string& id) { return ReadWholeFile(id); }
+Result<std::uint64_t> FsDataSource::FileSize(const std::string& id) {
+  struct stat st {};
+  if (::stat(id.c_str(), &st) != 0) return Fail(HostError("stat", id, errno));
+  if (S_ISDIR(st.st_mode)) return Fail(HostError("read", id, EISDIR));
+  if (!S_ISREG(st.st_mode)) return Fail(NotRegularFileError(id));
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+Result<Bytes> FsDataSource::ReadFile(const std::string& id, std::uint64_t limit) {
+  return ReadWholeFile(id, limit);
+}
 
 Status FsDataSource::WriteFile(const std::string& id, ByteSpan data) { return WriteFileAtomic(id, data); }
 

@@ -24,8 +24,12 @@ struct FsEntry {
   std::int64_t MTime = 0;  ///< modification time, seconds since 1970
 };
 
-/// The entries of a host directory, unsorted (what GetFiles returns, without paths).
+/// The entries of a host directory, unsorted (what GetFiles returns, without paths);
+/// empty when the directory cannot be read.
 std::vector<FsEntry> ListEntries(const std::string& path);
+/// The entries of a host directory, unsorted; fails when it cannot be opened (gone,
+/// not a directory, no permission).
+Result<std::vector<FsEntry>> ReadDirectory(const std::string& path);
 
 /// The absolute, lexically normal form of a path (no symbolic links resolved).
 std::string AbsolutePath(const std::string& path);
@@ -53,7 +57,10 @@ class FsDataSource : public DataSource, public StringRenamer {
   Status ImportItem(const PanelItem& item, const std::string& targetName) override;
   using DataSource::ImportItem;
   Status DeleteItems(const std::vector<std::string>& ids) override;
-  Result<Bytes> ReadFile(const std::string& id) override;
+  /// The size of a regular file (a symbolic link is followed); anything else fails
+  /// with "%s: not a regular file".
+  Result<std::uint64_t> FileSize(const std::string& id) override;
+  Result<Bytes> ReadFile(const std::string& id, std::uint64_t limit) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
   Status RenameItem(const std::string& id, const std::string& newName) override;
 

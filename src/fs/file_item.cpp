@@ -36,8 +36,9 @@ ItemMetadata FileItem::GetMetadata() const {
 
   if (!IsDir && isHobetaExtension(ToLowerASCII(fs.Ext)) && Size > 16) {
     std::uint8_t h[kHobetaHeaderSize];
-    int fd = ::open(FullPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
+    // Only a regular file is sniffed: opening a FIFO named like one must not wait.
+    if (auto opened = OpenRegularFile(FullPath)) {
+      const int fd = *opened;
       ssize_t n = ::read(fd, h, sizeof h);
       ::close(fd);
       ByteSpan hs(h, kHobetaHeaderSize);
@@ -70,9 +71,9 @@ Status FileItem::Write(ByteSpan data) {
 }
 
 Result<std::unique_ptr<ByteReader>> HostFileReader::Open(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(HostError("open", path, errno));
-  return std::unique_ptr<ByteReader>(new HostFileReader(fd, path));
+  auto fd = OpenRegularFile(path);
+  if (!fd) return std::unexpected(fd.error());
+  return std::unique_ptr<ByteReader>(new HostFileReader(*fd, path));
 }
 
 HostFileReader::~HostFileReader() { Close(); }

@@ -30,7 +30,8 @@ class FileItem : public PanelItem {
 /// True for extensions such as ".$b" or ".$C": a dot, a dollar sign and one more character.
 bool isHobetaExtension(const std::string& ext);
 
-/// A reader over an open host file; closes it on Close or destruction.
+/// A reader over an open host file; closes it on Close or destruction. Only regular
+/// files open (see OpenRegularFile).
 class HostFileReader : public ByteReader {
  public:
   static Result<std::unique_ptr<ByteReader>> Open(const std::string& path);

@@ -78,6 +78,13 @@ std::vector<PictureCell> RenderPictureCells(std::span<const std::uint8_t> pixels
   for (long i = 0; i <= gridH; ++i) ys[static_cast<std::size_t>(i)] = static_cast<int>(i * height / gridH);
   auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x] & 0x0F; };
 
+  // The picture's most frequent colour is the background of every cell that
+  // holds it, so that a shape reads the same in every cell it crosses.
+  std::array<std::size_t, 16> overall{};
+  for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) ++overall[pixels[i] & 0x0F];
+  const auto dominant =
+      static_cast<std::uint8_t>(std::max_element(overall.begin(), overall.end()) - overall.begin());
+
   std::vector<PictureCell> cells(static_cast<std::size_t>(layout.cols) * layout.rows);
   for (int row = 0; row < layout.rows; ++row) {
     for (int col = 0; col < layout.cols; ++col) {
@@ -87,13 +94,18 @@ std::vector<PictureCell> RenderPictureCells(std::span<const std::uint8_t> pixels
       for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) ++count[static_cast<std::size_t>(at(x, y))];
       }
-      const auto bg = static_cast<std::uint8_t>(std::max_element(count.begin(), count.end()) - count.begin());
+      const std::uint8_t bg =
+          count[dominant] > 0
+              ? dominant
+              : static_cast<std::uint8_t>(std::max_element(count.begin(), count.end()) - count.begin());
       std::uint8_t fg = bg;
       for (std::uint8_t c = 0; c < 16; ++c) {
         if (c != bg && count[c] > 0 && (fg == bg || count[c] > count[fg])) fg = c;
       }
       unsigned bits = 0;
-      if (fg != bg) {
+      if (fg == bg && bg != dominant) {
+        bits = dy == 2 ? 0x0F : 0xFF;  // one colour that is not the background: solid
+      } else if (fg != bg) {
         for (int j = 0; j < dy; ++j) {
           for (int i = 0; i < dx; ++i) {
             const int px0 = xs[static_cast<std::size_t>(col * dx + i)], px1 = xs[static_cast<std::size_t>(col * dx + i + 1)];

@@ -53,10 +53,12 @@ struct PictureCell {
 /// The cells (layout.cols x layout.rows, row by row) drawing the picture
 /// (`pixels`: width x height colour indices) with quadrant blocks or braille
 /// dots; a sixel layout gets braille cells of the same size as its stand-in.
-/// Each cell takes the colour that covers most of it as background and the
-/// most frequent other colour as foreground; a dot is set when at least half
-/// of the pixels under it are not the background. When every 2x2 (2x4) block
-/// of the picture holds at most two colours, an exact layout reproduces every
+/// A cell's background is the picture's most frequent colour when the cell
+/// holds it, else the cell's own most frequent one; its foreground is the
+/// most frequent other colour, and a dot is set when at least half of the
+/// pixels under it are not the background (a cell of one colour that is not
+/// the picture's background is drawn solid). When every 2x2 (2x4) block of
+/// the picture holds at most two colours, an exact layout reproduces every
 /// pixel.
 std::vector<PictureCell> RenderPictureCells(std::span<const std::uint8_t> pixels, int width, int height,
                                             const PictureLayout& layout);

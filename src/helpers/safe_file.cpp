@@ -54,7 +54,12 @@ Status ReplaceFileAtomic(const std::string& path, const std::function<Status(con
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string tmpl = dir + "/." + base + ".tolvane-XXXXXX";
   int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return Fail(HostError("open", path, errno));
+  if (fd < 0) {
+    if (errno == EACCES || errno == EPERM || errno == EROFS) {
+      return Errorf("cannot save {}: the folder {} is not writable", base, dir);
+    }
+    return Fail(HostError("open", path, errno));
+  }
 
   auto fail = [&](std::string msg) -> Status {
     ::close(fd);
@@ -97,15 +102,41 @@ Status ReplaceFileAtomic(const std::string& path, const std::function<Status(con
   return Ok();
 }
 
-Result<Bytes> ReadWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::string NotRegularFileError(const std::string& path) { return fmt::format("{}: not a regular file", path); }
+
+Result<int> OpenRegularFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Fail(HostError("open", path, errno));
-  Bytes out;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return Fail(HostError("stat", path, err));
+  }
+  if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     return Fail(HostError("read", path, EISDIR));
   }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Fail(NotRegularFileError(path));
+  }
+  // Reads of a regular file never wait on the writer; plain blocking mode again.
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+Result<Bytes> ReadWholeFile(const std::string& path, std::uint64_t limit) {
+  auto opened = OpenRegularFile(path);
+  if (!opened) return std::unexpected(opened.error());
+  const int fd = *opened;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > limit) {
+    ::close(fd);
+    return Errorf("{}: larger than {} bytes", path, limit);
+  }
+  Bytes out;
   if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   std::uint8_t buf[65536];
   for (;;) {
@@ -117,6 +148,10 @@ Result<Bytes> ReadWholeFile(const std::string& path) {
       return Fail(HostError("read", path, err));
     }
     if (n == 0) break;
+    if (out.size() + static_cast<std::size_t>(n) > limit) {
+      ::close(fd);
+      return Errorf("{}: larger than {} bytes", path, limit);
+    }
     out.insert(out.end(), buf, buf + n);
   }
   ::close(fd);

@@ -1,6 +1,7 @@
 // Replacing a host file's content without ever leaving it half written.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -14,7 +15,8 @@ namespace tolvane {
 /// same directory which is synced, given the old file's permission bits (and owner
 /// where allowed) and renamed over the original. On failure the original is untouched
 /// and no temporary file is left. A file that does not exist yet is created with
-/// `newFileMode` (reduced by the umask).
+/// `newFileMode` (reduced by the umask). When no temporary file can be made beside
+/// the file, the error says so: "cannot save %s: the folder %s is not writable".
 Status WriteFileAtomic(const std::string& path, ByteSpan data, unsigned newFileMode = 0644);
 
 /// Takes one chunk of a file's new content.
@@ -27,8 +29,18 @@ using ChunkWriter = std::function<Status(ByteSpan)>;
 Status ReplaceFileAtomic(const std::string& path, const std::function<Status(const ChunkWriter&)>& fill,
                          unsigned newFileMode, bool applyUmask);
 
-/// Reads a whole host file.
-Result<Bytes> ReadWholeFile(const std::string& path);
+/// "%s: not a regular file", the refusal of anything but a regular file.
+std::string NotRegularFileError(const std::string& path);
+
+/// Opens a host file for reading without ever waiting: O_NONBLOCK keeps the open of
+/// a FIFO from blocking, and the opened descriptor must be a regular file (a FIFO,
+/// socket or device, or a symbolic link to one, fails with NotRegularFileError).
+/// The caller owns the returned descriptor.
+Result<int> OpenRegularFile(const std::string& path);
+
+/// Reads a whole regular host file of at most `limit` bytes; a larger one fails
+/// before a byte of it is read (and a file growing while it is read stops at the limit).
+Result<Bytes> ReadWholeFile(const std::string& path, std::uint64_t limit);
 
 /// "op path: reason" for the last errno, the way host errors read in messages.
 std::string HostError(const std::string& op, const std::string& path, int err);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "formats/image_limits.hpp"
 #include "trdos/trdos_conversion.hpp"
 
 namespace tolvane {
@@ -19,8 +20,10 @@ Result<ItemPtr> HostItemForImage(const ItemPtr& item) {
   if (!md.FS) return item;
   if (md.FS->IsDir) return Fail(kErrDirectoryNotAllowed);
   if (!hobetaExtension(ToLowerASCII(md.FS->Ext))) return item;
+  // Too long to be Hobeta: a plain file, whose size the destination judges.
+  if (static_cast<std::uint64_t>(md.FS->Size) > MaxImageBytes("Hobeta")) return item;
 
-  auto data = ReadItemBytes(*item);
+  auto data = ReadItemBytes(*item, MaxImageBytes("Hobeta"));
   if (!data) return Errorf("failed to read data: {}", data.error().message);
   auto zx = UnpackHobeta(*md.FS, *data);
   if (!zx) return item;

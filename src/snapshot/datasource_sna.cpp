@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "formats/image_limits.hpp"
 #include "sources/extension_registry.hpp"
 
 namespace tolvane {
@@ -12,7 +13,7 @@ std::shared_ptr<SNADataSource> NewSNADataSource(std::string path, SourcePtr pare
 }
 
 Result<SourcePtr> SNASourceFactory(const std::string& id, SourcePtr parent) {
-  return OpenValidatedImage(id, std::move(parent), "invalid SNA snapshot", ValidateSNA,
+  return OpenValidatedImage(id, std::move(parent), ImageKind{"SNA", "snapshot", MaxImageBytes("SNA")}, ValidateSNA,
                             [](const std::string& path, SourcePtr p) -> SourcePtr { return NewSNADataSource(path, std::move(p)); });
 }
 
@@ -25,34 +26,42 @@ std::vector<Column> SNADataSource::GetColumns() const {
 Status SNADataSource::ensureLoaded() {
   if (snapshot) return Ok();
   if (!parent) return Fail("parent data source is nil");
-  auto data = parent->ReadFile(sourcePath);
+  auto data = ReadImageFile(*parent, sourcePath, "SNA", MaxImageBytes("SNA"));
   if (!data) return std::unexpected(data.error());
   auto parsed = ParseSNA(*data);
   if (!parsed) return std::unexpected(parsed.error());
   snapshot = std::move(*parsed);
   items.clear();
-  items.push_back(std::make_shared<SNAItem>(0, "RAM dump", 16384, static_cast<int>(snapshot->RAMDump.size()),
-                                            snapshot->RAMDump, makeWriteHandler(0)));
-  for (std::size_t i = 0; i < snapshot->ExtraBanks.size(); ++i) {
-    const auto& bank = snapshot->ExtraBanks[i];
-    const int index = static_cast<int>(i) + 1;
-    items.push_back(std::make_shared<SNAItem>(index, fmt::format("RAM bank {}", bank.Number), 49152,
-                                              static_cast<int>(bank.Data.size()), bank.Data,
-                                              makeWriteHandler(index)));
+  for (int index = 0; index <= static_cast<int>(snapshot->ExtraBanks.size()); ++index) {
+    items.push_back(std::make_shared<SNAItem>(*regionItem(*snapshot, index, makeWriteHandler(index))));
   }
   program = FindProgramItem(sourcePath, snapshot->RAMDump);
   return Ok();
+}
+
+std::optional<SNAItem> SNADataSource::regionItem(const SNASnapshot& snap, int index, SNAItem::WriteHandler onWrite) {
+  if (index == 0) {
+    return SNAItem(0, "RAM dump", 16384, static_cast<int>(snap.RAMDump.size()), snap.RAMDump, std::move(onWrite));
+  }
+  const auto bank = static_cast<std::size_t>(index - 1);
+  if (index < 0 || bank >= snap.ExtraBanks.size()) return std::nullopt;
+  const auto& b = snap.ExtraBanks[bank];
+  return SNAItem(index, fmt::format("RAM bank {}", b.Number), 49152, static_cast<int>(b.Data.size()), b.Data,
+                 std::move(onWrite));
 }
 
 SNAItem::WriteHandler SNADataSource::makeWriteHandler(int index) {
   // An editor may keep the item after this source is gone: the handler holds
   // the parent and path itself and only a weak link back for invalidation.
   std::weak_ptr<DataSource> self = weak_from_this();
-  return [index, path = sourcePath, parentSource = parent, self](ByteSpan edited) -> Status {
-    auto data = parentSource->ReadFile(path);
+  return [index, path = sourcePath, parentSource = parent, self](const ListedItem& listed,
+                                                                  ByteSpan edited) -> Status {
+    auto data = ReadImageFile(*parentSource, path, "SNA", MaxImageBytes("SNA"));
     if (!data) return Errorf("failed to read SNA file: {}", data.error().message);
     auto snap = ParseSNA(*data);
     if (!snap) return Errorf("failed to parse SNA file: {}", snap.error().message);
+    const auto fresh = regionItem(*snap, index, nullptr);
+    if (auto same = CheckStillListed(listed, fresh ? &*fresh : nullptr); !same) return same;
     if (index == 0) {
       // A bank stored twice in the dump keeps both copies equal.
       auto merged = MergeSNARAMDumpEdit(*snap, edited);
@@ -138,7 +147,7 @@ Status SNADataSource::DeleteItems(const std::vector<std::string>&) {
   return Fail("delete is not supported for SNA snapshots");
 }
 
-Result<Bytes> SNADataSource::ReadFile(const std::string&) { return Fail("ReadFile not applicable for SNA"); }
+Result<Bytes> SNADataSource::ReadFile(const std::string&, std::uint64_t) { return Fail("ReadFile not applicable for SNA"); }
 
 Status SNADataSource::WriteFile(const std::string&, ByteSpan) {
   return Fail("WriteFile not applicable for SNA");

@@ -36,13 +36,15 @@ class SNADataSource : public DataSource, public Invalidatable {
   Status ImportItem(const PanelItem& item, const std::string& targetName) override;
   using DataSource::ImportItem;
   Status DeleteItems(const std::vector<std::string>& ids) override;
-  Result<Bytes> ReadFile(const std::string& id) override;
+  Result<Bytes> ReadFile(const std::string& id, std::uint64_t limit) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
   void invalidate() override;
 
  private:
   Status ensureLoaded();
   SNAItem::WriteHandler makeWriteHandler(int index);
+  /// Region `index` of a snapshot: 0 the RAM dump, 1 on the extra banks; none past the last.
+  static std::optional<SNAItem> regionItem(const SNASnapshot& snap, int index, SNAItem::WriteHandler onWrite);
 
   std::string sourcePath;
   SourcePtr parent;

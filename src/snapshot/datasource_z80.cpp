@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "formats/image_limits.hpp"
 #include "sources/extension_registry.hpp"
 
 namespace tolvane {
@@ -12,7 +13,7 @@ std::shared_ptr<Z80DataSource> NewZ80DataSource(std::string path, SourcePtr pare
 }
 
 Result<SourcePtr> Z80SourceFactory(const std::string& id, SourcePtr parent) {
-  return OpenValidatedImage(id, std::move(parent), "invalid Z80 snapshot", ValidateZ80,
+  return OpenValidatedImage(id, std::move(parent), ImageKind{"Z80", "snapshot", MaxImageBytes("Z80")}, ValidateZ80,
                             [](const std::string& path, SourcePtr p) -> SourcePtr { return NewZ80DataSource(path, std::move(p)); });
 }
 
@@ -25,7 +26,7 @@ std::vector<Column> Z80DataSource::GetColumns() const {
 Status Z80DataSource::ensureLoaded() {
   if (snapshot) return Ok();
   if (!parent) return Fail("parent data source is nil");
-  auto data = parent->ReadFile(sourcePath);
+  auto data = ReadImageFile(*parent, sourcePath, "Z80", MaxImageBytes("Z80"));
   if (!data) return std::unexpected(data.error());
   auto parsed = ParseZ80(*data);
   if (!parsed) return std::unexpected(parsed.error());
@@ -50,10 +51,20 @@ void Z80DataSource::invalidate() {
   program.reset();
 }
 
-Status Z80DataSource::writePage(int index, ByteSpan data) {
+Status Z80DataSource::writePage(int index, const ListedItem& listed, ByteSpan data) {
   if (!parent) return Fail("parent data source is nil");
-  auto file = parent->ReadFile(sourcePath);
+  auto file = ReadImageFile(*parent, sourcePath, "Z80", MaxImageBytes("Z80"));
   if (!file) return Errorf("failed to read Z80 file from parent source: {}", file.error().message);
+  auto parsed = ParseZ80(*file);
+  if (!parsed) return Errorf("failed to parse Z80 file: {}", parsed.error().message);
+  // The page must still be there as it was listed: same place, same bytes.
+  std::optional<Z80Item> fresh;
+  if (index >= 0 && static_cast<std::size_t>(index) < parsed->Blocks.size()) {
+    const auto& b = parsed->Blocks[static_cast<std::size_t>(index)];
+    fresh.emplace(index, b.Name, b.Start, static_cast<int>(b.Data.size()), b.Data, b.IsCompressed, b.DataOffset,
+                  std::weak_ptr<Z80DataSource>());
+  }
+  if (auto same = CheckStillListed(listed, fresh ? &*fresh : nullptr); !same) return same;
   auto updated = ReplaceZ80Page(*file, static_cast<std::size_t>(index), data);
   if (!updated) return Errorf("failed to rebuild Z80 file: {}", updated.error().message);
   if (auto ok = parent->WriteFile(sourcePath, *updated); !ok) {
@@ -114,7 +125,7 @@ Status Z80DataSource::DeleteItems(const std::vector<std::string>&) {
   return Fail("delete is not supported for Z80 snapshots");
 }
 
-Result<Bytes> Z80DataSource::ReadFile(const std::string&) { return Fail("ReadFile not applicable for Z80"); }
+Result<Bytes> Z80DataSource::ReadFile(const std::string&, std::uint64_t) { return Fail("ReadFile not applicable for Z80"); }
 
 Status Z80DataSource::WriteFile(const std::string&, ByteSpan) {
   return Fail("WriteFile not applicable for Z80");

@@ -10,6 +10,7 @@
 #include "snapshot/program_item.hpp"
 #include "snapshot/z80_item.hpp"
 #include "sources/datasource.hpp"
+#include "sources/listed_check.hpp"
 
 namespace tolvane {
 
@@ -36,13 +37,14 @@ class Z80DataSource : public DataSource, public Invalidatable {
   Status ImportItem(const PanelItem& item, const std::string& targetName) override;
   using DataSource::ImportItem;
   Status DeleteItems(const std::vector<std::string>& ids) override;
-  Result<Bytes> ReadFile(const std::string& id) override;
+  Result<Bytes> ReadFile(const std::string& id, std::uint64_t limit) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
   void invalidate() override;
 
-  /// Puts `data` into the page of block `index` (compressing it again where
-  /// the file keeps it compressed) and writes the file back through the parent.
-  Status writePage(int index, ByteSpan data);
+  /// Puts `data` into the page of block `index` (compressing it again where the file
+  /// keeps it compressed) and writes the file back through the parent, once the
+  /// snapshot as it is now on disk still holds the listed page there.
+  Status writePage(int index, const ListedItem& listed, ByteSpan data);
 
  private:
   Status ensureLoaded();

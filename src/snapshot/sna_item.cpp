@@ -19,7 +19,7 @@ Status SNAItem::Write(ByteSpan data) {
     return Errorf("data size mismatch: expected {}, got {}", Data.size(), data.size());
   }
   if (!OnWrite) return Fail("item is read-only");
-  return OnWrite(data);
+  return OnWrite(ListedIdentity(*this, true), data);
 }
 
 }  // namespace tolvane

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "sources/datasource.hpp"
+#include "sources/listed_check.hpp"
 
 namespace tolvane {
 
 class SNAItem : public PanelItem {
  public:
-  using WriteHandler = std::function<Status(ByteSpan)>;
+  /// Called with the region as listed (its bytes included) and its new bytes.
+  using WriteHandler = std::function<Status(const ListedItem&, ByteSpan)>;
 
   SNAItem(int index, std::string name, int start, int length, Bytes data, WriteHandler onWrite)
       : Index(index),

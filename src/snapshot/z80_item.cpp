@@ -22,7 +22,7 @@ Status Z80Item::Write(ByteSpan data) {
   if (data.size() != Data.size()) {
     return Errorf("data size mismatch: expected {}, got {}", Data.size(), data.size());
   }
-  return owner->writePage(Index, data);
+  return owner->writePage(Index, ListedIdentity(*this, true), data);
 }
 
 }  // namespace tolvane

@@ -6,13 +6,22 @@
 
 namespace tolvane {
 
-Result<Bytes> ByteReader::ReadAll() {
+namespace {
+
+std::unexpected<Error> moreThan(std::size_t limit) { return Fail(OverLimitMessage(limit)); }
+
+}  // namespace
+
+std::string OverLimitMessage(std::size_t limit) { return fmt::format("more than {} bytes", limit); }
+
+Result<Bytes> ByteReader::ReadAll(std::size_t limit) {
   Bytes out;
   std::uint8_t buf[65536];
   for (;;) {
     auto n = Read(buf);
     if (!n) return std::unexpected(n.error());
     if (*n == 0) break;
+    if (out.size() + *n > limit) return moreThan(limit);
     out.insert(out.end(), buf, buf + *n);
   }
   return out;
@@ -25,16 +34,33 @@ Result<std::size_t> MemoryReader::Read(std::span<std::uint8_t> buf) {
   return n;
 }
 
-Result<Bytes> MemoryReader::ReadAll() {
+Result<Bytes> MemoryReader::ReadAll(std::size_t limit) {
+  if (data_.size() - pos_ > limit) return moreThan(limit);
   Bytes out(data_.begin() + static_cast<std::ptrdiff_t>(pos_), data_.end());
   pos_ = data_.size();
   return out;
 }
 
-Result<Bytes> ReadItemBytes(const PanelItem& item) {
+Result<std::uint64_t> DataSource::FileSize(const std::string& id) {
+  return Errorf("{}: not a file of this source", id);
+}
+
+Result<Bytes> ReadImageFile(DataSource& parent, const std::string& id, std::string_view format,
+                            std::uint64_t maxBytes) {
+  auto size = parent.FileSize(id);
+  if (!size) return std::unexpected(size.error());
+  if (*size > maxBytes) {
+    const auto slash = id.rfind('/');
+    const std::string name = slash == std::string::npos ? id : id.substr(slash + 1);
+    return Errorf("{} is too large to be a {} image ({} bytes)", name, format, *size);
+  }
+  return parent.ReadFile(id, maxBytes);
+}
+
+Result<Bytes> ReadItemBytes(const PanelItem& item, std::size_t limit) {
   auto reader = item.GetReader();
   if (!reader) return std::unexpected(reader.error());
-  auto data = (*reader)->ReadAll();
+  auto data = (*reader)->ReadAll(limit);
   (*reader)->Close();
   return data;
 }

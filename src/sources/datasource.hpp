@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/bytes.hpp"
@@ -88,13 +89,17 @@ struct SortSettings {
   bool Asc = true;
 };
 
+/// "more than %d bytes": how ReadAll fails past its limit.
+std::string OverLimitMessage(std::size_t limit);
+
 /// A readable, closable byte stream. Read returns 0 at the end of the data.
 class ByteReader {
  public:
   virtual ~ByteReader() = default;
   virtual Result<std::size_t> Read(std::span<std::uint8_t> buf) = 0;
-  /// Everything from the current position to the end.
-  virtual Result<Bytes> ReadAll();
+  /// Everything from the current position to the end; when that is more than
+  /// `limit` bytes, fails with "more than %d bytes" without reading further.
+  virtual Result<Bytes> ReadAll(std::size_t limit);
   virtual void Close() {}
 };
 
@@ -103,7 +108,7 @@ class MemoryReader : public ByteReader {
  public:
   explicit MemoryReader(Bytes data) : data_(std::move(data)) {}
   Result<std::size_t> Read(std::span<std::uint8_t> buf) override;
-  Result<Bytes> ReadAll() override;
+  Result<Bytes> ReadAll(std::size_t limit) override;
 
  private:
   Bytes data_;
@@ -179,7 +184,11 @@ class DataSource : public std::enable_shared_from_this<DataSource> {
   /// By default each item is imported on its own.
   virtual std::vector<Status> ImportItems(const std::vector<ImportRequest>& batch, const BatchGate& gate);
   virtual Status DeleteItems(const std::vector<std::string>& ids) = 0;
-  virtual Result<Bytes> ReadFile(const std::string& id) = 0;
+  /// Size in bytes of the entry `id`, known without reading it (from stat, or from an
+  /// archive's directory). Sources that hold no files fail.
+  virtual Result<std::uint64_t> FileSize(const std::string& id);
+  /// The whole entry `id`; one larger than `limit` bytes fails without being read.
+  virtual Result<Bytes> ReadFile(const std::string& id, std::uint64_t limit) = 0;
   virtual Status WriteFile(const std::string& id, ByteSpan data) = 0;
 };
 
@@ -233,8 +242,14 @@ std::vector<Status> RunImportBatch(const std::vector<ImportRequest>& batch, cons
                                    const std::function<Status(const ImportRequest&)>& add,
                                    const std::function<Status()>& write);
 
-/// Reads everything an item's reader yields, closing it.
-Result<Bytes> ReadItemBytes(const PanelItem& item);
+/// The bytes of the image `id` of `parent`, read for a source of `format` ("TRD"): the
+/// size the parent gives is checked against `maxBytes` before a byte is read, and a
+/// larger file fails with "%s is too large to be a %s image (%s)".
+Result<Bytes> ReadImageFile(DataSource& parent, const std::string& id, std::string_view format,
+                            std::uint64_t maxBytes);
+
+/// Reads everything an item's reader yields (at most `limit` bytes), closing it.
+Result<Bytes> ReadItemBytes(const PanelItem& item, std::size_t limit);
 
 /// The extension of a name: from the last dot that no slash follows, dot included; "" when none.
 std::string ExtensionOf(const std::string& name);

@@ -19,13 +19,15 @@ bool ExtensionRegistry::IsContainerName(const std::string& name) const {
 
 std::shared_ptr<ExtensionRegistry> NewExtensionRegistry() { return std::make_shared<ExtensionRegistry>(); }
 
-Result<SourcePtr> OpenValidatedImage(const std::string& id, SourcePtr parent, std::string_view what,
+Result<SourcePtr> OpenValidatedImage(const std::string& id, SourcePtr parent, const ImageKind& kind,
                                      Status (*validate)(ByteSpan),
                                      const std::function<SourcePtr(const std::string&, SourcePtr)>& make) {
   if (!parent) return Fail("no parent source to read the image through");
-  auto bytes = parent->ReadFile(id);
+  auto bytes = ReadImageFile(*parent, id, kind.Format, kind.MaxBytes);
   if (!bytes) return std::unexpected(bytes.error());
-  if (auto ok = validate(*bytes); !ok) return Errorf("{}: {}", what, ok.error().message);
+  if (auto ok = validate(*bytes); !ok) {
+    return Errorf("invalid {} {}: {}", kind.Format, kind.Noun, ok.error().message);
+  }
   return make(id, std::move(parent));
 }
 

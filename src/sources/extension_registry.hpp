@@ -30,11 +30,17 @@ class ExtensionRegistry {
 
 std::shared_ptr<ExtensionRegistry> NewExtensionRegistry();
 
-/// The steps every image factory shares: read the entry through the parent, check the
-/// bytes with `validate` (its error comes back as "<what>: <error>", e.g. "invalid TRD
-/// image: ..."), then build the source; the bytes read here are dropped, the new source
-/// reads its container again on first use.
-Result<SourcePtr> OpenValidatedImage(const std::string& id, SourcePtr parent, std::string_view what,
+/// The steps every image factory shares: read the entry through the parent (no more
+/// than `maxBytes`, the largest valid `format` image; see ReadImageFile), check the
+/// bytes with `validate` (its error comes back as "invalid <format> <kind>: <error>",
+/// e.g. "invalid TRD image: ..."), then build the source; the bytes read here are
+/// dropped, the new source reads its container again on first use.
+struct ImageKind {
+  std::string_view Format;  ///< "TRD"
+  std::string_view Noun;    ///< "image", "snapshot"
+  std::uint64_t MaxBytes;
+};
+Result<SourcePtr> OpenValidatedImage(const std::string& id, SourcePtr parent, const ImageKind& kind,
                                      Status (*validate)(ByteSpan),
                                      const std::function<SourcePtr(const std::string&, SourcePtr)>& make);
 

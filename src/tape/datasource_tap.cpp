@@ -5,6 +5,7 @@
 #include <set>
 
 #include "tape/tap_converter.hpp"
+#include "formats/image_limits.hpp"
 #include "sources/extension_registry.hpp"
 
 namespace tolvane {
@@ -12,7 +13,7 @@ namespace tolvane {
 namespace {
 
 Result<std::vector<TAPEntry>> readTAP(DataSource& parent, const std::string& path) {
-  auto bytes = parent.ReadFile(path);
+  auto bytes = ReadImageFile(parent, path, "TAP", MaxImageBytes("TAP"));
   if (!bytes) return std::unexpected(bytes.error());
   return ParseTAP(*bytes);
 }
@@ -26,13 +27,17 @@ Result<Bytes> buildTAP(const std::vector<TAPItem>& list) {
   return BuildTAP(entries);
 }
 
-// Replaces the data part of the file at `index` in the TAP as it is now on disk.
-Status writeItemData(DataSource& parent, const std::string& path, int index, ByteSpan data) {
+// Replaces the data part of the file at `index` in the TAP as it is now on disk, once
+// that file is still the listed one.
+Status writeItemData(DataSource& parent, const std::string& path, int index, const ListedItem& listed,
+                     ByteSpan data) {
   auto entries = readTAP(parent, path);
   if (!entries) return std::unexpected(entries.error());
-  if (index < 0 || static_cast<std::size_t>(index) >= entries->size())
-    return Fail("item index out of bounds");
-  TAPEntry& e = (*entries)[static_cast<std::size_t>(index)];
+  const bool inside = index >= 0 && static_cast<std::size_t>(index) < entries->size();
+  const auto at = static_cast<std::size_t>(index);
+  const std::optional<TAPItem> fresh = inside ? std::optional<TAPItem>(TAPItem((*entries)[at], index)) : std::nullopt;
+  if (auto same = CheckStillListed(listed, fresh ? &*fresh : nullptr); !same) return same;
+  TAPEntry& e = (*entries)[at];
   // A header standing alone keeps having no data block when nothing is written into it.
   if (e.Data || !data.empty()) e.Data = Bytes(data.begin(), data.end());
   auto built = BuildTAP(*entries);
@@ -52,7 +57,7 @@ std::shared_ptr<TAPDataSource> NewTAPDataSource(const std::string& path, SourceP
 }
 
 Result<SourcePtr> OpenTAP(const std::string& id, SourcePtr parent) {
-  return OpenValidatedImage(id, std::move(parent), "invalid TAP image", ValidateTAP,
+  return OpenValidatedImage(id, std::move(parent), ImageKind{"TAP", "image", MaxImageBytes("TAP")}, ValidateTAP,
                             [](const std::string& path, SourcePtr p) -> SourcePtr { return NewTAPDataSource(path, std::move(p)); });
 }
 
@@ -77,8 +82,8 @@ Status TAPDataSource::ensureLoaded() {
     TAPItem item((*entries)[i], static_cast<int>(i));
     // The item may outlive this source (an open hex editor): it keeps the parent, not us.
     item.OnWrite = [self, p = parent, path = sourcePath,
-                    index = static_cast<int>(i)](ByteSpan data) -> Status {
-      if (auto ok = writeItemData(*p, path, index, data); !ok) return ok;
+                    index = static_cast<int>(i)](const ListedItem& listed, ByteSpan data) -> Status {
+      if (auto ok = writeItemData(*p, path, index, listed, data); !ok) return ok;
       const auto src = self.lock();
       if (auto* inv = dynamic_cast<Invalidatable*>(src.get())) inv->invalidate();
       return Ok();
@@ -105,6 +110,7 @@ Result<std::vector<DisplayRow>> TAPDataSource::GetDisplayRows() {
                  {hasLine ? std::to_string(zx.AutostartLine) : "-", Align::Right, {}}};
     rows.push_back(std::move(row));
   }
+  shown = items;
   return rows;
 }
 
@@ -179,6 +185,7 @@ std::vector<Status> TAPDataSource::ImportItems(const std::vector<ImportRequest>&
 
 Status TAPDataSource::DeleteItems(const std::vector<std::string>& ids) {
   if (auto ok = ensureLoaded(); !ok) return Errorf("error loading TAP: {}", ok.error().message);
+  if (auto same = CheckAllListed(shown, items, ids); !same) return same;
   const std::set<std::string> doomed(ids.begin(), ids.end());
   std::vector<TAPItem> kept;
   for (const TAPItem& item : items) {
@@ -194,8 +201,8 @@ Status TAPDataSource::DeleteItems(const std::vector<std::string>& ids) {
 
 Status TAPDataSource::RenameItem(const std::string& id, const std::string& newName) {
   if (auto ok = ensureLoaded(); !ok) return ok;
+  if (auto same = CheckAllListed(shown, items, {id}); !same) return same;
   const auto it = std::find_if(items.begin(), items.end(), [&](const TAPItem& i) { return i.ID() == id; });
-  if (it == items.end()) return Errorf("item not found: {}", id);
   // Items share their ZXMetadata with copies handed out earlier; the renamed one gets its own.
   auto zx = std::make_shared<ZXMetadata>(*it->Metadata.ZX);
   zx->FileName.fill(0x20);
@@ -204,7 +211,7 @@ Status TAPDataSource::RenameItem(const std::string& id, const std::string& newNa
   return save(items);
 }
 
-Result<Bytes> TAPDataSource::ReadFile(const std::string&) {
+Result<Bytes> TAPDataSource::ReadFile(const std::string&, std::uint64_t) {
   return Fail("ReadFile not applicable for TAP nested");
 }
 

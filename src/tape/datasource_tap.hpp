@@ -33,7 +33,7 @@ class TAPDataSource : public DataSource, public StringRenamer, public Invalidata
   using DataSource::ImportItem;
   std::vector<Status> ImportItems(const std::vector<ImportRequest>& batch, const BatchGate& gate) override;
   Status DeleteItems(const std::vector<std::string>& ids) override;
-  Result<Bytes> ReadFile(const std::string& id) override;
+  Result<Bytes> ReadFile(const std::string& id, std::uint64_t limit) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
   /// Gives a file the first 10 bytes of the new name, padded with spaces.
   Status RenameItem(const std::string& id, const std::string& newName) override;
@@ -47,6 +47,8 @@ class TAPDataSource : public DataSource, public StringRenamer, public Invalidata
   std::string sourcePath;
   SourcePtr parent;
   std::vector<TAPItem> items;
+  /// The items of the last listing the panel was given, for naming stale IDs.
+  std::vector<TAPItem> shown;
   int sortColumn = 0;
   bool sortAsc = true;
 };

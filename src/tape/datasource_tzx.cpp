@@ -5,16 +5,25 @@
 #include <set>
 
 #include "tape/tzx_converter.hpp"
+#include "formats/image_limits.hpp"
 #include "sources/extension_registry.hpp"
 
 namespace tolvane {
 
 namespace {
 
-// Copies a block's edited bytes (ID byte included) over the file as it is now on disk.
-Status writeBlock(DataSource& parent, const std::string& path, std::int64_t offset, ByteSpan data) {
-  auto file = parent.ReadFile(path);
+// Copies a block's edited bytes (ID byte included) over the file as it is now on disk,
+// once the block at the listed position is still the listed one.
+Status writeBlock(DataSource& parent, const std::string& path, int index, std::int64_t offset,
+                  const ListedItem& listed, ByteSpan data) {
+  auto file = ReadImageFile(parent, path, "TZX", MaxImageBytes("TZX"));
   if (!file) return std::unexpected(file.error());
+  auto blocks = ParseTZX(*file);
+  if (!blocks) return std::unexpected(blocks.error());
+  const bool inside = index >= 0 && static_cast<std::size_t>(index) < blocks->size();
+  std::optional<TZXItem> fresh;
+  if (inside) fresh.emplace(std::move((*blocks)[static_cast<std::size_t>(index)]));
+  if (auto same = CheckStillListed(listed, fresh ? &*fresh : nullptr); !same) return same;
   if (offset < 0 || static_cast<std::uint64_t>(offset) + data.size() > file->size()) {
     return Fail("data size mismatch, would exceed file bounds");
   }
@@ -36,7 +45,7 @@ std::shared_ptr<TZXDataSource> NewTZXDataSource(const std::string& path, SourceP
 }
 
 Result<SourcePtr> OpenTZX(const std::string& id, SourcePtr parent) {
-  return OpenValidatedImage(id, std::move(parent), "invalid TZX image", ValidateTZX,
+  return OpenValidatedImage(id, std::move(parent), ImageKind{"TZX", "image", MaxImageBytes("TZX")}, ValidateTZX,
                             [](const std::string& path, SourcePtr p) -> SourcePtr { return NewTZXDataSource(path, std::move(p)); });
 }
 
@@ -48,7 +57,7 @@ std::vector<Column> TZXDataSource::GetColumns() const {
 
 Status TZXDataSource::ensureLoaded() {
   if (!parent) return Fail("parent panel is nil");
-  auto file = parent->ReadFile(sourcePath);
+  auto file = ReadImageFile(*parent, sourcePath, "TZX", MaxImageBytes("TZX"));
   if (!file) return std::unexpected(file.error());
   if (file->size() > 9) version = fmt::format("{}.{:02}", (*file)[8], (*file)[9]);
   auto blocks = ParseTZX(*file);
@@ -59,8 +68,9 @@ Status TZXDataSource::ensureLoaded() {
   for (TZXBlock& block : *blocks) {
     TZXItem item(std::move(block));
     // The item may outlive this source (an open hex editor): it keeps the parent, not us.
-    item.OnWrite = [self, p = parent, path = sourcePath, offset = item.BlockOffset](ByteSpan data) -> Status {
-      if (auto ok = writeBlock(*p, path, offset, data); !ok) return ok;
+    item.OnWrite = [self, p = parent, path = sourcePath, index = item.Index, offset = item.BlockOffset](
+                       const ListedItem& listed, ByteSpan data) -> Status {
+      if (auto ok = writeBlock(*p, path, index, offset, listed, data); !ok) return ok;
       const auto src = self.lock();
       if (auto* inv = dynamic_cast<Invalidatable*>(src.get())) inv->invalidate();
       return Ok();
@@ -88,6 +98,7 @@ Result<std::vector<DisplayRow>> TZXDataSource::GetDisplayRows() {
                  {item.Details, Align::Left, {}}};
     rows.push_back(std::move(row));
   }
+  shown = items;
   return rows;
 }
 
@@ -123,6 +134,7 @@ Result<std::vector<ItemPtr>> TZXDataSource::GetItems(const std::vector<std::stri
 
 Status TZXDataSource::DeleteItems(const std::vector<std::string>& ids) {
   if (auto ok = ensureLoaded(); !ok) return ok;
+  if (auto same = CheckAllListed(shown, items, ids); !same) return same;
   const std::set<std::string> doomed(ids.begin(), ids.end());
   std::vector<TZXItem> kept;
   for (const TZXItem& item : items) {
@@ -171,7 +183,7 @@ std::vector<Status> TZXDataSource::ImportItems(const std::vector<ImportRequest>&
 }
 
 Status TZXDataSource::appendRawData(ByteSpan blocks) {
-  auto file = parent->ReadFile(sourcePath);
+  auto file = ReadImageFile(*parent, sourcePath, "TZX", MaxImageBytes("TZX"));
   if (!file) return std::unexpected(file.error());
   file->insert(file->end(), blocks.begin(), blocks.end());
   if (auto ok = parent->WriteFile(sourcePath, *file); !ok)
@@ -180,7 +192,7 @@ Status TZXDataSource::appendRawData(ByteSpan blocks) {
   return Ok();
 }
 
-Result<Bytes> TZXDataSource::ReadFile(const std::string&) {
+Result<Bytes> TZXDataSource::ReadFile(const std::string&, std::uint64_t) {
   return Fail("ReadFile not applicable for TZX nested blocks");
 }
 

@@ -35,7 +35,7 @@ class TZXDataSource : public DataSource, public Invalidatable {
   using DataSource::ImportItem;
   std::vector<Status> ImportItems(const std::vector<ImportRequest>& batch, const BatchGate& gate) override;
   Status DeleteItems(const std::vector<std::string>& ids) override;
-  Result<Bytes> ReadFile(const std::string& id) override;
+  Result<Bytes> ReadFile(const std::string& id, std::uint64_t limit) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
   void invalidate() override { items.clear(); }
 
@@ -47,6 +47,8 @@ class TZXDataSource : public DataSource, public Invalidatable {
   std::string sourcePath;
   SourcePtr parent;
   std::vector<TZXItem> items;
+  /// The items of the last listing the panel was given, for naming stale IDs.
+  std::vector<TZXItem> shown;
   std::string version;
 };
 

@@ -84,12 +84,13 @@ Result<TAPEntry> fromHostFile(const PanelItem& item, const FSMetadata& fs) {
   if (fs.Size > kMaxHostFileOnTape) return Fail(kErrTooLarge);
   auto reader = item.GetReader();
   if (!reader) return Errorf("failed to read source: {}", reader.error().message);
-  auto data = (*reader)->ReadAll();
+  // The size in the listing may be older than the file: the read stops at the limit.
+  auto data = (*reader)->ReadAll(kMaxHostFileOnTape);
   (*reader)->Close();
+  if (!data && data.error().message == OverLimitMessage(kMaxHostFileOnTape)) return Fail(kErrTooLarge);
   if (!data) return Errorf("failed to read data: {}", data.error().message);
   // A Hobeta file (on the host or in an archive) carries a TR-DOS file.
   if (const auto zx = UnpackHobeta(fs, *data)) return fromTRDOS(*zx);
-  if (static_cast<std::int64_t>(data->size()) > kMaxHostFileOnTape) return Fail(kErrTooLarge);
 
   const ExtRule rule = ruleFor(fs.Ext);
   TAPEntry e;

@@ -77,7 +77,7 @@ Status TAPItem::Write(ByteSpan data) {
   const std::size_t current = Metadata.ZX->Data.size();
   if (data.size() != current) return Errorf("data size mismatch: expected {}, got {}", current, data.size());
   if (!OnWrite) return Fail("item is read-only");
-  return OnWrite(data);
+  return OnWrite(ListedIdentity(*this, true), data);
 }
 
 std::optional<TAPEntry> TAPItem::TapeEntry() const {

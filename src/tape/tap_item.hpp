@@ -7,6 +7,7 @@
 
 #include "formats/tap.hpp"
 #include "sources/datasource.hpp"
+#include "sources/listed_check.hpp"
 
 namespace tolvane {
 
@@ -14,8 +15,9 @@ namespace tolvane {
 /// `ZXMetadata` is shared between copies of the same item.
 class TAPItem : public PanelItem {
  public:
-  /// Called with the item's new data bytes; empty when the item cannot be written.
-  using WriteFunc = std::function<Status(ByteSpan)>;
+  /// Called with the item as listed (its bytes included) and its new data bytes;
+  /// empty when the item cannot be written.
+  using WriteFunc = std::function<Status(const ListedItem&, ByteSpan)>;
 
   TAPItem() = default;
   /// An item at list position `index` for a parsed tape file.

@@ -30,7 +30,9 @@ TZXItem::TZXItem(TZXBlock block) : TZXBlock(std::move(block)) {
   Metadata.FS = fs;
 }
 
-std::string TZXItem::ID() const { return fmt::format("{}_{:02X}", Index, BlockID); }
+std::string TZXItem::ID() const {
+  return fmt::format("{}_{:02X}_{}_{}_{:08x}", Index, BlockID, BlockOffset, Size, Fnv1a32(FullBlockData));
+}
 
 std::string TZXItem::String() const {
   if (TapeFile && !TapeFile->IsHeaderless()) {
@@ -58,7 +60,7 @@ Status TZXItem::Write(ByteSpan data) {
     return Errorf("data size mismatch: expected {}, got {}", RawData.size(), data.size());
   }
   if (!OnWrite) return Fail("item is read-only");
-  return OnWrite(data);
+  return OnWrite(ListedIdentity(*this, true), data);
 }
 
 }  // namespace tolvane

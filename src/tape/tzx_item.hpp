@@ -8,6 +8,7 @@
 
 #include "formats/tzx.hpp"
 #include "sources/datasource.hpp"
+#include "sources/listed_check.hpp"
 
 namespace tolvane {
 
@@ -17,12 +18,15 @@ namespace tolvane {
 /// and kind ("Block 32 (Pause)").
 class TZXItem : public PanelItem, public TZXBlock {
  public:
-  /// Called with the block's new bytes (ID byte first, same length as `RawData`).
-  using WriteFunc = std::function<Status(ByteSpan)>;
+  /// Called with the block as listed (its bytes included) and its new bytes (ID byte
+  /// first, same length as `RawData`).
+  using WriteFunc = std::function<Status(const ListedItem&, ByteSpan)>;
 
   TZXItem() = default;
   explicit TZXItem(TZXBlock block);
 
+  /// "%d_%02X_%d_%d_%08x": position, block ID, file offset, size and a hash of the
+  /// block's bytes, so that an ID names one block and never the one that took its place.
   std::string ID() const override;
   std::string String() const override;
   ItemMetadata GetMetadata() const override { return Metadata; }

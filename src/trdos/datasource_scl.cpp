@@ -3,6 +3,9 @@
 
 #include <fmt/format.h>
 
+#include "formats/image_limits.hpp"
+#include "sources/extension_registry.hpp"
+
 #include "trdos/scl_converter.hpp"
 
 namespace tolvane {
@@ -31,7 +34,7 @@ std::shared_ptr<SCLDataSource> NewSCLDataSource(const std::string& path, SourceP
 }
 
 Result<SourcePtr> SCLFactory(const std::string& id, SourcePtr parent) {
-  return OpenValidatedImage(id, std::move(parent), "invalid SCL image", ValidateSCL,
+  return OpenValidatedImage(id, std::move(parent), ImageKind{"SCL", "image", MaxImageBytes("SCL")}, ValidateSCL,
                             [](const std::string& path, SourcePtr p) -> SourcePtr { return NewSCLDataSource(path, std::move(p)); });
 }
 

@@ -3,6 +3,9 @@
 
 #include <fmt/format.h>
 
+#include "formats/image_limits.hpp"
+#include "sources/extension_registry.hpp"
+
 #include "trdos/trd_converter.hpp"
 
 namespace tolvane {
@@ -65,7 +68,7 @@ std::shared_ptr<TRDDataSource> NewTRDDataSource(const std::string& path, SourceP
 }
 
 Result<SourcePtr> TRDFactory(const std::string& id, SourcePtr parent) {
-  return OpenValidatedImage(id, std::move(parent), "invalid TRD image", ValidateTRD,
+  return OpenValidatedImage(id, std::move(parent), ImageKind{"TRD", "image", MaxImageBytes("TRD")}, ValidateTRD,
                             [](const std::string& path, SourcePtr p) -> SourcePtr { return NewTRDDataSource(path, std::move(p)); });
 }
 

@@ -5,6 +5,7 @@
 
 #include "dsk/dsk_item.hpp"
 #include "formats/hobeta_parse.hpp"
+#include "formats/image_limits.hpp"
 #include "formats/trdos_file.hpp"
 #include "fs/file_item.hpp"
 #include "tape/tap_item.hpp"
@@ -22,11 +23,12 @@ void padToSectors(Bytes& data) {
   if (rest != 0) data.resize(data.size() + trdos::kSectorSize - rest, 0);
 }
 
-Result<Bytes> readAll(const PanelItem& item) {
+Result<Bytes> readAll(const PanelItem& item, std::size_t limit) {
   auto reader = item.GetReader();
   if (!reader) return Errorf("failed to read source: {}", reader.error().message);
-  auto data = (*reader)->ReadAll();
+  auto data = (*reader)->ReadAll(limit);
   (*reader)->Close();
+  if (!data && data.error().message == OverLimitMessage(limit)) return Fail(kErrTooLarge);
   if (!data) return Errorf("failed to read data: {}", data.error().message);
   return data;
 }
@@ -57,10 +59,9 @@ bool isHobetaHostFile(const ItemMetadata& md) { return md.FS && isHobetaExtensio
 Result<ItemMetadata> convertHostFile(const PanelItem& item, const FSMetadata& fs, const ItemMetadata& md) {
   if (fs.IsDir) return Fail(kErrDirectoryNotAllowed);
   if (fs.Size > static_cast<std::int64_t>(trdos::kMaxFileBytes)) return Fail(kErrTooLarge);
-  auto content = readAll(item);
+  // The size in the listing may be older than the file: the read stops at the limit.
+  auto content = readAll(item, trdos::kMaxFileBytes);
   if (!content) return std::unexpected(content.error());
-  // The size in the listing may be older than the file.
-  if (content->size() > trdos::kMaxFileBytes) return Fail(kErrTooLarge);
   padToSectors(*content);
 
   auto zx = std::make_shared<ZXMetadata>();
@@ -111,7 +112,7 @@ Result<ItemMetadata> ConvertToTRDOS(const PanelItem& item) {
     if (!isHobetaHostFile(md) || md.FS->IsDir || md.FS->Size > kLargestHobeta) {
       return convertHostFile(item, *md.FS, md);
     }
-    auto content = readAll(item);
+    auto content = readAll(item, static_cast<std::size_t>(kLargestHobeta));
     if (!content) return std::unexpected(content.error());
     zx = UnpackHobeta(*md.FS, *content);
     if (!zx) return convertHostFile(item, *md.FS, md);
@@ -126,7 +127,9 @@ Result<ItemMetadata> ConvertToTRDOS(const PanelItem& item) {
   const bool fromTape =
       dynamic_cast<const TAPItem*>(&item) != nullptr || dynamic_cast<const TZXItem*>(&item) != nullptr;
   if (!fromTape && zx->Data.empty() && (md.FS || zx->Length > 0)) {
-    auto content = readAll(item);
+    const std::uint64_t limit = isHobetaHostFile(md) ? MaxImageBytes("Hobeta") : trdos::kMaxFileBytes;
+    if (md.FS && static_cast<std::uint64_t>(md.FS->Size) > limit) return Fail(kErrTooLarge);
+    auto content = readAll(item, limit);
     if (content && isHobetaHostFile(md)) {
       auto parsed = hobeta::Parse(*content);
       // A host file with a Hobeta name but no valid Hobeta content is a plain file.

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <set>
 
+#include "formats/image_limits.hpp"
+
 namespace tolvane {
 
 TRDOSImageSource::TRDOSImageSource(std::string path, SourcePtr parentSource, std::string formatName)
@@ -20,7 +22,7 @@ std::vector<Column> TRDOSImageSource::GetColumns() const {
 
 Status TRDOSImageSource::ensureLoaded() {
   if (!parent) return Fail("parent panel is nil");
-  auto image = parent->ReadFile(sourcePath);
+  auto image = ReadImageFile(*parent, sourcePath, format_, MaxImageBytes(format_));
   if (!image) return std::unexpected(image.error());
   auto files = parseImage(*image);
   if (!files) return std::unexpected(files.error());
@@ -32,10 +34,10 @@ Status TRDOSImageSource::ensureLoaded() {
   std::weak_ptr<DataSource> self = weak_from_this();
   for (std::size_t i = 0; i < files->size(); ++i) {
     auto item = newItem(static_cast<int>(i), MetadataOfTRDOSFile(std::move((*files)[i])));
-    item->OnWrite = [self, i](ByteSpan data) -> Status {
+    item->OnWrite = [self, i](const ListedItem& listed, ByteSpan data) -> Status {
       auto src = std::dynamic_pointer_cast<TRDOSImageSource>(self.lock());
       if (!src) return Fail("item is read-only");
-      return src->writeBack(static_cast<int>(i), data);
+      return src->writeBack(static_cast<int>(i), listed, data);
     };
     loaded.push_back(std::move(item));
   }
@@ -73,12 +75,15 @@ Status TRDOSImageSource::commit(const Change& change, const char* buildVerb, con
   return Ok();
 }
 
-Status TRDOSImageSource::writeBack(int index, ByteSpan data) {
+Status TRDOSImageSource::writeBack(int index, const ListedItem& listed, ByteSpan data) {
   if (auto ok = ensureLoaded(); !ok) return ok;
-  if (static_cast<std::size_t>(index) >= items.size()) return Fail("item index out of bounds");
+  const auto at = static_cast<std::size_t>(index);
+  if (auto same = CheckStillListed(listed, at < items.size() ? items[at].get() : nullptr); !same) {
+    return same;
+  }
   Change change;
   change.kind = Change::Kind::Write;
-  change.index = static_cast<std::size_t>(index);
+  change.index = at;
   change.data = data;
   return commit(change, "failed to rebuild", "failed to save");
 }
@@ -102,6 +107,7 @@ Result<std::vector<DisplayRow>> TRDOSImageSource::GetDisplayRows() {
     };
     rows.push_back(std::move(row));
   }
+  shown = items;
   return rows;
 }
 
@@ -164,6 +170,7 @@ std::vector<Status> TRDOSImageSource::ImportItems(const std::vector<ImportReques
 
 Status TRDOSImageSource::DeleteItems(const std::vector<std::string>& ids) {
   if (auto ok = ensureLoaded(); !ok) return Errorf("error loading {}: {}", format_, ok.error().message);
+  if (auto same = CheckAllListed(shown, items, ids); !same) return same;
   const std::set<std::string> doomed(ids.begin(), ids.end());
   Change change;
   change.kind = Change::Kind::Remove;
@@ -176,8 +183,8 @@ Status TRDOSImageSource::DeleteItems(const std::vector<std::string>& ids) {
 Status TRDOSImageSource::RenameZX(const std::string& id, const std::array<std::uint8_t, 8>& name,
                                   std::uint8_t ext) {
   if (auto ok = ensureLoaded(); !ok) return ok;
+  if (auto same = CheckAllListed(shown, items, {id}); !same) return same;
   const auto it = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item->ID() == id; });
-  if (it == items.end()) return Errorf("item not found: {}", id);
   Change change;
   change.kind = Change::Kind::Rename;
   change.index = static_cast<std::size_t>(it - items.begin());
@@ -186,7 +193,7 @@ Status TRDOSImageSource::RenameZX(const std::string& id, const std::array<std::u
   return commit(change, "failed to rebuild", "failed to save");
 }
 
-Result<Bytes> TRDOSImageSource::ReadFile(const std::string&) {
+Result<Bytes> TRDOSImageSource::ReadFile(const std::string&, std::uint64_t) {
   return Errorf("ReadFile not applicable for {} nested", format_);
 }
 

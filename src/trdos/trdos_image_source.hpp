@@ -39,7 +39,7 @@ class TRDOSImageSource : public DataSource, public ZXRenamer, public Invalidatab
   std::vector<Status> ImportItems(const std::vector<ImportRequest>& batch, const BatchGate& gate) override;
   /// Drops the files from the catalogue (their sectors are freed) and writes the image back.
   Status DeleteItems(const std::vector<std::string>& ids) override;
-  Result<Bytes> ReadFile(const std::string& id) override;
+  Result<Bytes> ReadFile(const std::string& id, std::uint64_t limit) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
   /// Changes name and type letter of one file and writes the image back.
   Status RenameZX(const std::string& id, const std::array<std::uint8_t, 8>& name, std::uint8_t ext) override;
@@ -77,11 +77,15 @@ class TRDOSImageSource : public DataSource, public ZXRenamer, public Invalidatab
   std::string sourcePath;
   SourcePtr parent;
   std::vector<std::shared_ptr<TRDOSItem>> items;
+  /// The items of the last listing the panel was given, for naming stale IDs.
+  std::vector<std::shared_ptr<TRDOSItem>> shown;
   int sortColumn = 0;
   bool sortAsc = true;
 
  private:
-  Status writeBack(int index, ByteSpan data);
+  /// Replaces the data of the file at `index`, once the image as it is now on disk
+  /// shows the listed file there.
+  Status writeBack(int index, const ListedItem& listed, ByteSpan data);
   /// Makes the change to the image of the last load and writes the result through the
   /// parent; `buildVerb` and `saveVerb` start the two kinds of failure message.
   Status commit(const Change& change, const char* buildVerb, const char* saveVerb);

@@ -42,7 +42,7 @@ Status TRDOSItem::Write(ByteSpan data) {
     return Errorf("data size mismatch: expected {}, got {}", ZX->Data.size(), data.size());
   }
   if (!OnWrite) return Fail("item is read-only");
-  return OnWrite(data);
+  return OnWrite(ListedIdentity(*this, true), data);
 }
 
 ItemMetadata MetadataOfTRDOSFile(trdos::File file) {

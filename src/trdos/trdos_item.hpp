@@ -6,6 +6,7 @@
 
 #include "formats/trdos_file.hpp"
 #include "sources/datasource.hpp"
+#include "sources/listed_check.hpp"
 
 namespace tolvane {
 
@@ -13,7 +14,8 @@ namespace tolvane {
 /// fields and the sectors) and the write-back its source installs.
 class TRDOSItem : public PanelItem, public ItemMetadata {
  public:
-  using WriteCallback = std::function<Status(ByteSpan)>;
+  /// Called with the item as listed (its bytes included) and its new data.
+  using WriteCallback = std::function<Status(const ListedItem&, ByteSpan)>;
 
   TRDOSItem() = default;
   TRDOSItem(int index, ItemMetadata md) : ItemMetadata(std::move(md)), Index(index) {}

@@ -125,21 +125,31 @@ void Canvas::Fill(Rect r, char32_t ch, Style style) {
   }
 }
 
+int Canvas::PutChar(int x, int y, char32_t ch, Style style) {
+  ch = Printable(ch);
+  switch (CharWidth(ch)) {
+    case 0:
+      AddMark(x - 1, y, ch);
+      return 0;
+    case 2:
+      SetWide(x, y, ch, style);
+      return 2;
+    default:
+      Set(x, y, ch, style);
+      return 1;
+  }
+}
+
 int Canvas::Print(int x, int y, std::string_view text, Style style, int maxWidth) {
   int used = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     const char32_t ch = Printable(DecodeUtf8(text, pos));
     const int w = CharWidth(ch);
-    if (w == 0) {
-      // A combining mark joins the character before it; one with nothing
-      // before it sits on a space.
-      if (used == 0) {
-        if (used >= maxWidth) break;
-        Set(x, y, U' ', style);
-        ++used;
-      }
-      AddMark(x + used - 1, y, ch);
-      continue;
+    if (w == 0 && used == 0) {
+      // A combining mark with nothing before it sits on a space.
+      if (maxWidth <= 0) break;
+      Set(x, y, U' ', style);
+      used = 1;
     }
     if (used + w > maxWidth) {
       // No room for the whole wide character: pad instead of splitting it.
@@ -147,12 +157,7 @@ int Canvas::Print(int x, int y, std::string_view text, Style style, int maxWidth
       used = std::min(maxWidth, used + w);
       break;
     }
-    if (w == 2) {
-      SetWide(x + used, y, ch, style);
-    } else {
-      Set(x + used, y, ch, style);
-    }
-    used += w;
+    used += PutChar(x + used, y, ch, style);
   }
   return used;
 }

@@ -102,6 +102,10 @@ class Canvas {
   /// Fills a rectangle (clipped) with one character in one style.
   void Fill(Rect r, char32_t ch, Style style);
 
+  /// Draws one character at x, y and returns the cells it takes: a wide one
+  /// two (a space where only one is free), a combining mark none (it joins
+  /// the character left of x), any other one.
+  int PutChar(int x, int y, char32_t ch, Style style);
   /// Prints plain UTF-8 text (no tags) from x, y, at most `maxWidth` cells.
   /// A wide character that would not fit whole ends the text with a space.
   /// Returns the number of cells used.

@@ -13,7 +13,7 @@ constexpr int kTab = 8;
 
 int Advance(char32_t ch, int column) {
   if (ch == U'\t') return kTab - column % kTab;
-  return 1;
+  return CharWidth(ch);  // wide characters two cells, combining marks none
 }
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -190,7 +190,11 @@ void TextArea::Draw(Canvas& canvas) {
       if (ch == U'\n') break;
       const Style st = at >= selA && at < selB ? selectedStyle_ : textStyle_;
       const int adv = Advance(ch, column);
-      for (int k = 0; k < adv; ++k) canvas.Set(in.x + column + k, in.y + i, ch == U'\t' ? U' ' : ch, st);
+      if (ch == U'\t') {
+        for (int k = 0; k < adv; ++k) canvas.Set(in.x + column + k, in.y + i, U' ', st);
+      } else {
+        canvas.PutChar(in.x + column, in.y + i, ch, st);
+      }
       column += adv;
     }
   }

@@ -167,12 +167,11 @@ void ShowHexEditor(App& app, ItemPtr item) {
   auto editor = NewHexEditor(item->String(), std::move(read.data));
   App* a = &app;
   editor->SetOnSave([a, item](ByteSpan bytes) -> Status {
-    if (auto st = item->Write(bytes); !st) {
-      a->ShowErrorModal(fmt::format("Failed to save: {}", ui::EscapeTags(st.error().message)));
-      return st;
-    }
+    auto st = item->Write(bytes);
+    // The panel shows the container as it is now, saved or found changed on disk.
     (void)a->ActivePanel()->Refresh();
-    return Ok();
+    if (!st) a->ShowErrorModal(fmt::format("Failed to save: {}", ui::EscapeTags(st.error().message)));
+    return st;
   });
 
   addSearchKeys(app, editor);

@@ -16,7 +16,7 @@ constexpr int kTab = 8;
 // long session of paging does not grow the cache without bound.
 constexpr std::size_t kWrapCacheLimit = 4096;
 
-int advance(char32_t ch, int column) { return ch == U'\t' ? kTab - column % kTab : 1; }
+int advance(char32_t ch, int column) { return ch == U'\t' ? kTab - column % kTab : ui::CharWidth(ch); }
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -372,7 +372,11 @@ void ListingView::Draw(ui::Canvas& canvas) {
       const char32_t ch = ui::DecodeUtf8(text, p);
       const ui::Style st = at >= selA && at < selB ? selectedStyle_ : textStyle_;
       const int adv = advance(ch, column);
-      for (int k = 0; k < adv; ++k) canvas.Set(in.x + column + k, in.y + i, ch == U'\t' ? U' ' : ch, st);
+      if (ch == U'\t') {
+        for (int k = 0; k < adv; ++k) canvas.Set(in.x + column + k, in.y + i, U' ', st);
+      } else {
+        canvas.PutChar(in.x + column, in.y + i, ch, st);
+      }
       column += adv;
     }
     if (HasFocus() && pos == cursorRow) {

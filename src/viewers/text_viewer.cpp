@@ -323,6 +323,10 @@ std::optional<ui::KeyEvent> TextViewer::handleKey(const ui::KeyEvent& ev) {
       case U'N':
         findAgain(false);
         break;
+      case U'g':
+        return ui::KeyEvent::Of(Key::Home, Mod::Ctrl);  // the start of the text, as in the panels
+      case U'G':
+        return ui::KeyEvent::Of(Key::End, Mod::Ctrl);
       default:
         break;
     }

@@ -348,7 +348,11 @@ Status ZIPDataSource::DeleteItems(const std::vector<std::string>& ids) {
   return Ok();
 }
 
-Result<Bytes> ZIPDataSource::ReadFile(const std::string& id) { return ReadFileFromZIP(archivePath, id); }
+Result<std::uint64_t> ZIPDataSource::FileSize(const std::string& id) { return ZIPEntrySize(archivePath, id); }
+
+Result<Bytes> ZIPDataSource::ReadFile(const std::string& id, std::uint64_t limit) {
+  return ReadFileFromZIP(archivePath, id, limit);
+}
 
 Status ZIPDataSource::WriteFile(const std::string& id, ByteSpan data) {
   MemoryReader r(Bytes(data.begin(), data.end()));

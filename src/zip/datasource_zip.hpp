@@ -37,7 +37,9 @@ class ZIPDataSource : public DataSource, public StringRenamer, public Invalidata
   using DataSource::ImportItem;
   std::vector<Status> ImportItems(const std::vector<ImportRequest>& batch, const BatchGate& gate) override;
   Status DeleteItems(const std::vector<std::string>& ids) override;
-  Result<Bytes> ReadFile(const std::string& id) override;
+  /// An entry's uncompressed size as the archive's central directory gives it.
+  Result<std::uint64_t> FileSize(const std::string& id) override;
+  Result<Bytes> ReadFile(const std::string& id, std::uint64_t limit) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
   Status RenameItem(const std::string& id, const std::string& newName) override;
   void invalidate() override;

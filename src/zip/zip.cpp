@@ -63,8 +63,9 @@ Result<ZipPtr> openArchive(const std::string& path, int flags) {
 // a rewrite renames a new archive into place in between; reading through one descriptor
 // always sees one whole archive, the old or the new.
 Result<ZipPtr> openForReading(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(HostError("open", path, errno));
+  auto opened = OpenRegularFile(path);
+  if (!opened) return std::unexpected(opened.error());
+  const int fd = *opened;
   int err = 0;
   zip_t* z = zip_fdopen(fd, 0, &err);
   if (z == nullptr) {
@@ -733,10 +734,27 @@ Result<std::unique_ptr<ByteReader>> OpenZIPEntryReader(const std::string& archiv
   return openEntry(shared, *idx, name);
 }
 
-Result<Bytes> ReadFileFromZIP(const std::string& archivePath, const std::string& name) {
+Result<std::uint64_t> ZIPEntrySize(const std::string& archivePath, const std::string& name) {
+  auto za = openForReading(archivePath);
+  if (!za) return std::unexpected(za.error());
+  auto idx = findEntry(za->get(), name);
+  if (!idx) return Fail("entry not found in zip: " + name);
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(za->get(), *idx, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+    return Errorf("stat {} in zip: {}", name, archiveError(za->get()));
+  }
+  return static_cast<std::uint64_t>(st.size);
+}
+
+Result<Bytes> ReadFileFromZIP(const std::string& archivePath, const std::string& name, std::uint64_t limit) {
+  auto size = ZIPEntrySize(archivePath, name);
+  if (!size) return std::unexpected(size.error());
+  if (*size > limit) return Errorf("{}: larger than {} bytes", name, limit);
   auto r = OpenZIPEntryReader(archivePath, name);
   if (!r) return std::unexpected(r.error());
-  auto data = (*r)->ReadAll();
+  // The directory may understate what the entry inflates to: the read stops at the limit.
+  auto data = (*r)->ReadAll(static_cast<std::size_t>(limit));
   (*r)->Close();
   return data;
 }

@@ -39,7 +39,10 @@ Result<std::vector<ZIPItem>> ReadZIP(const std::string& archivePath, const std::
 Result<std::unique_ptr<ByteReader>> OpenZIPEntryReader(const std::string& archivePath,
                                                        const std::string& name);
 
-Result<Bytes> ReadFileFromZIP(const std::string& archivePath, const std::string& name);
+Result<Bytes> ReadFileFromZIP(const std::string& archivePath, const std::string& name, std::uint64_t limit);
+
+/// The uncompressed size of an entry, from the central directory (nothing is inflated).
+Result<std::uint64_t> ZIPEntrySize(const std::string& archivePath, const std::string& name);
 
 /// Replaces every entry of this name by one new entry, placed last, compressed with
 /// Deflate. `mode` gives its permission bits (0644 when absent).

@@ -65,8 +65,8 @@ Status copyRange(int from, std::uint64_t at, std::uint64_t len, int out) {
         return Fail(std::strerror(errno));
       }
       kernel = false;
-      buf.resize(1 << 20);
     }
+    if (buf.empty()) buf.resize(1 << 20);
     const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(len, buf.size()));
     if (!readAt(from, buf.data(), chunk, static_cast<std::uint64_t>(in))) return Fail("short read of the archive");
     if (auto st = writeAll(out, buf.data(), chunk); !st) return st;

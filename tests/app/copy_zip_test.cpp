@@ -53,6 +53,22 @@ TEST(CopyIntoZIP, NamesAreComparedWithTheirCaseInTheQuestionAndTheArchive) {
   EXPECT_EQ(ziptest::EntryData(h.dir / "arch.zip", "same.bin"), ziptest::B("new same"));
 }
 
+// A file and a folder of one name are two rows with two ids: marking both keeps both
+// marked, and F8 removes exactly the two.
+TEST(DeleteInZIP, AFileAndAFolderOfOneNameAreMarkedAndDeletedApart) {
+  AppHarness h;
+  ziptest::BuildZip(h.dir / "arch.zip",
+                    {{"notes", ziptest::B("file")}, {"notes/"}, {"notes/x.txt", ziptest::B("x")}, {"keep", ziptest::B("k")}});
+  h.Start();
+  Enter(h, 0, h.dir / "arch.zip");
+  Mark(h, {"notes", "notes/"});
+  EXPECT_TRUE(h.Shows("Selected: 2")) << h.Screen();
+  h.Key(ui::FKey(8));
+  Yes(h);
+  ASSERT_TRUE(WaitBatch(h));
+  EXPECT_EQ(EntryNames(h.dir / "arch.zip"), (std::vector<std::string>{"keep"}));
+}
+
 // Moving a directory of an archive into its own subdirectory would delete the copy with the source.
 TEST(MoveInsideZIP, ADirectoryIsNeverMovedIntoItself) {
   AppHarness h;

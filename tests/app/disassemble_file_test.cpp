@@ -278,7 +278,7 @@ TEST(DisassembleFile, ProposedNamesAndItsItem) {
   EXPECT_EQ(md.FS->BaseName, "dir.v2/list");
   EXPECT_FALSE(md.ZX);
   EXPECT_EQ(disasmPanelItem("noext", {}).GetMetadata().FS->Ext, "");
-  EXPECT_EQ(ReadItemBytes(item).value(), (Bytes{'a', 'b'}));
+  EXPECT_EQ(ReadItemBytes(item, 64 << 20).value(), (Bytes{'a', 'b'}));
   auto st = item.Write(Bytes{1});
   ASSERT_FALSE(st.has_value());
   EXPECT_EQ(st.error().message, "disassembled item is read-only");

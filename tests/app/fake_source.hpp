@@ -49,7 +49,7 @@ class FakeImageSource : public DataSource, public Invalidatable {
     }
     return Ok();
   }
-  Result<Bytes> ReadFile(const std::string&) override { return Fail("no"); }
+  Result<Bytes> ReadFile(const std::string&, std::uint64_t) override { return Fail("no"); }
   Status WriteFile(const std::string&, ByteSpan) override { return Fail("no"); }
   void invalidate() override { ++Invalidations; }
 

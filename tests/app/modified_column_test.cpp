@@ -9,6 +9,7 @@
 
 #include "app_harness.hpp"
 #include "helpers/format.hpp"
+#include "containers/zip_test_support.hpp"
 
 namespace tolvane::testing {
 namespace {
@@ -56,6 +57,26 @@ TEST(ModifiedColumn, ShowsOnWidePanelsAndSortsByItsHeader) {
   h.Click(h.ColumnOf(header, "Modified") + 1, header);
   EXPECT_LT(h.LeftRowOf(" new.txt"), h.LeftRowOf(" mid.txt"));
   EXPECT_LT(h.LeftRowOf(" mid.txt"), h.LeftRowOf(" old.txt"));
+}
+
+TEST(ModifiedColumn, ZIPEntriesShowTheirTimesAndSortByThem) {
+  AppHarness h;
+  ziptest::EntryLayout lateEntry("late.txt", ziptest::B("x")), earlyEntry("early.txt", ziptest::B("y"));
+  lateEntry.mtime = localNoon(2022, 5, 6);
+  earlyEntry.mtime = localNoon(2018, 2, 3);
+  ziptest::BuildZip(h.dir / "a.zip", {lateEntry, earlyEntry});
+  h.Start();
+  ASSERT_TRUE(h.Left().SelectByID(h.dir / "a.zip"));
+  h.Key(ui::Key::Enter);
+  ASSERT_EQ(h.Left().GetType(), "zip");
+  const int header = h.LeftRowOf("Modified");
+  ASSERT_GE(header, 0) << h.Screen();
+  const int early = h.LeftRowOf(" early.txt");
+  EXPECT_NE(h.term.RowText(early).find(FormatModified(localNoon(2018, 2, 3))), std::string::npos)
+      << h.term.RowText(early);
+  h.Click(h.ColumnOf(header, "Modified") + 1, header);
+  h.Click(h.ColumnOf(header, "Modified") + 1, header);  // newest first
+  EXPECT_LT(h.LeftRowOf(" late.txt"), h.LeftRowOf(" early.txt"));
 }
 
 TEST(ModifiedColumn, NarrowPanelsLeaveItOut) {

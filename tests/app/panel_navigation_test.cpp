@@ -1,6 +1,8 @@
 // Entering container files through the extension registry, leaving them, failures, and syncing two panels.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/form_modal.hpp"
 #include "app_harness.hpp"
 #include "fake_source.hpp"
@@ -78,19 +80,59 @@ TEST(PanelNavigation, FactoryAndListingErrorsKeepTheUserInPlace) {
   }
 }
 
-TEST(PanelNavigation, FailedRefreshLeavesTheTableEmpty) {
+TEST(PanelNavigation, AFailedFirstListingLeavesANewPanelEmpty) {
   AppHarness h;
   h.Start();
   auto src = std::make_shared<FakeImageSource>(nullptr, "img", std::vector<std::string>{"A"});
-  auto p = NewPanel(h.app.get(), src);
-  ASSERT_TRUE(p->Refresh().has_value());
-  EXPECT_EQ(p->GetTable()->GetRowCount(), 2);
   src->FailListing = true;
+  auto p = NewPanel(h.app.get(), src);
   auto st = p->Refresh();
   ASSERT_FALSE(st.has_value());
   EXPECT_EQ(st.error().message, "broken image");
-  EXPECT_EQ(p->GetTable()->GetRowCount(), 0);  // not even a header
+  EXPECT_EQ(p->GetTable()->GetRowCount(), 0);  // not even a header; the caller never shows it
   EXPECT_EQ(p->GetCurrentRowID(), "");
+}
+
+TEST(PanelNavigation, AFailedReloadMovesToTheNearestHostFolderThatExists) {
+  AppHarness h;
+  h.dir.Write("keep.txt", std::string("x"));
+  h.dir.Write("a/b/d.img", std::string("x"));
+  h.Start();
+  std::vector<std::shared_ptr<FakeImageSource>> made;
+  registerFakes(h, &made);
+  for (const char* step : {"a", "a/b", "a/b/d.img"}) {
+    cursorTo(h, h.dir / step);
+    h.Key(ui::Key::Enter);
+  }
+  ASSERT_EQ(h.Left().GetType(), "fake");
+  // The image and its folders vanish behind our back; the image can no longer be listed.
+  made.back()->FailListing = true;
+  std::filesystem::remove_all(h.dir / "a");
+
+  EXPECT_TRUE(h.Left().Refresh().has_value());
+  h.Pump();
+  EXPECT_TRUE(h.Shows("broken image"));
+  EXPECT_EQ(h.Left().GetType(), "filesystem");
+  EXPECT_EQ(h.Left().GetPath(), h.dir.Path());
+  EXPECT_EQ(h.Left().GetTable()->GetRowCount(), 3) << "header, \"..\" and keep.txt";
+  h.Key(ui::Key::Enter);  // closes the message
+  EXPECT_EQ(h.PageCount(), 1);
+  h.Key(ui::Key::Down);
+  EXPECT_EQ(h.Left().GetCurrentRowID(), h.dir / "keep.txt");
+
+  // A host folder that vanished: the same, with the folder's own error.
+  h.dir.MkDir("gone/deeper");
+  (void)h.Left().Refresh();
+  cursorTo(h, h.dir / "gone");
+  h.Key(ui::Key::Enter);
+  cursorTo(h, h.dir / "gone/deeper");
+  h.Key(ui::Key::Enter);
+  ASSERT_EQ(h.Left().GetPath(), h.dir / "gone/deeper");
+  std::filesystem::remove_all(h.dir / "gone");
+  EXPECT_TRUE(h.Left().Refresh().has_value());
+  h.Pump();
+  EXPECT_EQ(h.PageCount(), 2) << "the folder's error is shown\n" << h.Screen();
+  EXPECT_EQ(h.Left().GetPath(), h.dir.Path());
 }
 
 TEST(PanelNavigation, GetItemsErrorIsShownAndNothingIsSelected) {

@@ -224,7 +224,7 @@ TEST_P(RenameTRDOS, AnErrorOfTheSourceKeepsTheForm) {
   h.Key(ui::Key::Tab);
   h.Key(ui::Key::Tab);
   h.Key(ui::Key::Enter);
-  EXPECT_TRUE(h.Shows("Error renaming: item not found: ")) << h.Screen();
+  EXPECT_TRUE(h.Shows("Error renaming: ONE.C has changed on disk since it was")) << h.Screen();
   EXPECT_EQ(h.PageCount(), 3);
 }
 

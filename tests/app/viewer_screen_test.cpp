@@ -48,7 +48,7 @@ TEST(ScreenMode, HostScrOpensAsExactQuadrantsIn130x100) {
   EXPECT_EQ(first.ch, U'\u2598');  // ▘: the one ink pixel of the block
   EXPECT_EQ(first.style.fg, Color::Rgb(0x0000D7));
   EXPECT_EQ(first.style.bg, Color::Rgb(0xD7D700));
-  EXPECT_EQ(h.term.CellAt(2, 1).ch, U' ');
+  EXPECT_EQ(h.term.CellAt(2, 1).ch, U'\u2588');  // one colour, not the picture's background: solid
   EXPECT_EQ(h.term.CellAt(2, 1).style.bg, Color::Rgb(0xD7D700));
   const ui::Cell bright = h.term.CellAt(5, 1);  // pixels 8-9, rows 0-1: all ink
   EXPECT_EQ(bright.style.bg, Color::Rgb(0xFF0000));

@@ -126,3 +126,27 @@ TEST(HexEditorSearch, TextAndHexBytesAndGoto) {
 
 }  // namespace
 }  // namespace tolvane::testing
+
+namespace tolvane::testing {
+namespace {
+
+TEST(ViewerKeys, GAndShiftGJumpToTheEndsOfTheText) {
+  AppHarness h;
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\n";
+  h.dir.Write("a.txt", text);
+  h.Start();
+  ASSERT_TRUE(CursorTo(h, "/a.txt"));
+  h.Key(ui::FKey(3));
+  TextViewer* v = OpenViewer(h);
+  ASSERT_NE(v, nullptr);
+  h.Text("G");
+  EXPECT_EQ(v->TextArea()->GetCursor(), v->TextArea()->TextEnd());
+  EXPECT_TRUE(h.Shows("line 199"));
+  h.Text("g");
+  EXPECT_EQ(v->TextArea()->GetCursor(), 0u);
+  EXPECT_TRUE(h.Shows("line 0"));
+}
+
+}  // namespace
+}  // namespace tolvane::testing

@@ -63,7 +63,7 @@ TEST(AmsdosOnDSK, HeaderedFilesShowTheirHeaderAndCarryTheirBody) {
 
   auto item = source->GetItem((*rows)[0].Name == "GAME" ? (*rows)[0].ID : (*rows)[1].ID);
   ASSERT_TRUE(item);
-  EXPECT_EQ(ReadItemBytes(**item), body);
+  EXPECT_EQ(ReadItemBytes(**item, 64 << 20), body);
   const ItemMetadata md = (*item)->GetMetadata();
   ASSERT_TRUE(md.ZX);
   EXPECT_EQ(md.ZX->FileExt, 'C');

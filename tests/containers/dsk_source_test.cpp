@@ -84,7 +84,7 @@ TEST(DSKSource, BasicFileLooksLikeATapeProgram) {
   EXPECT_EQ(md.ZX->Length, 1234) << "program and variables";
   EXPECT_EQ(md.ZX->Start, 1200) << "the program alone, parameter 2";
   EXPECT_EQ(md.ZX->AutostartLine, 10) << "parameter 1";
-  auto bytes = ReadItemBytes(*dsk);
+  auto bytes = ReadItemBytes(*dsk, 64 << 20);
   ASSERT_TRUE(bytes);
   ASSERT_EQ(bytes->size(), 1234u) << "the body without header or record padding";
   EXPECT_EQ((*bytes)[0], 0);
@@ -159,7 +159,7 @@ TEST(DSKSource, HeaderlessFilesKeepTheirFullSize) {
   EXPECT_EQ(md.ZX->FileType, 0);
   EXPECT_EQ(md.ZX->Start, 0);
   EXPECT_EQ(md.ZX->AutostartLine, 0x8000);
-  EXPECT_EQ(*ReadItemBytes(*item), big);
+  EXPECT_EQ(*ReadItemBytes(*item, 64 << 20), big);
   EXPECT_EQ(dynamic_cast<DSKItem&>(*item).Plus3TypeName(), "BASIC") << "type 0 names BASIC; rows show -";
 }
 
@@ -171,7 +171,7 @@ TEST(DSKSource, EveryChangeIsRefused) {
   fixtures::MemItem other("x", Bytes{1});
   EXPECT_EQ(o.source->ImportItem(other).error().message, "DSK format is read-only");
   EXPECT_EQ(o.source->DeleteItems({"dsk_1_SCREEN.BIN"}).error().message, "DSK format is read-only");
-  EXPECT_EQ(o.source->ReadFile("dsk_1_SCREEN.BIN").error().message, "ReadFile not applicable for DSK nested");
+  EXPECT_EQ(o.source->ReadFile("dsk_1_SCREEN.BIN", 1 << 20).error().message, "ReadFile not applicable for DSK nested");
   EXPECT_EQ(o.source->WriteFile("x", Bytes{}).error().message,
             "WriteFile not applicable for DSK (read-only)");
   EXPECT_EQ(o.parent->Writes, 0);

@@ -146,7 +146,7 @@ TEST(SCLSource, MessagesNameSCL) {
   auto item = o.src->GetItem((*rows)[0].ID);
   ASSERT_TRUE(item);
   EXPECT_EQ((*item)->Write(Bytes(256, 0)).error().message, "failed to save SCL: " + full);
-  EXPECT_EQ(o.src->ReadFile("x").error().message, "ReadFile not applicable for SCL nested");
+  EXPECT_EQ(o.src->ReadFile("x", 1 << 20).error().message, "ReadFile not applicable for SCL nested");
   EXPECT_EQ(o.src->WriteFile("x", Bytes{}).error().message, "WriteFile not applicable for SCL nested");
 
   o.archive().push_back(0);

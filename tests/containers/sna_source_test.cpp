@@ -88,7 +88,7 @@ TEST(SNASource, ItemsCarryTheirBytesAndNameForCopies) {
   const Bytes ram(o.File().begin() + 27, o.File().end());
   EXPECT_EQ(md.ZX->Data, ram);
   EXPECT_FALSE(md.Permissions);
-  auto bytes = ReadItemBytes(**item);
+  auto bytes = ReadItemBytes(**item, 64 << 20);
   ASSERT_TRUE(bytes);
   EXPECT_EQ(*bytes, ram);
 }
@@ -239,7 +239,8 @@ TEST(SNASource, BankWrittenAfterFileLostItsBanks) {
   o.parent->Files[kPath] = SNA48();
   auto r = item->Write(fixtures::SNABankPattern(7));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "bank index 4 out of range (have 0 extra banks)");
+  EXPECT_EQ(r.error().message, "RAM bank 7 has changed on disk since it was listed; nothing was written");
+  EXPECT_EQ(o.parent->Files[kPath], SNA48());
 }
 
 TEST(SNASource, RefusedOperationsAndLookups) {
@@ -248,7 +249,7 @@ TEST(SNASource, RefusedOperationsAndLookups) {
   EXPECT_EQ(o.source->ImportItem(other).error().message, "import is not supported for SNA snapshots");
   EXPECT_EQ(o.source->DeleteItems({"0_RAM dump"}).error().message,
             "delete is not supported for SNA snapshots");
-  EXPECT_EQ(o.source->ReadFile("0_RAM dump").error().message, "ReadFile not applicable for SNA");
+  EXPECT_EQ(o.source->ReadFile("0_RAM dump", 1 << 20).error().message, "ReadFile not applicable for SNA");
   EXPECT_EQ(o.source->WriteFile("0_RAM dump", Bytes{}).error().message, "WriteFile not applicable for SNA");
   EXPECT_FALSE(o.source->CanNavigateInto("0_RAM dump"));
   EXPECT_EQ(o.source->NavigateInto("0_RAM dump").error().message, "item not navigable");

@@ -77,7 +77,7 @@ TEST(SnapshotProgram, SNAAndZ80ListTheProgramAsATapeProgram) {
     EXPECT_EQ(md.ZX->AutostartLine, 0x8000) << "no autostart line";
     Bytes both = kProgram;
     both.insert(both.end(), kVars.begin(), kVars.end());
-    EXPECT_EQ(ReadItemBytes(*item), both);
+    EXPECT_EQ(ReadItemBytes(*item, 64 << 20), both);
     EXPECT_EQ(ConvertZXBasic(both), "10 PRINT \"hi\"\n20 GO TO 10\n");
     EXPECT_EQ(item->Write(both).error().message, "item is read-only");
     auto many = source->GetItems({"basic_program"});

@@ -93,7 +93,7 @@ TEST(TAPSource, ContractConstants) {
   EXPECT_EQ(cols[4].Color, colors::Yellow);
   EXPECT_FALSE(f.src->CanNavigateInto("0_x"));
   EXPECT_EQ(f.src->NavigateInto("x").error().message, "item not navigable");
-  EXPECT_EQ(f.src->ReadFile("x").error().message, "ReadFile not applicable for TAP nested");
+  EXPECT_EQ(f.src->ReadFile("x", 1 << 20).error().message, "ReadFile not applicable for TAP nested");
   EXPECT_EQ(f.src->WriteFile("x", {}).error().message, "WriteFile not applicable for TAP nested");
   EXPECT_EQ(f.src->GetItem("nope").error().message, "item not found: nope");
   auto noParent = NewTAPDataSource("x.tap", nullptr);
@@ -110,8 +110,8 @@ TEST(TAPItem, NamesTypesAndReaders) {
   ASSERT_TRUE(md.FS);
   EXPECT_EQ(md.FS->Size, 99);
   EXPECT_EQ(f.item(2)->GetMetadata().FS->Size, 5);
-  EXPECT_EQ(*ReadItemBytes(*f.item(0)), Counting(24));
-  EXPECT_TRUE(ReadItemBytes(*f.item(3))->empty()) << "a header alone reads as empty";
+  EXPECT_EQ(*ReadItemBytes(*f.item(0), 64 << 20), Counting(24));
+  EXPECT_TRUE(ReadItemBytes(*f.item(3), 64 << 20)->empty()) << "a header alone reads as empty";
 
   TAPItem bare;
   EXPECT_EQ(bare.TypeString(), "???");
@@ -157,7 +157,8 @@ TEST(TAPItem, WriteOfAStaleItemFailsWhenItsPositionIsGone) {
   Fixture f(kSample);
   auto last = f.item(3);
   ASSERT_TRUE(f.src->DeleteItems({f.rows()[0].ID}));
-  EXPECT_EQ(last->Write(Bytes{}).error().message, "item index out of bounds");
+  EXPECT_EQ(last->Write(Bytes{}).error().message,
+            "nums.Num Array has changed on disk since it was listed; nothing was written");
 }
 
 TEST(TAPItem, WriteStillWorksAfterTheSourceIsGone) {
@@ -195,13 +196,18 @@ TEST(TAPSource, RenameRewritesTheHeaderName) {
   const Bytes before = f.file();
   ASSERT_TRUE(f.src->RenameItem(f.rows()[2].ID, "named"));
   EXPECT_EQ(f.file(), before) << "a headerless block has no name on tape";
-  EXPECT_EQ(f.src->RenameItem("9_x", "y").error().message, "item not found: 9_x");
+  EXPECT_EQ(f.src->RenameItem("9_x", "y").error().message,
+            "9_x has changed on disk since it was listed; nothing was written");
 }
 
 TEST(TAPSource, DeleteKeepsOrderAndAllGivesAnEmptyTape) {
   Fixture f(kSample);
   auto rows = f.rows();
-  ASSERT_TRUE(f.src->DeleteItems({rows[1].ID, rows[2].ID, "unknown"}));
+  // An ID the tape no longer holds refuses the whole delete.
+  EXPECT_EQ(f.src->DeleteItems({rows[1].ID, "unknown"}).error().message,
+            "unknown has changed on disk since it was listed; nothing was written");
+  EXPECT_EQ(f.file(), kSample);
+  ASSERT_TRUE(f.src->DeleteItems({rows[1].ID, rows[2].ID}));
   EXPECT_EQ(f.file(), Concat({TapHeaderFile(kTapeProgram, "hello", 10, 20, Counting(24)),
                               TapHeaderBlock(kTapeNumArray, "nums", 7, 0xC100, 32768)}));
   rows = f.rows();

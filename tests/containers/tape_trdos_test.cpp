@@ -83,7 +83,9 @@ TEST(TapeAndTRDOS, ProgramTravelsTZXToSCLAndBackUnchanged) {
   auto in = NewTZXDataSource("in.tzx", parent);
   auto disk = NewSCLDataSource("disk.scl", parent);
   auto out = NewTZXDataSource("out.tzx", parent);
-  for (const char* id : {"0_10", "2_10"}) ASSERT_TRUE(disk->ImportItem(**in->GetItem(id)));
+  const auto inRows = in->GetDisplayRows();
+  ASSERT_TRUE(inRows);
+  for (std::size_t row : {0u, 2u}) ASSERT_TRUE(disk->ImportItem(**in->GetItem(inRows->at(row).ID)));
   const auto rows = disk->GetDisplayRows();
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 2u);

@@ -112,7 +112,7 @@ TEST(TRDSource, ItemsByIDAndTheirOperations) {
   ASSERT_TRUE(item);
   EXPECT_EQ((*item)->ID(), (*rows)[1].ID);
   EXPECT_EQ((*item)->String(), "B.C");
-  auto bytes = ReadItemBytes(**item);
+  auto bytes = ReadItemBytes(**item, 64 << 20);
   ASSERT_TRUE(bytes);
   EXPECT_EQ(*bytes, fixtures::Counting(512, 2));
   auto md = (*item)->GetMetadata();
@@ -136,7 +136,7 @@ TEST(TRDSource, ItemsByIDAndTheirOperations) {
   auto nav = o.src->NavigateInto((*rows)[0].ID);
   ASSERT_FALSE(nav);
   EXPECT_EQ(nav.error().message, "item not navigable");
-  EXPECT_EQ(o.src->ReadFile("x").error().message, "ReadFile not applicable for TRD nested");
+  EXPECT_EQ(o.src->ReadFile("x", 1 << 20).error().message, "ReadFile not applicable for TRD nested");
   EXPECT_EQ(o.src->WriteFile("x", Bytes{}).error().message, "WriteFile not applicable for TRD nested");
   EXPECT_TRUE(o.src->GetSortableColumns().empty());
   o.src->Sort(1, false);
@@ -160,10 +160,11 @@ TEST(TRDSource, DeleteFirstOfThreeCompactsAndFreesSectors) {
   EXPECT_EQ(o.src->GetStatusLine(0), fmt::format("Title: TESTDISK | Files: 2 | Free: {} | Del: 0", 2544 - 5));
 }
 
-TEST(TRDSource, DeleteWithNoMatchStillRewrites) {
+TEST(TRDSource, DeleteOfAnIDTheImageNoLongerHoldsWritesNothing) {
   auto o = Open(MakeTRD({CodeFile("ONE", 1)}));
-  ASSERT_TRUE(o.src->DeleteItems({"nothing"}));
-  EXPECT_EQ(o.parent->Writes, 1);
+  EXPECT_EQ(o.src->DeleteItems({"nothing"}).error().message,
+            "nothing has changed on disk since it was listed; nothing was written");
+  EXPECT_EQ(o.parent->Writes, 0);
   EXPECT_EQ(Names(*o.src).size(), 1u);
 }
 
@@ -270,7 +271,7 @@ TEST(TRDSource, RenameChangesOnlyNameAndType) {
 
   auto missing = o.src->RenameZX("7_x", name, 'C');
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().message, "item not found: 7_x");
+  EXPECT_EQ(missing.error().message, "7_x has changed on disk since it was listed; nothing was written");
 }
 
 TEST(TRDSource, WriteBackThroughItem) {
@@ -297,7 +298,7 @@ TEST(TRDSource, WriteBackThroughItem) {
   const Bytes before = o.image();
   auto gone = (*item)->Write(edited);
   ASSERT_FALSE(gone);
-  EXPECT_EQ(gone.error().message, "item index out of bounds");
+  EXPECT_EQ(gone.error().message, "B.C has changed on disk since it was listed; nothing was written");
   EXPECT_EQ(o.image(), before);
 
   // Write failure of the parent.
@@ -434,7 +435,7 @@ TEST(TRDSource, ChangesKeepSystemTrackAndUncataloguedSectors) {
   EXPECT_EQ(o.src->GetStatusLine(0), fmt::format("Title: TESTDISK | Files: 3 | Free: {} | Del: 0", 2544 - 6));
 }
 
-TEST(TRDSource, DeleteRefusesToCompactFilesOutOfCatalogueOrder) {
+TEST(TRDSource, DeleteLaysOutAnewFilesOutOfCatalogueOrder) {
   fixtures::TRDOSFileSpec high = CodeFile("HIGH", 1, 1);
   high.track = 3;
   high.sector = 0;
@@ -442,18 +443,13 @@ TEST(TRDSource, DeleteRefusesToCompactFilesOutOfCatalogueOrder) {
   low.track = 1;
   low.sector = 0;
   auto o = Open(MakeTRD({high, low, CodeFile("LAST", 1, 3)}));
-  const Bytes before = o.image();
   auto rows = o.src->GetDisplayRows();
   ASSERT_TRUE(rows);
-  auto r = o.src->DeleteItems({(*rows)[1].ID});
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "error building TRD: cannot compact the disk: its files do not lie in catalogue order");
-  EXPECT_EQ(o.image(), before);
-  ASSERT_TRUE(o.src->DeleteItems({(*rows)[0].ID})) << "dropping the first file moves every other one";
-  EXPECT_EQ(Names(*o.src), (std::vector<std::string>{"LOW       ", "LAST      "}));
-  EXPECT_EQ(Sector(o.image(), 16), fixtures::Counting(256, 2));
+  ASSERT_TRUE(o.src->DeleteItems({(*rows)[1].ID}));
+  EXPECT_EQ(Names(*o.src), (std::vector<std::string>{"HIGH      ", "LAST      "}));
+  EXPECT_EQ(Sector(o.image(), 16), fixtures::Counting(256, 1)) << "HIGH moved down to the first data sector";
   EXPECT_EQ(Sector(o.image(), 17), fixtures::Counting(256, 3));
-  EXPECT_EQ(Sector(o.image(), 48), Bytes(256, 0));
+  EXPECT_EQ(Sector(o.image(), 48), Bytes(256, 0)) << "HIGH's old sector is free again";
   EXPECT_EQ(o.src->GetStatusLine(0), fmt::format("Title: TESTDISK | Files: 2 | Free: {} | Del: 0", 2544 - 2));
 }
 

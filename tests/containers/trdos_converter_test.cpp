@@ -152,8 +152,8 @@ TEST(TRDConverter, HobetaHostFilesAreUnpacked) {
   EXPECT_EQ(p->ZX->Length, 512);
   EXPECT_EQ(Bytes(p->ZX->Data.begin(), p->ZX->Data.begin() + 273), damaged);
 
-  // A correct checksum over a header announcing no sectors: recognised by the
-  // listing, refused by the unpacker, copied as a plain file.
+  // A correct checksum over a header announcing no sectors: neither the listing
+  // nor the unpacker takes it for Hobeta; it is copied as a plain file.
   Bytes noSectors = fixtures::MakeHobeta(layout);
   noSectors.resize(17);
   noSectors[14] = 0;
@@ -161,7 +161,7 @@ TEST(TRDConverter, HobetaHostFilesAreUnpacked) {
   for (int i = 0; i < 15; ++i) sum += noSectors[static_cast<std::size_t>(i)];
   PutLE16(noSectors.data() + 15, static_cast<std::uint16_t>(sum * 257 + 105));
   FileItem header = HostFile(dir, "HEAD.$c", noSectors);
-  ASSERT_TRUE(header.GetMetadata().ZX);
+  EXPECT_FALSE(header.GetMetadata().ZX);
   auto h = TRDConverter{}.Convert(header);
   ASSERT_TRUE(h);
   EXPECT_EQ(h->ZX->FileExt, '$');

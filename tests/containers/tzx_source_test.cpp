@@ -55,7 +55,9 @@ TEST(TZXSource, RowsAndStatusLine) {
   Fixture f(TzxFile(1, 20, {kHeader, kScreen}));
   const auto rows = f.rows();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].ID, "0_10");
+  // Position, block ID, offset, size and a hash of the bytes: one block, never its successor.
+  EXPECT_TRUE(rows[0].ID.starts_with("0_10_10_24_")) << rows[0].ID;
+  EXPECT_TRUE(rows[1].ID.starts_with("1_10_34_6919_")) << rows[1].ID;
   EXPECT_EQ(rows[0].Name, "Standard Data (ID 16)");
   ASSERT_EQ(rows[0].Cells.size(), 2u);
   EXPECT_EQ(rows[0].Cells[0].Text, "24");
@@ -89,7 +91,7 @@ TEST(TZXSource, ContractConstants) {
   auto nav = f.src->NavigateInto("0_10");
   ASSERT_TRUE(nav);
   EXPECT_EQ(nav->Source, nullptr);
-  EXPECT_EQ(f.src->ReadFile("x").error().message, "ReadFile not applicable for TZX nested blocks");
+  EXPECT_EQ(f.src->ReadFile("x", 1 << 20).error().message, "ReadFile not applicable for TZX nested blocks");
   EXPECT_EQ(f.src->WriteFile("x", {}).error().message, "WriteFile not applicable for TZX nested blocks");
   EXPECT_EQ(f.src->GetItem("0_10").error().message, "item not found");
   EXPECT_EQ(NewTZXDataSource(kTape, nullptr)->GetDisplayRows().error().message, "parent panel is nil");
@@ -97,12 +99,13 @@ TEST(TZXSource, ContractConstants) {
 
 TEST(TZXSource, GetItemsKeepsOrderAndFailsOnAnyUnknownId) {
   Fixture f(TzxFile(1, 20, {kHeader, kScreen, kPause}));
-  auto items = f.src->GetItems({"2_20", "0_10"});
+  const auto r = f.rows();
+  auto items = f.src->GetItems({r[2].ID, r[0].ID});
   ASSERT_TRUE(items);
   ASSERT_EQ(items->size(), 2u);
   EXPECT_EQ((*items)[0]->String(), "Block 32 (Pause)");
   EXPECT_EQ((*items)[1]->String(), "hello.Bytes") << "a header block is named after its file";
-  EXPECT_EQ(f.src->GetItems({"0_10", "7_20"}).error().message, "item not found");
+  EXPECT_EQ(f.src->GetItems({r[0].ID, "7_20"}).error().message, "item not found");
 }
 
 TEST(TZXItem, Metadata) {
@@ -120,7 +123,7 @@ TEST(TZXItem, Metadata) {
   EXPECT_EQ(pause.FS->BaseName, "block_32");
   EXPECT_EQ(pause.FS->Ext, ".bin");
   EXPECT_EQ(f.item(3)->GetMetadata().FS->BaseName, "unnamed_16");
-  EXPECT_EQ(*ReadItemBytes(*f.item(2)), kPause) << "a block reads as its whole bytes, ID first";
+  EXPECT_EQ(*ReadItemBytes(*f.item(2), 64 << 20), kPause) << "a block reads as its whole bytes, ID first";
 
   TZXItem empty;
   EXPECT_EQ(empty.GetReader().error().message, "EOF");
@@ -148,7 +151,8 @@ TEST(TZXItem, EditOfAFileThatShrankIsRefused) {
   Fixture f(TzxFile(1, 20, {kHeader, kPause}));
   auto pause = f.item(1);
   f.parent->Files[kTape] = TzxFile(1, 20, {kHeader});
-  EXPECT_EQ(pause->Write(Bytes{0x20, 0, 0}).error().message, "data size mismatch, would exceed file bounds");
+  EXPECT_EQ(pause->Write(Bytes{0x20, 0, 0}).error().message,
+            "Block 32 (Pause) has changed on disk since it was listed; nothing was written");
   EXPECT_EQ(f.file(), TzxFile(1, 20, {kHeader}));
 }
 
@@ -166,16 +170,18 @@ TEST(TZXSource, DeleteKeepsOrFixesTheVersion) {
   };
   for (const auto& c : cases) {
     Fixture f(TzxFile(c.major, c.minor, {kPause}));
-    ASSERT_TRUE(f.src->DeleteItems({"0_20"})) << c.what;
+    ASSERT_TRUE(f.src->DeleteItems({f.rows().at(0).ID})) << c.what;
     EXPECT_EQ(f.file(), c.header) << c.what;
   }
 }
 
-TEST(TZXSource, DeleteKeepsOtherBlocksAndWritesNothingWhenNothingMatches) {
+TEST(TZXSource, DeleteKeepsOtherBlocksAndWritesNothingForAnUnknownID) {
   Fixture f(TzxFile(1, 20, {kHeader, kPause, kScreen}));
-  ASSERT_TRUE(f.src->DeleteItems({"9_20", "1_10"}));
+  const auto r = f.rows();
+  EXPECT_EQ(f.src->DeleteItems({r[1].ID, "9_20"}).error().message,
+            "9_20 has changed on disk since it was listed; nothing was written");
   EXPECT_EQ(f.parent->Writes, 0);
-  ASSERT_TRUE(f.src->DeleteItems({"1_20"}));
+  ASSERT_TRUE(f.src->DeleteItems({r[1].ID}));
   EXPECT_EQ(f.file(), TzxFile(1, 20, {kHeader, kScreen}));
 }
 
@@ -205,7 +211,7 @@ TEST(TZXSource, ImportOfATapeFileKeepsItsHeader) {
             TzxFile(1, 20,
                     {TzxStandardData(1000, TapeData(0x00, TapeHeader(kTapeProgram, "prog", 6, 10, 4))),
                      TzxStandardData(1000, TapeData(0xFF, Counting(6)))}));
-  auto item = std::dynamic_pointer_cast<TZXItem>(*tzx->GetItem("0_10"));
+  auto item = std::dynamic_pointer_cast<TZXItem>(*tzx->GetItem(tzx->GetDisplayRows()->at(0).ID));
   ASSERT_TRUE(item);
   EXPECT_EQ(item->Metadata.ZX->AutostartLine, 10);
   EXPECT_EQ(item->Metadata.ZX->Start, 4);

@@ -163,7 +163,7 @@ TEST(TzxlistCrossCheck, TZXWrittenByTheSourceListsAsExpected) {
   const auto tapRows = tap->GetDisplayRows();
   ASSERT_TRUE(tapRows);
   ASSERT_TRUE(tzx->ImportItem(**tap->GetItem(tapRows->at(0).ID)));
-  ASSERT_TRUE(tzx->DeleteItems({"0_30"}));
+  ASSERT_TRUE(tzx->DeleteItems({tzx->GetDisplayRows()->at(0).ID}));
 
   TempDir dir;
   const auto listed = tzxlist(dir.Write("t.tzx", parent->Files["t.tzx"]));

@@ -138,7 +138,7 @@ const std::pair<const char*, Change> kChanges[] = {
      [](DataSource& s) -> std::optional<Status> {
        auto item = s.GetItem(firstID(s));
        if (!item) return std::unexpected(item.error());
-       auto old = ReadItemBytes(**item);
+       auto old = ReadItemBytes(**item, 64 << 20);
        if (!old) return std::unexpected(old.error());
        Bytes edited = *old;
        for (auto& b : edited) b ^= 0x5A;

@@ -56,7 +56,7 @@ TEST(Z80Source, PagesOf128KWithAddressesWhereTheyArePagedIn) {
   EXPECT_EQ(md.ZX->Length, 16384);
   EXPECT_EQ(std::string(md.ZX->FileName.begin(), md.ZX->FileName.end()), "RAM bank 0");
   EXPECT_EQ(md.ZX->Data, Z80PagePattern(3));
-  EXPECT_EQ(*ReadItemBytes(**item), Z80PagePattern(3));
+  EXPECT_EQ(*ReadItemBytes(**item, 64 << 20), Z80PagePattern(3));
 }
 
 TEST(Z80Source, FortyEightKStatusAndNames) {
@@ -128,9 +128,12 @@ TEST(Z80Source, WriteRefusals) {
       failed.error().message,
       "failed to write updated Z80 file to parent source: write /mem/game.z80: no space left on device");
 
+  // A write aimed anywhere but at the listed page writes nothing.
   o.parent->FailWrites = false;
-  EXPECT_EQ(o.source->writePage(9, Z80PagePattern(8)).error().message,
-            "failed to rebuild Z80 file: Z80 block 9 not found");
+  const ListedItem listed = ListedIdentity(*item, true);
+  const std::string stale = "RAM bank 5 has changed on disk since it was listed; nothing was written";
+  EXPECT_EQ(o.source->writePage(9, listed, Z80PagePattern(8)).error().message, stale);
+  EXPECT_EQ(o.source->writePage(-1, listed, Bytes(1, 0)).error().message, stale);
 
   o.parent->Files.erase(kPath);
   EXPECT_EQ(item->Write(Z80PagePattern(8)).error().message,
@@ -145,7 +148,7 @@ TEST(Z80Source, RefusedOperationsAndLookups) {
   fixtures::MemItem other("x", Bytes{1});
   EXPECT_EQ(o.source->ImportItem(other).error().message, "import is not supported for Z80 snapshots");
   EXPECT_EQ(o.source->DeleteItems({}).error().message, "delete is not supported for Z80 snapshots");
-  EXPECT_EQ(o.source->ReadFile("x").error().message, "ReadFile not applicable for Z80");
+  EXPECT_EQ(o.source->ReadFile("x", 1 << 20).error().message, "ReadFile not applicable for Z80");
   EXPECT_EQ(o.source->WriteFile("x", Bytes{}).error().message, "WriteFile not applicable for Z80");
   EXPECT_EQ(o.source->NavigateInto("x").error().message, "item not navigable");
   EXPECT_EQ(o.source->GetItem("7_x").error().message, "item not found: 7_x");

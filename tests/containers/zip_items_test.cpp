@@ -42,7 +42,7 @@ TEST(ZipItems, AFileAndAFolderOfOneNameAreTwoItems) {
   auto file = src->GetItem("notes");
   ASSERT_TRUE(file);
   EXPECT_FALSE((*file)->GetMetadata().FS->IsDir);
-  EXPECT_EQ(ReadItemBytes(**file), B("a file"));
+  EXPECT_EQ(ReadItemBytes(**file, 64 << 20), B("a file"));
 
   struct Case {
     const char* what;

@@ -131,7 +131,7 @@ TEST(ZipListing, LengthAndMethodColumns) {
     auto rows = src->GetDisplayRows();
     ASSERT_TRUE(rows) << rows.error().message;
     ASSERT_EQ(rows->size(), 1u);
-    ASSERT_EQ((*rows)[0].Cells.size(), 2u);
+    ASSERT_EQ((*rows)[0].Cells.size(), 3u);  // Length, Method, Modified
     EXPECT_EQ((*rows)[0].Cells[0].Text, "1234");
     EXPECT_EQ((*rows)[0].Cells[0].Align, Align::Right);
     EXPECT_EQ((*rows)[0].Cells[1].Text, c.expected);
@@ -146,15 +146,16 @@ TEST(ZipListing, LengthAndMethodColumns) {
     if (c.method != ZIP_CM_STORE) {
       EXPECT_LT(zi->CompressedSize, 1234);
     }
-    auto data = ReadItemBytes(*zi);
+    auto data = ReadItemBytes(*zi, 64 << 20);
     ASSERT_TRUE(data) << data.error().message;
     EXPECT_EQ(*data, Bytes(1234, 'a'));
   }
   auto cols = NewZIPDataSource("x.zip", "", nullptr, nullptr)->GetColumns();
-  ASSERT_EQ(cols.size(), 3u);
+  ASSERT_EQ(cols.size(), 4u);
   EXPECT_EQ(cols[0].Title, "Name");
   EXPECT_EQ(cols[1].Title, "Length");
   EXPECT_EQ(cols[2].Title, "Method");
+  EXPECT_EQ(cols[3].Title, "Modified");
   for (const auto& col : cols) EXPECT_EQ(col.Color, colors::Yellow);
 }
 
@@ -194,7 +195,8 @@ TEST(ZipListing, SortsByNameAndLengthWithDirectoriesFirst) {
     for (const auto& it : *items) order.push_back(it->String());
     EXPECT_EQ(order, c.files);
   }
-  EXPECT_EQ(src->GetSortableColumns(), (std::map<int, bool>{{0, true}, {1, true}}));
+  // Name, Length and Modified sort; Method does not.
+  EXPECT_EQ(src->GetSortableColumns(), (std::map<int, bool>{{0, true}, {1, true}, {3, true}}));
 }
 
 TEST(ZipListing, DirectoryEntriesRecognisedByModeOrDosAttribute) {
@@ -284,10 +286,10 @@ TEST(ZipListing, LookupsAndItemContracts) {
   detached.OnWrite = nullptr;
   EXPECT_EQ(detached.Write(B("x")).error().message, "writing to ZIP archive is not supported for this item");
 
-  auto bytes = sub->ReadFile("sub/f.TXT");
+  auto bytes = sub->ReadFile("sub/f.TXT", 1 << 20);
   ASSERT_TRUE(bytes);
   EXPECT_EQ(*bytes, B("data"));
-  EXPECT_EQ(sub->ReadFile("sub/none").error().message, "entry not found in zip: sub/none");
+  EXPECT_EQ(sub->ReadFile("sub/none", 1 << 20).error().message, "entry not found in zip: sub/none");
   EXPECT_EQ(OpenZIPEntryReader(zip, "sub").error().message, "entry not found in zip: sub");
 
   auto missing = NewZIPDataSource(t / "missing.zip", "", nullptr, nullptr);

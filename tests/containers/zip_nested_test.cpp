@@ -132,7 +132,7 @@ TEST(ZipNested, ZXFilesFromDiskAndTapeAreStoredUnderTheirNames) {
     ASSERT_TRUE(item) << item.error().message;
     auto st = out->ImportItem(**item);
     ASSERT_TRUE(st) << st.error().message;
-    auto expected = ReadItemBytes(**item);
+    auto expected = ReadItemBytes(**item, 64 << 20);
     ASSERT_TRUE(expected);
     EXPECT_EQ(EntryData(zip, "out/" + (*item)->String()), *expected) << (*item)->String();
   }

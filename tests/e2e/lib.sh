@@ -72,8 +72,14 @@ e2e_start_cmd() {
 # e2e_start: starts the binary with TERM=tmux-256color.
 e2e_start() { e2e_start_cmd 'TERM=tmux-256color "$E2E_BIN"'; }
 
-# e2e_stop: ends the tmux server (to start another program in the same test).
-e2e_stop() { tmux -L "$E2E_SOCK" kill-server >/dev/null 2>&1 || true; }
+# e2e_stop: ends the tmux server; the next e2e_start_cmd starts a new one
+# under a new name (a dying server may still hold the old one).
+E2E_RUNS=0
+e2e_stop() {
+  tmux -L "$E2E_SOCK" kill-server >/dev/null 2>&1 || true
+  E2E_RUNS=$((E2E_RUNS + 1))
+  E2E_SOCK="tolvane-e2e-$$-$(basename "$E2E_DIR")-$E2E_RUNS"
+}
 
 # e2e_modes: the pane's terminal modes as tmux sees them:
 # "mouse_any mouse_sgr cursor_visible alternate_screen", each 0 or 1.

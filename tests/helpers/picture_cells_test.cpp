@@ -101,3 +101,21 @@ TEST(SixelEncoding, WritesRegistersBandsAndRuns) {
 
 }  // namespace
 }  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+TEST(PictureCells, ThePicturesBackgroundStaysBehindShapes) {
+  // 0 is the picture's background. Three ink pixels of four draw three
+  // quarters on it, not one paper quarter on ink; a block of ink alone is solid.
+  const auto pic = Pic({"11110000", "10110000"});
+  const PictureLayout l{PictureMode::Quadrants, 4, 1, 1, 1.0};
+  const auto cells = RenderPictureCells(pic, 8, 2, l);
+  ASSERT_EQ(cells.size(), 4u);
+  EXPECT_EQ(cells[0], (PictureCell{U'\u259B', 1, 0}));  // ▛
+  EXPECT_EQ(cells[1], (PictureCell{U'\u2588', 1, 1}));  // █
+  EXPECT_EQ(cells[2], (PictureCell{U' ', 0, 0}));
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -34,6 +34,16 @@ TEST_F(AreaFixture, WrapsAtSpacesAndShowsTabsAndControls) {
   EXPECT_EQ(h.term.StyleAt(0, 0), kText);
 }
 
+TEST_F(AreaFixture, WideCharactersTakeTwoCellsAndWrapWhole) {
+  // 10 columns: five wide characters fill a row, the sixth wraps whole.
+  Show("日本語の文字e\u0301 a日");
+  EXPECT_EQ(h.term.RowText(0), "日本語の文");
+  EXPECT_EQ(h.term.RowText(1), "字e\u0301 a日   ");
+  EXPECT_EQ(h.term.CellAt(2, 1).ch, U'e');
+  EXPECT_EQ(h.term.CellAt(2, 1).marks[0], U'\u0301');
+  EXPECT_EQ(h.term.CellAt(6, 1).ch, kWideTail);
+}
+
 TEST_F(AreaFixture, ShiftArrowsSelectAndPlainArrowsClear) {
   Show("abcdef\nghijkl");
   h.Key(Key::Right);

@@ -1,0 +1,131 @@
+// A write lands on what the panel listed or nowhere: when another program changed the
+// container since the listing, write-back, delete and rename keyed by a listed item
+// write nothing and say so.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fixtures/mem_source.hpp"
+#include "fixtures/snapdsk_fixtures.hpp"
+#include "fixtures/tape_fixtures.hpp"
+#include "fixtures/trdos_fixtures.hpp"
+#include "snapshot/datasource_sna.hpp"
+#include "tape/datasource_tap.hpp"
+#include "tape/datasource_tzx.hpp"
+#include "trdos/datasource_trd.hpp"
+
+namespace tolvane {
+namespace {
+
+using fixtures::MemSource;
+
+constexpr const char* kStale = " has changed on disk since it was listed; nothing was written";
+
+// The container on a MemSource, listed once as a panel would.
+struct Listed {
+  std::shared_ptr<MemSource> parent = std::make_shared<MemSource>();
+  SourcePtr src;
+  std::vector<DisplayRow> rows;
+  std::string path;
+  Listed(const std::string& p, const Bytes& image, const std::function<SourcePtr(const std::string&, SourcePtr)>& make)
+      : path(p) {
+    parent->Files[path] = image;
+    src = make(path, parent);
+    auto got = src->GetDisplayRows();
+    EXPECT_TRUE(got) << got.error().message;
+    if (got) rows = *got;
+  }
+  Bytes& file() { return parent->Files[path]; }
+  ItemPtr item(std::size_t row) { return *src->GetItem(rows.at(row).ID); }
+  // What another program does behind our back.
+  void Replace(Bytes image) { parent->Files[path] = std::move(image); }
+};
+
+void ExpectRefused(const Status& st, const std::string& name, Listed& l, const Bytes& onDisk) {
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().message, name + kStale);
+  EXPECT_EQ(l.file(), onDisk) << "nothing was written";
+  EXPECT_EQ(l.parent->Writes, 0);
+}
+
+TEST(StaleWrite, TRDCatalogueEntriesSwappedByAnotherProgram) {
+  using fixtures::CodeFile;
+  const Bytes image = fixtures::MakeTRD({CodeFile("hello", 1, 1), CodeFile("demo", 1, 50)});
+  Bytes swapped = image;
+  std::swap_ranges(swapped.begin(), swapped.begin() + 16, swapped.begin() + 16);
+
+  {
+    Listed l("/mem/g.trd", image, [](auto& p, auto par) { return NewTRDDataSource(p, par); });
+    auto hello = l.item(0);  // F4 on "hello"
+    Bytes edit = *ReadItemBytes(*hello, 1 << 20);
+    edit[0] ^= 0xFF;
+    l.Replace(swapped);
+    ExpectRefused(hello->Write(edit), "hello.C", l, swapped);
+    ExpectRefused(l.src->DeleteItems({l.rows[0].ID}), "hello.C", l, swapped);
+    auto* renamer = dynamic_cast<ZXRenamer*>(l.src.get());
+    ExpectRefused(renamer->RenameZX(l.rows[0].ID, {'n', 'e', 'w', ' ', ' ', ' ', ' ', ' '}, 'C'), "hello.C", l,
+                  swapped);
+  }
+  {
+    // Same catalogue, other bytes: the edit was made on bytes that are no longer there.
+    Listed l("/mem/g.trd", image, [](auto& p, auto par) { return NewTRDDataSource(p, par); });
+    auto hello = l.item(0);
+    Bytes changed = image;
+    changed[16 * 256 + 3] ^= 0x55;  // hello's first sector, on track 1
+    l.Replace(changed);
+    ExpectRefused(hello->Write(*ReadItemBytes(*hello, 1 << 20)), "hello.C", l, changed);
+    // Unchanged, the same edit goes through.
+    l.Replace(image);
+    auto fresh = l.item(0);
+    EXPECT_TRUE(fresh->Write(*ReadItemBytes(*fresh, 1 << 20)));
+  }
+}
+
+TEST(StaleWrite, TAPFilesReorderedByAnotherProgram) {
+  using fixtures::TapHeaderFile;
+  const Bytes hello = TapHeaderFile(3, "hello", 32768, 32768, Bytes(6, 1));
+  const Bytes demo = TapHeaderFile(3, "demo", 32768, 32768, Bytes(6, 2));
+  const Bytes image = fixtures::Concat({hello, demo});
+  const Bytes reordered = fixtures::Concat({demo, hello});
+  Listed l("/mem/t.tap", image, [](auto& p, auto par) { return NewTAPDataSource(p, par); });
+  auto first = l.item(0);
+  l.Replace(reordered);
+  // Before, the data block landed after demo's header.
+  ExpectRefused(first->Write(Bytes(6, 9)), "hello.Bytes", l, reordered);
+  ExpectRefused(l.src->DeleteItems({l.rows[0].ID}), "hello.Bytes", l, reordered);
+  ExpectRefused(dynamic_cast<StringRenamer&>(*l.src).RenameItem(l.rows[0].ID, "x"), "hello.Bytes", l, reordered);
+}
+
+TEST(StaleWrite, TZXBlockShiftedByAnotherProgram) {
+  using fixtures::TapeData;
+  using fixtures::TzxStandardData;
+  const Bytes a = TzxStandardData(1000, TapeData(0xFF, Bytes(8, 1)));
+  const Bytes b = TzxStandardData(1000, TapeData(0xFF, Bytes(8, 2)));
+  const Bytes image = fixtures::TzxFile(1, 20, {a, b});
+  // A block inserted in front: every later block moves by one place and 14 bytes.
+  const Bytes shifted = fixtures::TzxFile(1, 20, {a, a, b});
+  Listed l("/mem/t.tzx", image, [](auto& p, auto par) { return NewTZXDataSource(p, par); });
+  ASSERT_EQ(l.rows.size(), 2u);
+  EXPECT_NE(l.rows[0].ID, l.rows[1].ID);
+  auto second = l.item(1);
+  Bytes edit = second->GetMetadata().ZX ? *ReadItemBytes(*second, 1 << 20) : Bytes{};
+  l.Replace(shifted);
+  const std::string name = second->String();
+  ExpectRefused(second->Write(edit), name, l, shifted);
+  // Before, F8 here deleted the block now at that position: the inserted copy of "a".
+  ExpectRefused(l.src->DeleteItems({l.rows[1].ID}), name, l, shifted);
+}
+
+TEST(StaleWrite, SNABankChangedByAnotherProgram) {
+  const Bytes image = fixtures::SNA128(131103);
+  Listed l("/mem/s.sna", image, [](auto& p, auto par) { return NewSNADataSource(p, par); });
+  auto bank = l.item(1);
+  const Bytes loaded = *ReadItemBytes(*bank, 1 << 20);
+  Bytes changed = image;
+  changed[27 + 49152 + 4 + 100] ^= 0xFF;  // inside the first extra bank
+  l.Replace(changed);
+  ExpectRefused(bank->Write(loaded), bank->String(), l, changed);
+}
+
+}  // namespace
+}  // namespace tolvane

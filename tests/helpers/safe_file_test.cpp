@@ -1,0 +1,103 @@
+// Host file reading and replacing: only regular files are read, reads have a bound,
+// and a save that cannot make its temporary file says why.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "fixtures/tempdir.hpp"
+#include "helpers/safe_file.hpp"
+
+namespace tolvane {
+namespace {
+
+using fixtures::TempDir;
+
+TEST(ReadWholeFile, RefusesWhatIsNotARegularFileWithoutWaiting) {
+  TempDir d;
+  const std::string fifo = d / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (d / "zero").c_str()), 0);
+  ASSERT_EQ(::symlink("pipe", (d / "to-pipe").c_str()), 0);
+  // No writer ever opens the FIFO: a blocking open would hang this test.
+  for (const std::string& path : {fifo, d / "zero", d / "to-pipe", std::string("/dev/null")}) {
+    auto got = ReadWholeFile(path, 1 << 20);
+    ASSERT_FALSE(got) << path;
+    EXPECT_EQ(got.error().message, path + ": not a regular file");
+    auto fd = OpenRegularFile(path);
+    ASSERT_FALSE(fd) << path;
+    EXPECT_EQ(fd.error().message, path + ": not a regular file");
+  }
+  d.MkDir("sub");
+  EXPECT_EQ(ReadWholeFile(d / "sub", 1 << 20).error().message, "read " + (d / "sub") + ": Is a directory");
+}
+
+TEST(ReadWholeFile, ALargerFileFailsBeforeItsDataIsRead) {
+  TempDir d;
+  const std::string big = d / "big.trd";
+  // A 3 GB sparse file costs nothing on disk; reading it would take seconds and 3 GB.
+  int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, 3LL << 30), 0);
+  ::close(fd);
+  const auto start = std::chrono::steady_clock::now();
+  auto got = ReadWholeFile(big, 704512);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().message, big + ": larger than 704512 bytes");
+  EXPECT_LT(took, std::chrono::milliseconds(500));
+
+  const std::string small = d.Write("small", Bytes{1, 2, 3});
+  EXPECT_EQ(*ReadWholeFile(small, 3), (Bytes{1, 2, 3})) << "a file of exactly the limit reads";
+  EXPECT_FALSE(ReadWholeFile(small, 2));
+}
+
+// Runs `body` as an unprivileged user when the test runs as root, whom permission
+// bits do not stop; returns the message it produced ("" on success).
+std::string AsUnprivileged(const std::function<std::string()>& body) {
+  if (::geteuid() != 0) return body();
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) return "<no unprivileged user>";
+  int pipefd[2];
+  if (::pipe(pipefd) != 0) return "<pipe>";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipefd[0]);
+    std::string out = (::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0) ? body() : "<setuid>";
+    (void)!::write(pipefd[1], out.data(), out.size());
+    ::_exit(0);
+  }
+  ::close(pipefd[1]);
+  std::string out;
+  char buf[512];
+  for (ssize_t n; (n = ::read(pipefd[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  ::close(pipefd[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return out;
+}
+
+TEST(WriteFileAtomic, AnUnwritableFolderIsNamedInsteadOfABarePermissionError) {
+  TempDir d;
+  const std::string dir = d.MkDir("ro");
+  const std::string image = d.Write("ro/game.trd", Bytes(16, 7));
+  ASSERT_EQ(::chmod(image.c_str(), 0666), 0);  // the image itself is writable
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(d.Path().c_str(), 0755), 0);
+  const std::string got = AsUnprivileged([&] {
+    auto st = WriteFileAtomic(image, Bytes(16, 9));
+    return st ? std::string() : st.error().message;
+  });
+  if (got == "<no unprivileged user>" || got == "<setuid>") GTEST_SKIP() << "cannot drop root here: " << got;
+  EXPECT_EQ(got, "cannot save game.trd: the folder " + dir + " is not writable");
+  EXPECT_EQ(fixtures::ReadFileBytes(image), Bytes(16, 7));
+  ::chmod(dir.c_str(), 0755);
+}
+
+}  // namespace
+}  // namespace tolvane
