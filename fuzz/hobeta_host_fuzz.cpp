@@ -36,7 +36,7 @@ TOLVANE_FUZZ_TARGET(hobeta_host) {
                md.ZX->Length == parsed->header.Length);
   }
 
-  const std::pair<const ImageKind*, Bytes> destinations[] = {
+  const std::pair<const FuzzImage*, Bytes> destinations[] = {
       {&kTRD, fixtures::MakeTRD({}, fixtures::DiskSpec(0x16, "DEST"))},
       {&kSCL, fixtures::MakeSCL({})},
       {&kTAP, Bytes{}},
