@@ -31,25 +31,25 @@ namespace tolvane::fuzz {
 
 inline constexpr const char* kImagePath = "/mem/image";
 
-struct ImageKind {
+struct FuzzImage {
   const char* name;
   SourcePtr (*open)(SourcePtr parent);
   bool (*parses)(ByteSpan image);
 };
 
-inline const ImageKind kTRD{"trd", [](SourcePtr p) -> SourcePtr { return NewTRDDataSource(kImagePath, std::move(p)); },
+inline const FuzzImage kTRD{"trd", [](SourcePtr p) -> SourcePtr { return NewTRDDataSource(kImagePath, std::move(p)); },
                             [](ByteSpan b) { return ParseTRD(b).has_value(); }};
-inline const ImageKind kSCL{"scl", [](SourcePtr p) -> SourcePtr { return NewSCLDataSource(kImagePath, std::move(p)); },
+inline const FuzzImage kSCL{"scl", [](SourcePtr p) -> SourcePtr { return NewSCLDataSource(kImagePath, std::move(p)); },
                             [](ByteSpan b) { return ParseSCL(b).has_value(); }};
-inline const ImageKind kTAP{"tap", [](SourcePtr p) -> SourcePtr { return NewTAPDataSource(kImagePath, std::move(p)); },
+inline const FuzzImage kTAP{"tap", [](SourcePtr p) -> SourcePtr { return NewTAPDataSource(kImagePath, std::move(p)); },
                             [](ByteSpan b) { return ParseTAP(b).has_value(); }};
-inline const ImageKind kTZX{"tzx", [](SourcePtr p) -> SourcePtr { return NewTZXDataSource(kImagePath, std::move(p)); },
+inline const FuzzImage kTZX{"tzx", [](SourcePtr p) -> SourcePtr { return NewTZXDataSource(kImagePath, std::move(p)); },
                             [](ByteSpan b) { return ParseTZX(b).has_value(); }};
-inline const ImageKind kSNA{"sna", [](SourcePtr p) -> SourcePtr { return NewSNADataSource(kImagePath, std::move(p)); },
+inline const FuzzImage kSNA{"sna", [](SourcePtr p) -> SourcePtr { return NewSNADataSource(kImagePath, std::move(p)); },
                             [](ByteSpan b) { return ParseSNA(b).has_value(); }};
-inline const ImageKind kZ80{"z80", [](SourcePtr p) -> SourcePtr { return NewZ80DataSource(kImagePath, std::move(p)); },
+inline const FuzzImage kZ80{"z80", [](SourcePtr p) -> SourcePtr { return NewZ80DataSource(kImagePath, std::move(p)); },
                             [](ByteSpan b) { return ParseZ80(b).has_value(); }};
-inline const ImageKind kDSK{"dsk", [](SourcePtr p) -> SourcePtr { return NewDSKDataSource(kImagePath, std::move(p)); },
+inline const FuzzImage kDSK{"dsk", [](SourcePtr p) -> SourcePtr { return NewDSKDataSource(kImagePath, std::move(p)); },
                             [](ByteSpan b) { return ParseDSK(b).has_value(); }};
 
 /// A source of `kind` over an in-memory parent holding `image`.
@@ -57,7 +57,7 @@ struct MemImage {
   std::shared_ptr<fixtures::MemSource> parent = std::make_shared<fixtures::MemSource>();
   SourcePtr source;
 
-  MemImage(const ImageKind& kind, Bytes image) {
+  MemImage(const FuzzImage& kind, Bytes image) {
     parent->Files[kImagePath] = std::move(image);
     source = kind.open(parent);
   }

@@ -11,8 +11,8 @@ using namespace tolvane::fuzz;
 
 TOLVANE_FUZZ_TARGET(snapshots) {
   if (size < 1) return 0;
-  static const fuzz::ImageKind* const kinds[] = {&kSNA, &kZ80, &kDSK};
-  const fuzz::ImageKind& kind = *kinds[data[0] % 3];
+  static const FuzzImage* const kinds[] = {&kSNA, &kZ80, &kDSK};
+  const FuzzImage& kind = *kinds[data[0] % 3];
   const Bytes image(data + 1, data + size);
   MemImage mem(kind, image);
   DataSource& src = *mem.source;
