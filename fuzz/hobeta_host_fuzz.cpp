@@ -37,11 +37,7 @@ TOLVANE_FUZZ_TARGET(hobeta_host) {
                md.ZX->Length == parsed->header.Length);
   }
 
-<<<<<<< HEAD
-  const std::pair<const fuzz::ImageKind*, Bytes> destinations[] = {
-=======
   const std::pair<const FuzzImage*, Bytes> destinations[] = {
->>>>>>> main
       {&kTRD, fixtures::MakeTRD({}, fixtures::DiskSpec(0x16, "DEST"))},
       {&kSCL, fixtures::MakeSCL({})},
       {&kTAP, Bytes{}},

@@ -30,11 +30,7 @@ const Bytes kEmptyZip = [] {
 
 // The destination: an image in memory, or an archive on disk.
 struct Destination {
-<<<<<<< HEAD
-  const fuzz::ImageKind* kind = nullptr;  // null for ZIP
-=======
   const FuzzImage* kind = nullptr;  // null for ZIP
->>>>>>> main
   std::unique_ptr<MemImage> mem;
   std::string archive;
   SourcePtr source;
@@ -80,11 +76,7 @@ Destination makeDestination(std::uint8_t pick) {
 
 TOLVANE_FUZZ_TARGET(import) {
   if (size < 2) return 0;
-<<<<<<< HEAD
-  static const fuzz::ImageKind* const kinds[] = {&kTRD, &kSCL, &kTAP, &kTZX, &kSNA, &kZ80, &kDSK};
-=======
   static const FuzzImage* const kinds[] = {&kTRD, &kSCL, &kTAP, &kTZX, &kSNA, &kZ80, &kDSK};
->>>>>>> main
   const std::uint8_t from = data[0] % 8;
   const Bytes image(data + 2, data + size);
 

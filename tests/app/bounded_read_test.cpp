@@ -16,7 +16,7 @@
 #include "tape/datasource_tap.hpp"
 #include "trdos/datasource_trd.hpp"
 #include "zip/datasource_zip.hpp"
-#include "zip_test_support.hpp"
+#include "containers/zip_test_support.hpp"
 
 namespace tolvane {
 namespace {
