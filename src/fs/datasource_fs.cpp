@@ -216,7 +216,10 @@ Status makeDirs(const std::string& dir, mode_t mode) {
 // Copies a host directory tree; the first error ends the copy. Entries that are not
 // regular files (FIFOs, sockets, devices) are skipped, the copy goes on, and the
 // result names them.
-Status copyHostTree(const std::string& from, const std::string& to) {
+Status copyHostTree(const std::string& from, const std::string& to, const CopyChunkGate& gate) {
+  std::uint64_t before = 0;  // bytes of the files already copied
+  CopyChunkGate fileGate;
+  if (gate) fileGate = [&](std::uint64_t written) { return gate(before + written); };
   std::vector<std::string> skipped;
   struct stat st {};
   if (::stat(from.c_str(), &st) != 0) return Fail(HostError("lstat", from, errno));
@@ -241,7 +244,8 @@ Status copyHostTree(const std::string& from, const std::string& to) {
     }
     if (auto s = makeDirs(stdfs::path(dst).parent_path().string(), 0755); !s) return s;
     FileItem src(entry.path().filename().string(), est.st_size, false, entry.path().string());
-    if (auto s = CopyItemToHostFile(src, dst, est.st_mode & 07777); !s) return s;
+    if (auto s = CopyItemToHostFile(src, dst, est.st_mode & 07777, fileGate); !s) return s;
+    before += static_cast<std::uint64_t>(est.st_size);
   }
   if (ec) return Fail(HostError("readdir", from, ec.value()));
   if (!skipped.empty()) {
@@ -253,7 +257,7 @@ Status copyHostTree(const std::string& from, const std::string& to) {
 }  // namespace
 
 Status CopyItemToHostFile(const PanelItem& item, const std::string& target,
-                          std::optional<std::uint32_t> permissions) {
+                          std::optional<std::uint32_t> permissions, const CopyChunkGate& gate) {
   auto reader = item.GetReader();
   if (!reader) return std::unexpected(reader.error());
   // Replaced as a save would be: through a symbolic link, keeping owner and mode.
@@ -262,11 +266,14 @@ Status CopyItemToHostFile(const PanelItem& item, const std::string& target,
       target,
       [&](const ChunkWriter& write) -> Status {
         std::uint8_t buf[65536];
+        std::uint64_t written = 0;
         for (;;) {
           auto n = (*reader)->Read(buf);
           if (!n) return std::unexpected(n.error());
           if (*n == 0) return Ok();
           if (auto w = write(ByteSpan(buf, *n)); !w) return w;
+          written += *n;
+          if (gate && !gate(written)) return Fail("stopped");
         }
       },
       permissions ? (*permissions & 07777) : 0666, !permissions);
@@ -275,6 +282,11 @@ Status CopyItemToHostFile(const PanelItem& item, const std::string& target,
 }
 
 Status FsDataSource::ImportItem(const PanelItem& item, const std::string& targetName) {
+  return ImportItemInChunks(item, targetName, {});
+}
+
+Status FsDataSource::ImportItemInChunks(const PanelItem& item, const std::string& targetName,
+                                        const CopyChunkGate& gate) {
   if (const auto* zi = dynamic_cast<const ZIPItem*>(&item)) {
     // An archive entry's name must never lead outside this directory.
     if (!zi->HasSafeName()) return Errorf("refused entry with unsafe name: {}", zi->FullPath);
@@ -285,10 +297,10 @@ Status FsDataSource::ImportItem(const PanelItem& item, const std::string& target
   ItemMetadata md = item.GetMetadata();
   if (md.FS && md.FS->IsDir) {
     if (const auto* zi = dynamic_cast<const ZIPItem*>(&item)) return ExtractZIPDirectory(*zi, path, entry);
-    if (const auto* fi = dynamic_cast<const FileItem*>(&item)) return copyHostTree(fi->FullPath, target);
+    if (const auto* fi = dynamic_cast<const FileItem*>(&item)) return copyHostTree(fi->FullPath, target, gate);
     return Fail("only host and archive folders can be copied here");
   }
-  return CopyItemToHostFile(item, target, md.Permissions);
+  return CopyItemToHostFile(item, target, md.Permissions, gate);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The host file system as a panel source: one directory per source.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ Result<std::vector<FsEntry>> ReadDirectory(const std::string& path);
 /// The absolute, lexically normal form of a path (no symbolic links resolved).
 std::string AbsolutePath(const std::string& path);
 
+/// Told the bytes written so far after each chunk of a copy; false stops the copy there.
+using CopyChunkGate = std::function<bool(std::uint64_t written)>;
+
 class FsDataSource : public DataSource, public StringRenamer {
  public:
   FsDataSource(std::string path, SourcePtr parent, std::shared_ptr<ExtensionRegistry> registry);
@@ -56,6 +60,10 @@ class FsDataSource : public DataSource, public StringRenamer {
   Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
   Status ImportItem(const PanelItem& item, const std::string& targetName) override;
   using DataSource::ImportItem;
+  /// ImportItem that reports each chunk written (a file, or every file of a folder)
+  /// to `gate`; when it says stop, the file being written is dropped, and what a
+  /// folder copy finished before stays.
+  Status ImportItemInChunks(const PanelItem& item, const std::string& targetName, const CopyChunkGate& gate);
   Status DeleteItems(const std::vector<std::string>& ids) override;
   /// The size of a regular file (a symbolic link is followed); anything else fails
   /// with "%s: not a regular file".
@@ -89,8 +97,10 @@ std::shared_ptr<FsDataSource> NewFsDataSource(const std::string& path, SourcePtr
 
 /// Copies a host file's bytes (or any item's) to `target` through a temporary file in the
 /// target's directory, so an existing file is replaced only once the copy is complete.
+/// When `gate` says stop the copy fails with "stopped", the temporary file is removed
+/// and the target is left as it was.
 Status CopyItemToHostFile(const PanelItem& item, const std::string& target,
-                          std::optional<std::uint32_t> permissions);
+                          std::optional<std::uint32_t> permissions, const CopyChunkGate& gate = {});
 
 /// Removes a path and everything below it without following symbolic links.
 Status RemoveTree(const std::string& path);

@@ -6,6 +6,7 @@
 #include <array>
 #include <set>
 
+#include "fs/datasource_fs.hpp"
 #include "ops/copy_plan.hpp"
 #include "ops/host_to_image.hpp"
 #include "ops/image_to_host.hpp"
@@ -77,7 +78,7 @@ std::string refusalOf(const CopyPlan& plan, const PanelItem& item, const std::st
   return "";
 }
 
-Status copyOne(const CopyPlan& plan, const CopyStep& step) {
+Status copyOne(const CopyPlan& plan, const CopyStep& step, const CopyChunkGate& gate) {
   switch (plan.route) {
     case RouteKind::HostToImage:
       return importFsItemToZx(*plan.dst, step.item);
@@ -93,6 +94,10 @@ Status copyOne(const CopyPlan& plan, const CopyStep& step) {
     }
     case RouteKind::Import:
       break;
+  }
+  // A host folder takes its files in chunks, so a large one can stop part way.
+  if (auto* host = dynamic_cast<FsDataSource*>(plan.dst.get())) {
+    return host->ImportItemInChunks(*step.item, step.target, gate);
   }
   return plan.dst->ImportItem(*step.item, step.target);
 }
@@ -147,6 +152,18 @@ class Run {
     sink_.item(item.String(), sizeOf(item));
     return true;
   }
+  // Reports the bytes of the item being copied and polls the sink between its chunks;
+  // a stop there is remembered for stoppedInside().
+  CopyChunkGate chunks() {
+    stoppedInside_ = false;
+    return [this](std::uint64_t written) {
+      sink_.advanced(out_.done, bytes_ + written);
+      if (!sink_.cancelled()) return true;
+      stoppedInside_ = out_.stopped = true;
+      return false;
+    };
+  }
+  bool stoppedInside() const { return stoppedInside_; }
   void finished(const PanelItem& item) {
     ++out_.done;
     bytes_ += sizeOf(item);
@@ -166,41 +183,51 @@ class Run {
   ProgressSink& sink_;
   CopyOutcome& out_;
   std::uint64_t bytes_ = 0;
+  bool stoppedInside_ = false;
 };
 
-// Into a container: every item in memory, then one write of the container.
+// Into a container: every item in memory, then one write of the container. A stop
+// is asked for before each item is taken into the image in memory; the items taken
+// by then go out with that one write, the rest not at all, so the container holds
+// exactly the items counted as done and never part of one.
 void runBatch(const CopyPlan& plan, Run& run, CopyOutcome& out) {
   std::vector<ImportRequest> requests;
-  std::vector<ItemPtr> sources;  // the item of the plan each request stands for
-  std::vector<ItemPtr> held;     // items made on the way (unpacked Hobeta files)
-  for (const auto& step : plan.steps) {
+  std::vector<std::size_t> stepOf;           // the plan step each request stands for
+  std::vector<ItemPtr> held;                 // items made on the way (unpacked Hobeta files)
+  std::vector<std::string> failed(plan.steps.size());  // error lines of steps that go nowhere
+  for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+    const CopyStep& step = plan.steps[i];
     if (!step.refusal.empty()) {
-      out.errors.push_back(step.refusal);
-      run.finished(*step.item);
+      failed[i] = step.refusal;
       continue;
     }
     ItemPtr item = step.item;
     if (plan.route == RouteKind::HostToImage) {
       auto unpacked = HostItemForImage(step.item);
       if (!unpacked) {
-        run.result(step.item, std::unexpected(unpacked.error()));
-        run.finished(*step.item);
+        failed[i] = fmt::format("{}: {}", step.item->String(), unpacked.error().message);
         continue;
       }
       item = *unpacked;
     }
     held.push_back(item);
     requests.push_back({item.get(), step.target});
-    sources.push_back(step.item);
+    stepOf.push_back(i);
   }
-  std::size_t counted = 0;
-  auto gate = [&](std::size_t i) {
-    while (counted < i) run.finished(*sources[counted++]);
-    return run.begin(*sources[i]);
+  std::size_t counted = 0;  // steps before this one are done (or reported failed)
+  auto countTo = [&](std::size_t end) {
+    for (; counted < end; ++counted) {
+      if (!failed[counted].empty()) out.errors.push_back(failed[counted]);
+      run.finished(*plan.steps[counted].item);
+    }
+  };
+  auto gate = [&](std::size_t r) {
+    countTo(stepOf[r]);
+    return run.begin(*plan.steps[stepOf[r]].item);
   };
   std::vector<Status> statuses = plan.dst->ImportItems(requests, gate);
-  while (counted < statuses.size()) run.finished(*sources[counted++]);
-  for (std::size_t i = 0; i < statuses.size(); ++i) run.result(sources[i], statuses[i]);
+  countTo(statuses.size() < requests.size() ? stepOf[statuses.size()] : plan.steps.size());
+  for (std::size_t r = 0; r < statuses.size(); ++r) run.result(plan.steps[stepOf[r]].item, statuses[r]);
 }
 
 }  // namespace
@@ -223,7 +250,10 @@ CopyOutcome RunCopy(const CopyPlan& plan, ProgressSink& sink) {
       if (!step.refusal.empty()) {
         out.errors.push_back(step.refusal);
       } else {
-        run.result(step.item, copyOne(plan, step));
+        Status st = copyOne(plan, step, run.chunks());
+        // Stopped between chunks: the partial file is gone and the item did not arrive.
+        if (run.stoppedInside()) break;
+        run.result(step.item, st);
       }
       run.finished(*step.item);
     }

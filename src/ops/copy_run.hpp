@@ -61,7 +61,8 @@ struct CopyOutcome {
   bool stopped = false;   ///< the sink asked to stop before the last item
 };
 
-/// Runs the plan: every step in order, polling the sink between items. On a move the
+/// Runs the plan: every step in order, polling the sink between items and between the chunks
+/// of a host file (a file stopped there is removed). On a move the
 /// sources of the items that arrived are deleted together after the last write.
 CopyOutcome RunCopy(const CopyPlan& plan, ProgressSink& sink);
 

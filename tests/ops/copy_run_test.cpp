@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -15,11 +16,13 @@
 #include "fixtures/tape_fixtures.hpp"
 #include "fixtures/tempdir.hpp"
 #include "fixtures/trdos_fixtures.hpp"
+#include "formats/scl.hpp"
 #include "formats/tap.hpp"
 #include "fs/datasource_fs.hpp"
 #include "fs/file_item.hpp"
 #include "tape/datasource_tap.hpp"
 #include "tape/datasource_tzx.hpp"
+#include "trdos/datasource_scl.hpp"
 #include "trdos/datasource_trd.hpp"
 #include "zip/datasource_zip.hpp"
 
@@ -29,11 +32,13 @@ namespace {
 using fixtures::MemItem;
 using fixtures::MemSource;
 
-// Records every call; asks to stop once `stopAfter` items are done.
+// Records every call; asks to stop once `stopAfter` items are done or `stopAtBytes`
+// bytes have moved.
 class RecordingSink : public ProgressSink {
  public:
   std::vector<std::string> events;
   std::size_t stopAfter = std::numeric_limits<std::size_t>::max();
+  std::uint64_t stopAtBytes = std::numeric_limits<std::uint64_t>::max();
 
   void started(std::size_t items, std::uint64_t bytes) override {
     events.push_back(fmt::format("started {} {}", items, bytes));
@@ -43,12 +48,14 @@ class RecordingSink : public ProgressSink {
   }
   void advanced(std::size_t items, std::uint64_t bytes) override {
     done_ = items;
+    bytes_ = bytes;
     events.push_back(fmt::format("advanced {} {}", items, bytes));
   }
-  bool cancelled() override { return done_ >= stopAfter; }
+  bool cancelled() override { return done_ >= stopAfter || bytes_ >= stopAtBytes; }
 
  private:
   std::size_t done_ = 0;
+  std::uint64_t bytes_ = 0;
 };
 
 ItemPtr hostFile(const std::string& base, const std::string& ext, Bytes data) {
@@ -144,6 +151,69 @@ TEST(RunCopy, ACancelStopsBetweenItemsAndKeepsWhatArrived) {
   EXPECT_EQ(out.done, 2u);
   EXPECT_EQ(out.total, 4u);
   EXPECT_EQ(tapNames(t.file()), (std::vector<std::string>{"one", "two"}));
+}
+
+// A stop while a large host file is being written drops that file at once: nothing of
+// it reaches the target (a file it would replace stays as it was), the files before it
+// stay, the ones after it are not started.
+TEST(RunCopy, AStopBetweenChunksOfAHostFileRemovesThePartialTarget) {
+  fixtures::TempDir dir;
+  const std::string from = dir.MkDir("from");
+  const std::string to = dir.MkDir("to");
+  dir.Write("from/a.txt", "small");
+  dir.Write("from/b.bin", std::string(4u << 20, 'b'));
+  dir.Write("from/c.txt", "never");
+  dir.Write("to/b.bin", "the old b");
+  auto src = NewFsDataSource(from, nullptr, nullptr);
+  auto dst = NewFsDataSource(to, nullptr, nullptr);
+  ASSERT_TRUE(src->GetDisplayRows());
+  auto items = src->GetItems({from + "/a.txt", from + "/b.bin", from + "/c.txt"});
+  ASSERT_TRUE(items);
+  auto plan = PlanCopy(src, dst, *items, false, false);
+  ASSERT_TRUE(plan) << plan.error().message;
+  RecordingSink sink;
+  sink.stopAtBytes = 1u << 20;  // a quarter of the way through b.bin
+  CopyOutcome out = RunCopy(*plan, sink);
+
+  EXPECT_TRUE(out.stopped);
+  EXPECT_EQ(out.done, 1u);
+  EXPECT_EQ(out.total, 3u);
+  EXPECT_TRUE(out.errors.empty()) << out.errors.front();
+  EXPECT_EQ(fixtures::ReadFileBytes(to + "/a.txt"), ziptest::B("small"));
+  EXPECT_EQ(fixtures::ReadFileBytes(to + "/b.bin"), ziptest::B("the old b"));
+  std::vector<std::string> left;
+  for (const auto& e : ListEntries(to)) left.push_back(e.Name);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"a.txt", "b.bin"}));  // no temporary file, no c.txt
+  // The sink heard b.bin's bytes move chunk by chunk before the stop.
+  EXPECT_NE(std::find(sink.events.begin(), sink.events.end(), "advanced 1 65541"), sink.events.end());
+}
+
+// A batch into an image stops before the next item is taken; the items taken by then
+// are written with the one write, so the image holds exactly the items counted as done.
+// Refused items after the stop are neither counted nor reported.
+TEST(RunCopy, AStoppedBatchIntoAnImageHoldsExactlyTheItemsCountedDone) {
+  auto parent = std::make_shared<MemSource>();
+  parent->Files["/mem/d.scl"] = fixtures::MakeSCL({fixtures::CodeFile("OLD", 1)});
+  auto scl = NewSCLDataSource("/mem/d.scl", parent);
+  auto host = std::make_shared<MemSource>();
+  std::vector<ItemPtr> items;
+  for (const char* n : {"one", "two", "three", "four"}) items.push_back(hostFile(n, ".C", Bytes(300, 3)));
+  items.push_back(hostFile("dir", "", {}));
+  auto plan = PlanCopy(host, scl, items, false, false);
+  ASSERT_TRUE(plan) << plan.error().message;
+  plan->steps.back().refusal = "dir: refused";
+  RecordingSink sink;
+  sink.stopAfter = 2;
+  CopyOutcome out = RunCopy(*plan, sink);
+  EXPECT_TRUE(out.stopped);
+  EXPECT_EQ(out.done, 2u);
+  EXPECT_TRUE(out.errors.empty()) << out.errors.front();
+  auto files = ParseSCL(parent->Files.at("/mem/d.scl"));
+  ASSERT_TRUE(files) << files.error().message;
+  std::vector<std::string> names;
+  for (const auto& f : *files) names.push_back(std::string(f.FileName.begin(), f.FileName.begin() + 8));
+  EXPECT_EQ(names, (std::vector<std::string>{"OLD     ", "one     ", "two     "}));
 }
 
 Bytes tapeOf(const std::vector<std::string>& names) {
