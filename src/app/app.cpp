@@ -26,7 +26,9 @@ App::App() = default;
 App::~App() {
   watcher_.reset();  // its reports queue closures onto the loop
   // The timer and batch threads queue closures onto the loop; they must be done
-  // before the loop they talk to goes away.
+  // before the loop they talk to goes away. A running batch stops at its next item
+  // or chunk instead of running to its end.
+  ending_ = true;
   if (Application) Application->Stop();
   std::vector<Worker> threads;
   {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ops/progress.hpp"
 #include "sources/datasource.hpp"
 #include "sources/extension_registry.hpp"
 #include "ui/application.hpp"
@@ -37,8 +38,9 @@ inline void callDetached(const std::function<void()>& f) {
   copy();
 }
 
-/// A job for RunBatchTask: runs on the batch thread and reports items done.
-using BatchTask = std::function<void(const std::function<void(int done)>& progress)>;
+/// A job for RunBatchTask: runs on the batch thread and reports to the sink, whose
+/// cancelled() turns true when the user aborts or the program is ending.
+using BatchTask = std::function<void(ProgressSink& sink)>;
 
 class App {
  public:
@@ -113,7 +115,9 @@ class App {
   void ShowConfirmModal(const std::string& message, std::function<void()> onYes, bool focusNo = false);
 
   // --- batch runner (batch_task.cpp) ---
-  void RunBatchTask(const std::string& name, int total, BatchTask task);
+  /// Runs `task` on a batch thread under a progress box that says `name` ("Copying
+  /// files"), shows what the task reports at most every 50 ms and offers "Abort".
+  void RunBatchTask(const std::string& name, BatchTask task);
   /// True from RunBatchTask until its progress box has been removed.
   bool BatchRunning() const { return batchesRunning_.load() > 0; }
 
@@ -144,6 +148,7 @@ class App {
   std::mutex threadsMu_;
   std::vector<Worker> threads_;  // Quit's timer and batch threads; finished ones are joined as new ones start
   std::atomic<int> batchesRunning_{0};
+  std::atomic<bool> ending_{false};  // set as the App goes: running batches stop at their next chance
 };
 
 /// Builds the application over the directory (the current one when empty):

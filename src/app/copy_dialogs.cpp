@@ -44,19 +44,6 @@ namespace {
 
 std::shared_ptr<Panel> selfOf(Panel& p) { return std::static_pointer_cast<Panel>(p.Self()); }
 
-// Reports the batch's progress to the runner's box.
-class BatchSink : public ProgressSink {
- public:
-  explicit BatchSink(const std::function<void(int)>& progress) : progress_(progress) {}
-  void started(std::size_t, std::uint64_t) override {}
-  void item(const std::string&, std::uint64_t) override {}
-  void advanced(std::size_t doneItems, std::uint64_t) override { progress_(static_cast<int>(doneItems)); }
-  bool cancelled() override { return false; }
-
- private:
-  const std::function<void(int)>& progress_;
-};
-
 // Plans the copy and asks about the files it would replace.
 void planAndRun(App& app, const std::shared_ptr<Panel>& src, const std::shared_ptr<Panel>& dst,
                 const std::vector<ItemPtr>& items, bool move, bool hobeta) {
@@ -80,15 +67,13 @@ void planAndRun(App& app, const std::shared_ptr<Panel>& src, const std::shared_p
 void RunPlannedCopy(App& app, Panel& srcPanel, Panel& dstPanel, CopyPlan plan) {
   auto src = selfOf(srcPanel);
   auto dst = selfOf(dstPanel);
-  const int total = static_cast<int>(plan.steps.size());
   const bool move = plan.move;
   App* ap = &app;
   ui::Application* loop = app.Application.get();
   // The batch thread holds the plan (sources and items) only; panels stay on the UI thread.
   app.RunBatchTask(
-      move ? "Moving files" : "Copying files", total,
-      [ap, loop, src, dst, move, plan = std::move(plan)](const std::function<void(int)>& progress) {
-        BatchSink sink(progress);
+      move ? "Moving files" : "Copying files",
+      [ap, loop, src, dst, move, plan = std::move(plan)](ProgressSink& sink) {
         CopyOutcome outcome = RunCopy(plan, sink);
         // The runner closes the progress box only after this has run.
         loop->QueueUpdateDraw([ap, src, dst, move, outcome = std::move(outcome)] {
@@ -117,6 +102,8 @@ void CompleteCopy(App& app, Panel& src, Panel& dst, bool move, const CopyOutcome
         ui::EscapeTags("Saved under other names:\n" + CappedLines(outcome.notes, "renamed items")));
   }
   if (!outcome.errors.empty()) app.ShowErrorModal(ui::EscapeTags(ErrorSummary(outcome.errors, move)));
+  // Shown last, so that it is the first box the user sees.
+  if (outcome.stopped) app.ShowErrorModal(fmt::format("Stopped after {} of {}", outcome.done, outcome.total));
 }
 
 void StartCopy(App& app, Panel& srcPanel, Panel& dstPanel, const std::vector<ItemPtr>& items, bool move) {

@@ -1,9 +1,7 @@
-// The batch runner: progress box, swallowed input, queued closures first, no page left behind.
+// The batch runner: progress box, swallowed input, abort, queued closures first, no page left behind.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 #include "app_harness.hpp"
 
@@ -12,64 +10,51 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(BatchTask, TotalZeroShowsZeroOfZeroAndCloses) {
+// A task that reports `items` and then runs until released or asked to stop.
+struct HeldTask {
+  std::atomic<bool> release{false};
+  std::atomic<bool> sawStop{false};
+  std::atomic<bool> ended{false};
+
+  BatchTask task(std::size_t items, std::uint64_t bytes) {
+    return [this, items, bytes](ProgressSink& sink) {
+      sink.started(items, bytes);
+      while (!release) {
+        if (sink.cancelled()) {
+          sawStop = true;
+          break;
+        }
+        std::this_thread::sleep_for(1ms);
+      }
+      ended = true;
+    };
+  }
+};
+
+TEST(BatchTask, ShowsTheBoxAtOnceAndClosesWhenTheTaskEnds) {
   AppHarness h;
   h.Start();
-  std::atomic<bool> release{false};
-  h.app->RunBatchTask("Copying files", 0, [&](const std::function<void(int)>&) {
-    while (!release) std::this_thread::sleep_for(1ms);
-  });
-  h.Pump();
+  HeldTask t;
+  h.app->RunBatchTask("Copying files", t.task(0, 0));
+  ASSERT_TRUE(h.PumpUntil([&] {
+    h.Pump();
+    return h.Shows("0 of 0 files");
+  }));
   EXPECT_TRUE(h.Shows(" Progress "));
   EXPECT_TRUE(h.Shows("Copying files"));
-  EXPECT_TRUE(h.Shows("0 of 0"));
-  release = true;
+  EXPECT_TRUE(h.Shows("[ Abort ]"));
+  t.release = true;
   ASSERT_TRUE(h.PumpUntil([&] { return h.PageCount() == 1; }));
+  EXPECT_FALSE(t.sawStop);
   EXPECT_TRUE(h.Left().GetTable()->HasFocus());
 }
 
-TEST(BatchTask, ProgressIsShownBeforeTheTaskGoesOn) {
-  AppHarness h;
-  h.Start();
-  std::mutex mu;
-  std::condition_variable cv;
-  int step = 0;  // the test lets the task go one item at a time
-  std::atomic<int> shownAt{-1};
-  h.app->RunBatchTask("Moving files", 3, [&](const std::function<void(int)>& progress) {
-    for (int i = 1; i <= 3; ++i) {
-      std::unique_lock lock(mu);
-      cv.wait(lock, [&] { return step >= i; });
-      lock.unlock();
-      progress(i);  // blocks until drawn
-      shownAt = i;
-    }
-  });
-  h.Pump();
-  EXPECT_TRUE(h.Shows("0 of 3"));
-  for (int i = 1; i <= 3; ++i) {
-    {
-      std::lock_guard lock(mu);
-      step = i;
-    }
-    cv.notify_all();
-    ASSERT_TRUE(h.PumpUntil([&] { return shownAt.load() == i; }));
-    h.Pump();
-    if (i < 3) {
-      EXPECT_TRUE(h.Shows(fmt::format("{} of 3", i))) << h.Screen();
-    }
-  }
-  ASSERT_TRUE(h.PumpUntil([&] { return h.PageCount() == 1; }));
-}
-
-TEST(BatchTask, SwallowsKeysAndClicksWhileRunning) {
+TEST(BatchTask, SwallowsOtherKeysAndClicksWhileRunning) {
   AppHarness h;
   h.dir.MkDir("d");
   h.Start();
-  std::atomic<bool> release{false};
-  h.app->RunBatchTask("Copying files", 1, [&](const std::function<void(int)>& progress) {
-    while (!release) std::this_thread::sleep_for(1ms);
-    progress(1);
-  });
+  HeldTask t;
+  h.app->RunBatchTask("Copying files", t.task(1, 0));
   h.Pump();
   h.Key(ui::KeyEvent::Ctrl('c'));
   h.Key(ui::FKey(10));
@@ -79,17 +64,67 @@ TEST(BatchTask, SwallowsKeysAndClicksWhileRunning) {
   EXPECT_FALSE(h.PumpUntil([&] { return h.app->Application->Stopped(); }, 300ms));
   EXPECT_EQ(h.app->currentSlotIdx, 0);
   EXPECT_EQ(h.Left().GetTable()->GetSelectedRow(), 1);
-  release = true;
+  EXPECT_FALSE(t.sawStop);
+  t.release = true;
   ASSERT_TRUE(h.PumpUntil([&] { return h.PageCount() == 1; }));
   EXPECT_FALSE(h.app->Application->Stopped());
+}
+
+// Escape, Enter on the focused button and a click on it all ask the task to stop;
+// the box says so until the task has ended.
+TEST(BatchTask, EscapeEnterOrAClickOnAbortStopsTheTask) {
+  for (const char* how : {"escape", "enter", "click"}) {
+    SCOPED_TRACE(how);
+    AppHarness h;
+    h.term.Resize(80, 24);
+    h.Start();
+    HeldTask t;
+    std::atomic<bool> finish{false};
+    h.app->RunBatchTask("Copying files", [&](ProgressSink& sink) {
+      t.task(3, 0)(sink);
+      while (!finish) std::this_thread::sleep_for(1ms);  // the current item is still going
+    });
+    ASSERT_TRUE(h.PumpUntil([&] {
+      h.Pump();
+      return h.Shows("[ Abort ]");
+    }));
+    if (std::string_view(how) == "escape") {
+      h.Key(ui::Key::Escape);
+    } else if (std::string_view(how) == "enter") {
+      h.Key(ui::Key::Enter);
+    } else {
+      const int row = h.RowOf("[ Abort ]");
+      h.Click(h.ColumnOf(row, "[ Abort ]") + 4, row);
+    }
+    ASSERT_TRUE(h.PumpUntil([&] { return t.sawStop.load(); }));
+    EXPECT_TRUE(h.Shows("Stopping...")) << h.Screen();
+    EXPECT_FALSE(h.Shows("[ Abort ]"));
+    finish = true;
+    ASSERT_TRUE(h.PumpUntil([&] { return h.PageCount() == 1; }));
+  }
+}
+
+// When the App goes (the program was told to end) a running task is asked to stop
+// rather than waited for to its end.
+TEST(BatchTask, AnEndingAppStopsARunningTask) {
+  AppHarness h;
+  h.Start();
+  HeldTask t;
+  h.app->RunBatchTask("Copying files", t.task(5, 0));
+  h.Pump();
+  h.app->Application->Detach();
+  h.app.reset();
+  EXPECT_TRUE(t.ended);
+  EXPECT_TRUE(t.sawStop);
 }
 
 TEST(BatchTask, ErrorDialogQueuedByTheTaskOutlivesTheBox) {
   AppHarness h;
   h.Start();
   App* app = h.app.get();
-  h.app->RunBatchTask("Copying files", 1, [app](const std::function<void(int)>& progress) {
-    progress(1);
+  h.app->RunBatchTask("Copying files", [app](ProgressSink& sink) {
+    sink.started(1, 0);
+    sink.advanced(1, 0);
     app->Application->QueueUpdateDraw([app] { app->ShowErrorModal("Copy failed: disk full"); });
   });
   ASSERT_TRUE(h.PumpUntil([&] {
