@@ -1,7 +1,15 @@
-// Writes small sample images for the end-to-end tests: mkimage KIND PATH.
+// Writes small sample images for the end-to-end tests: mkimage KIND PATH. With
+// "list PATH" it reads an SCL image back with the program's own parser and prints
+// one "NAME.T LENGTH" line per file, or fails when the image does not parse.
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
+
+#include "formats/scl.hpp"
 
 #include "fixtures/tape_fixtures.hpp"
 #include "fixtures/trdos_fixtures.hpp"
@@ -9,12 +17,33 @@
 using namespace tolvane;
 using namespace tolvane::fixtures;
 
+namespace {
+
+int listSCL(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto files = ParseSCL(data);
+  if (!files) {
+    std::fprintf(stderr, "%s: %s\n", path, files.error().message.c_str());
+    return 1;
+  }
+  for (const auto& f : *files) {
+    std::string name(f.FileName.begin(), f.FileName.begin() + 8);
+    name.erase(name.find_last_not_of(' ') + 1);
+    std::printf("%s.%c %u\n", name.c_str(), static_cast<char>(f.FileExt), static_cast<unsigned>(f.Length));
+  }
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: mkimage trd3|trd0|tzx PATH\n");
+    std::fprintf(stderr, "usage: mkimage trd3|trd0|scl0|tzx|list PATH\n");
     return 2;
   }
   const std::string kind = argv[1];
+  if (kind == "list") return listSCL(argv[2]);
   Bytes image;
   if (kind == "trd3") {
     // Three files: a BASIC loader and two code blocks.
@@ -24,6 +53,13 @@ int main(int argc, char** argv) {
                     DiskSpec(0x16, "E2EDISK"));
   } else if (kind == "trd0") {
     image = MakeTRD({}, DiskSpec(0x16, "EMPTY"));
+  } else if (kind == "scl0") {
+    image = MakeSCL({});
+  } else if (kind == "scl255") {
+    // As many files as an SCL image holds, each of the largest size: 255 sectors.
+    std::vector<TRDOSFileSpec> files;
+    for (int i = 1; i <= 255; ++i) files.push_back(CodeFile(fmt::format("h{:03}", i), 255, static_cast<std::uint8_t>(i)));
+    image = MakeSCL(files);
   } else if (kind == "tzx") {
     // A Program "demo" (10 PRINT "hi") as header and data blocks.
     const Bytes program = {0x00, 0x0A, 0x06, 0x00, 0xF5, 0x22, 0x68, 0x69, 0x22, 0x0D};
