@@ -46,9 +46,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (const int sig = terminal.ExitSignal(); sig != 0) {
-    // The terminal is already given back. Work still running in the
-    // background (a copy) finishes before the program goes, so no target is
-    // left half written.
+    // The terminal is already given back. A copy still running in the
+    // background stops at its next item or chunk before the program goes; a
+    // file stopped part way is removed, so no target is left half written.
     app.reset();
     return 128 + sig;
   }
