@@ -20,7 +20,7 @@ while [ $i -le 200 ]; do
 done
 # Sparse sources read fast; their copies are written for real.
 i=1
-while [ $i -le 12 ]; do
+while [ $i -le 20 ]; do
   truncate -s 16M "$W/big/b$(printf '%02d' $i).bin"
   i=$((i + 1))
 done
@@ -48,19 +48,19 @@ e2e_stop
 
 # --- large host files, stopped with Escape once the first has arrived ---
 e2e_start_cmd 'TERM=xterm-256color "$E2E_BIN" big dst'
-e2e_wait_text "Files: 12"
+e2e_wait_text "Files: 20"
 e2e_type "*"
 e2e_keys F5
-e2e_wait_text "Copy 12 items to"
+e2e_wait_text "Copy 20 items to"
 e2e_keys Enter
-e2e_wait_text "of 12 files"
+e2e_wait_text "of 20 files"
 e2e_wait_text "Elapsed"
-e2e_poll sh -c "tmux -L '$E2E_SOCK' capture-pane -p -t 0 | grep -qE '(^|[^0-9])[1-9][0-9]* of 12 files'" ||
+e2e_poll sh -c "tmux -L '$E2E_SOCK' capture-pane -p -t 0 | grep -qE '(^|[^0-9])[1-9][0-9]* of 20 files'" ||
   e2e_fail "no file finished"
 e2e_keys Escape
 e2e_wait_text "Stopped after "
-done=$(e2e_screen | sed -n 's/.*Stopped after \([0-9]*\) of 12.*/\1/p')
-[ -n "$done" ] && [ "$done" -ge 1 ] && [ "$done" -lt 12 ] || e2e_fail "summary count '$done'"
+done=$(e2e_screen | sed -n 's/.*Stopped after \([0-9]*\) of 20.*/\1/p')
+[ -n "$done" ] && [ "$done" -ge 1 ] && [ "$done" -lt 20 ] || e2e_fail "summary count '$done'"
 [ "$(ls -A "$W/dst" | wc -l)" -eq "$done" ] || e2e_fail "dst holds $(ls -A "$W/dst") after $done files"
 for f in "$W"/dst/*; do
   [ "$(stat -c %s "$f")" -eq 16777216 ] || e2e_fail "$f is not whole"
@@ -74,17 +74,17 @@ e2e_stop
 # --- the same copy ended by SIGTERM: the terminal is given back, no partial file ---
 pidfile="$E2E_DIR/pid"
 e2e_start_cmd "exec sh -c 'echo \$\$ > \"$pidfile\"; TERM=xterm-256color exec \"\$0\" big dst2' \"\$E2E_BIN\""
-e2e_wait_text "Files: 12"
+e2e_wait_text "Files: 20"
 e2e_poll test -s "$pidfile" || e2e_fail "no pid"
 e2e_type "*"
 e2e_keys F5
-e2e_wait_text "Copy 12 items to"
+e2e_wait_text "Copy 20 items to"
 e2e_keys Enter
-e2e_wait_text "of 12 files"
+e2e_wait_text "of 20 files"
 kill -TERM "$(cat "$pidfile")"
 e2e_expect_exit 143
 [ "$(e2e_modes)" = "0 0 1 0" ] || e2e_fail "terminal left in modes '$(e2e_modes)'"
-[ "$(ls -A "$W/dst2" | wc -l)" -lt 12 ] || e2e_fail "the copy ran to its end after SIGTERM"
+[ "$(ls -A "$W/dst2" | wc -l)" -lt 20 ] || e2e_fail "the copy ran to its end after SIGTERM"
 for f in $(ls -A "$W/dst2"); do
   [ "$(stat -c %s "$W/dst2/$f")" -eq 16777216 ] || e2e_fail "$f is left partial"
 done
