@@ -33,8 +33,12 @@ e2e_type "*"
 e2e_keys F5
 e2e_wait_text "Copy 200 items to"
 e2e_keys Enter
+# The image is written once, whole: it lists all 200 files or none.
+e2e_poll sh -c "[ \"\$('$MKIMAGE' list '$W/out.scl' | wc -l)\" -eq 200 ]" || e2e_fail "the image never held 200 files"
 e2e_wait_gone " Progress "
-e2e_wait_text "Files: 200"
+# Both panels' status lines: the image panel has been refreshed.
+e2e_poll sh -c "tmux -L '$E2E_SOCK' capture-pane -p -t 0 | grep -qE 'Files: 200.*││.*Files: 200'" ||
+  e2e_fail "the image panel does not list 200 files"
 "$MKIMAGE" list "$W/out.scl" >"$E2E_DIR/list" || e2e_fail "the image does not parse after the copy"
 [ "$(wc -l <"$E2E_DIR/list")" -eq 200 ] || e2e_fail "the image holds $(wc -l <"$E2E_DIR/list") files, not 200"
 i=1
