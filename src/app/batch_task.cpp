@@ -10,7 +10,9 @@ namespace tolvane {
 
 void App::RunBatchTask(const std::string& name, BatchTask task) {
   auto stop = std::make_shared<std::atomic<bool>>(false);
-  auto box = std::make_shared<ProgressBox>(name, [stop] { *stop = true; });
+  ui::Application* loop = Application.get();
+  auto box = std::make_shared<ProgressBox>(name, [stop] { *stop = true; },
+                                           [loop] { loop->RedrawAfter(std::chrono::seconds(1)); });
 
   // The centring layouts are transparent: the screen stays visible around the box.
   auto column = std::make_shared<ui::Flex>(ui::Direction::Vertical);
@@ -27,15 +29,16 @@ void App::RunBatchTask(const std::string& name, BatchTask task) {
   // The box takes every key: Escape and Enter abort, the rest reach nothing.
   CloseFunc close = ShowModal(std::make_shared<mouseBlocker>(centre, [] {}), box);
 
-  ui::Application* loop = Application.get();
   ++batchesRunning_;
   std::atomic<int>* running = &batchesRunning_;
   const std::atomic<bool>* ending = &ending_;
-  startThread([loop, box, stop, ending, task = std::move(task), close, running] {
-    // Snapshots go to the box without waiting for the redraw; the sink sends few.
-    ThrottledProgress sink([loop, box](const ProgressView& v) { loop->QueueUpdate([box, v] { box->Show(v); }); },
-                           [stop, ending] { return stop->load() || ending->load(); });
-    task(sink);
+  // The box reads the sink's figures whenever it is drawn; the sink asks for a draw
+  // at most every 50 ms, without waiting for it.
+  auto sink = std::make_shared<ThrottledProgress>([loop](const ProgressView&) { loop->QueueUpdate([] {}); },
+                                                  [stop, ending] { return stop->load() || ending->load(); });
+  box->SetSource([sink] { return sink->Latest(); });
+  startThread([loop, sink, task = std::move(task), close, running] {
+    task(*sink);
     // Closures the task queued run first, so a dialog they open lies above the box.
     loop->QueueUpdateDraw([close, running] {
       close();

@@ -50,8 +50,10 @@ std::string FormatDuration(std::chrono::milliseconds d) {
   return fmt::format("{}:{:02}", s / 60, s % 60);
 }
 
-ProgressBox::ProgressBox(std::string what, std::function<void()> onAbort)
-    : what_(std::move(what)), onAbort_(std::move(onAbort)) {
+ProgressBox::ProgressBox(std::string what, std::function<void()> onAbort, std::function<void()> tick,
+                         Clock clock)
+    : what_(std::move(what)), onAbort_(std::move(onAbort)), tick_(std::move(tick)), clock_(std::move(clock)) {
+  opened_ = clock_();
   SetBorder(true);
   SetTitle(" Progress ");
   SetBorderColor(palette::Accent);
@@ -66,6 +68,7 @@ ui::Rect ProgressBox::buttonRect() const {
 }
 
 void ProgressBox::Draw(ui::Canvas& canvas) {
+  if (source_) view_ = source_();
   DrawFrame(canvas);
   const ui::Rect r = GetRect();
   const int x = r.x + 2;
@@ -91,7 +94,8 @@ void ProgressBox::Draw(ui::Canvas& canvas) {
   printRight(canvas, x, y++, width, fmt::format("{} of {}", sizeText(view_.doneBytes), sizeText(view_.totalBytes)),
              text);
 
-  canvas.Print(x, y, "Elapsed " + FormatDuration(view_.elapsed), text, width);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock_() - opened_);
+  canvas.Print(x, y, "Elapsed " + FormatDuration(elapsed), text, width);
   if (view_.left) printRight(canvas, x, y, width, "Left " + FormatDuration(*view_.left), text);
 
   const ui::Rect b = buttonRect();
@@ -101,6 +105,7 @@ void ProgressBox::Draw(ui::Canvas& canvas) {
   } else {
     canvas.Print(b.x, b.y, kAbort, ui::Style(palette::Background, palette::Text), b.width);
   }
+  if (tick_) tick_();
 }
 
 void ProgressBox::abort() {
@@ -142,12 +147,21 @@ void ThrottledProgress::advanced(std::size_t doneItems, std::uint64_t doneBytes)
   publish(false);
 }
 
+ProgressView ThrottledProgress::Latest() const {
+  std::lock_guard lock(mu_);
+  return latest_;
+}
+
 void ThrottledProgress::publish(bool now) {
   const auto t = clock_();
-  if (!now && last_ && t - *last_ < kInterval) return;
-  last_ = t;
   view_.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(t - start_);
   view_.left = EstimateLeft(view_.elapsed, DoneFraction(view_));
+  {
+    std::lock_guard lock(mu_);
+    latest_ = view_;
+  }
+  if (!now && last_ && t - *last_ < kInterval) return;
+  last_ = t;
   publish_(view_);
 }
 

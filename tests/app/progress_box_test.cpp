@@ -47,7 +47,9 @@ TEST(ProgressBox, TimeLeftAppearsOnlyOnceTheGuessMeansSomething) {
 // Drawn where the app puts it at 80x24: every figure inside the frame, a long name cut
 // at the frame, the bar filled by the share of bytes, the time left only when known.
 TEST(ProgressBox, ShowsBarCountsNameAndTimesInsideItsFrame) {
-  ProgressBox box("Copying files", nullptr);
+  auto now = std::chrono::steady_clock::time_point{} + 1h;
+  int ticks = 0;
+  ProgressBox box("Copying files", nullptr, [&] { ++ticks; }, [&] { return now; });
   const int x = (80 - ProgressBox::kWidth) / 2;
   const int y = (24 - ProgressBox::kHeight) / 2;
   box.SetRect({x, y, ProgressBox::kWidth, ProgressBox::kHeight});
@@ -57,7 +59,7 @@ TEST(ProgressBox, ShowsBarCountsNameAndTimesInsideItsFrame) {
   v.totalBytes = 4u << 20;
   v.doneBytes = 1u << 20;
   v.name = "a_name_long_enough_to_run_past_the_right_edge_of_the_progress_box.bin";
-  v.elapsed = 3000ms;
+  now += 3000ms;  // since the box opened
   for (bool known : {false, true}) {
     SCOPED_TRACE(known);
     v.left = known ? std::optional<milliseconds>(9000ms) : std::nullopt;
@@ -84,6 +86,17 @@ TEST(ProgressBox, ShowsBarCountsNameAndTimesInsideItsFrame) {
           << "drawn left of the box on row " << i;
     }
   }
+  // A long item sends nothing: the clock still goes on, the figures come from the
+  // source at each draw, and every draw asks for the next one.
+  EXPECT_EQ(ticks, 2);
+  now += 2500ms;
+  v.name = "next.bin";
+  box.SetSource([&] { return v; });
+  ui::Canvas canvas(80, 24);
+  box.Draw(canvas);
+  EXPECT_NE(canvas.RowText(y + 5).find("Elapsed 0:05"), std::string::npos) << canvas.RowText(y + 5);
+  EXPECT_NE(canvas.RowText(y + 2).find("next.bin"), std::string::npos) << canvas.RowText(y + 2);
+  EXPECT_EQ(ticks, 3);
 }
 
 // A fake clock: the sink publishes when the batch starts, then at most once per 50 ms,
@@ -103,6 +116,9 @@ TEST(ThrottledProgress, PublishesAtMostEveryFiftyMilliseconds) {
     now += 49us;  // 500 items in under 25 ms
   }
   EXPECT_EQ(seen.size(), 1u);
+  // What was not published is still there to read.
+  EXPECT_EQ(sink.Latest().doneItems, 500u);
+  EXPECT_EQ(sink.Latest().name, "f500");
   now += 26ms;  // 50 ms after the start
   sink.item("f501", 1000);
   ASSERT_EQ(seen.size(), 2u);
