@@ -55,7 +55,8 @@ The status line shows how many rows are marked and their total size.
 **F3**: view the file
 **F4**: edit the file in the hex editor
 **F5**: copy the marked files to the other panel
-**F6**: move the marked files to the other panel; Shift+F6 renames
+**F6**: move the marked files to the other panel; Shift+F6 renames; while
+a copy or move runs, Escape stops it after the current file
 **F7**: create a directory
 **F8**: delete the marked files
 **F10**: quit; Ctrl+C quits at once when no dialog is open
