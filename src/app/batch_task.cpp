@@ -11,8 +11,8 @@ namespace tolvane {
 void App::RunBatchTask(const std::string& name, BatchTask task) {
   auto stop = std::make_shared<std::atomic<bool>>(false);
   ui::Application* loop = Application.get();
-  auto box = std::make_shared<ProgressBox>(name, [stop] { *stop = true; },
-                                           [loop] { loop->RedrawAfter(std::chrono::seconds(1)); });
+  auto box = std::make_shared<ProgressBox>(
+      name, [stop] { *stop = true; }, [loop] { loop->RedrawAfter(std::chrono::seconds(1)); });
 
   // The centring layouts are transparent: the screen stays visible around the box.
   auto column = std::make_shared<ui::Flex>(ui::Direction::Vertical);

@@ -86,13 +86,14 @@ void ProgressBox::Draw(ui::Canvas& canvas) {
   const int barWidth = width - 5;
   const int filled = static_cast<int>(f * barWidth);
   for (int i = 0; i < barWidth; ++i) {
-    canvas.Set(x + i, y, i < filled ? U'█' : U'░', i < filled ? label : ui::Style(palette::Muted, palette::Bar));
+    canvas.Set(x + i, y, i < filled ? U'█' : U'░',
+               i < filled ? label : ui::Style(palette::Muted, palette::Bar));
   }
   printRight(canvas, x, y++, width, fmt::format("{}%", static_cast<int>(f * 100)), text);
 
   canvas.Print(x, y, fmt::format("{} of {} files", view_.doneItems, view_.totalItems), text, width);
-  printRight(canvas, x, y++, width, fmt::format("{} of {}", sizeText(view_.doneBytes), sizeText(view_.totalBytes)),
-             text);
+  printRight(canvas, x, y++, width,
+             fmt::format("{} of {}", sizeText(view_.doneBytes), sizeText(view_.totalBytes)), text);
 
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock_() - opened_);
   canvas.Print(x, y, "Elapsed " + FormatDuration(elapsed), text, width);
@@ -124,8 +125,8 @@ bool ProgressBox::OnMouse(const ui::MouseEvent& ev, ui::EventContext&) {
   return InRect(ev.x, ev.y);
 }
 
-ThrottledProgress::ThrottledProgress(std::function<void(const ProgressView&)> publish, std::function<bool()> stop,
-                                     Clock clock)
+ThrottledProgress::ThrottledProgress(std::function<void(const ProgressView&)> publish,
+                                     std::function<bool()> stop, Clock clock)
     : publish_(std::move(publish)), stop_(std::move(stop)), clock_(std::move(clock)) {}
 
 void ThrottledProgress::started(std::size_t totalItems, std::uint64_t totalBytes) {

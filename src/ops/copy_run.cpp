@@ -192,8 +192,8 @@ class Run {
 // exactly the items counted as done and never part of one.
 void runBatch(const CopyPlan& plan, Run& run, CopyOutcome& out) {
   std::vector<ImportRequest> requests;
-  std::vector<std::size_t> stepOf;           // the plan step each request stands for
-  std::vector<ItemPtr> held;                 // items made on the way (unpacked Hobeta files)
+  std::vector<std::size_t> stepOf;                     // the plan step each request stands for
+  std::vector<ItemPtr> held;                           // items made on the way (unpacked Hobeta files)
   std::vector<std::string> failed(plan.steps.size());  // error lines of steps that go nowhere
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
     const CopyStep& step = plan.steps[i];

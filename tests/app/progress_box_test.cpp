@@ -30,11 +30,9 @@ TEST(ProgressBox, TimeLeftAppearsOnlyOnceTheGuessMeansSomething) {
     std::optional<milliseconds> left;
   };
   const std::vector<Case> cases = {
-      {500ms, 0.5, std::nullopt},    // too early
-      {5000ms, 0.005, std::nullopt}, // too little done
-      {2000ms, 0.5, 2000ms},
-      {10000ms, 0.25, 30000ms},
-      {3000ms, 1.0, std::nullopt},   // finished
+      {500ms, 0.5, std::nullopt},     // too early
+      {5000ms, 0.005, std::nullopt},  // too little done
+      {2000ms, 0.5, 2000ms},         {10000ms, 0.25, 30000ms}, {3000ms, 1.0, std::nullopt},  // finished
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EstimateLeft(c.elapsed, c.fraction), c.left) << c.elapsed.count() << " ms, " << c.fraction;
@@ -49,7 +47,8 @@ TEST(ProgressBox, TimeLeftAppearsOnlyOnceTheGuessMeansSomething) {
 TEST(ProgressBox, ShowsBarCountsNameAndTimesInsideItsFrame) {
   auto now = std::chrono::steady_clock::time_point{} + 1h;
   int ticks = 0;
-  ProgressBox box("Copying files", nullptr, [&] { ++ticks; }, [&] { return now; });
+  ProgressBox box(
+      "Copying files", nullptr, [&] { ++ticks; }, [&] { return now; });
   const int x = (80 - ProgressBox::kWidth) / 2;
   const int y = (24 - ProgressBox::kHeight) / 2;
   box.SetRect({x, y, ProgressBox::kWidth, ProgressBox::kHeight});

@@ -1,18 +1,14 @@
 // Writes small sample images for the end-to-end tests: mkimage KIND PATH. With
 // "list PATH" it reads an SCL image back with the program's own parser and prints
 // one "NAME.T LENGTH" line per file, or fails when the image does not parse.
-#include <fmt/format.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
-
-#include "formats/scl.hpp"
 
 #include "fixtures/tape_fixtures.hpp"
 #include "fixtures/trdos_fixtures.hpp"
+#include "formats/scl.hpp"
 
 using namespace tolvane;
 using namespace tolvane::fixtures;
@@ -55,11 +51,6 @@ int main(int argc, char** argv) {
     image = MakeTRD({}, DiskSpec(0x16, "EMPTY"));
   } else if (kind == "scl0") {
     image = MakeSCL({});
-  } else if (kind == "scl255") {
-    // As many files as an SCL image holds, each of the largest size: 255 sectors.
-    std::vector<TRDOSFileSpec> files;
-    for (int i = 1; i <= 255; ++i) files.push_back(CodeFile(fmt::format("h{:03}", i), 255, static_cast<std::uint8_t>(i)));
-    image = MakeSCL(files);
   } else if (kind == "tzx") {
     // A Program "demo" (10 PRINT "hi") as header and data blocks.
     const Bytes program = {0x00, 0x0A, 0x06, 0x00, 0xF5, 0x22, 0x68, 0x69, 0x22, 0x0D};
