@@ -58,7 +58,7 @@ struct CopyOutcome {
   std::vector<std::string> notes;
   std::size_t done = 0;   ///< items that arrived
   std::size_t total = 0;  ///< items in the plan
-  bool stopped = false;   ///< the sink asked to stop before the last item
+  bool stopped = false;   ///< the sink asked to stop: only the first `done` items were dealt with
 };
 
 /// Runs the plan: every step in order, polling the sink between items and between the chunks
