@@ -37,7 +37,8 @@ DisasmListing DisassembleListing(std::span<const std::uint8_t> data, std::uint16
 
 /// The lines of a listing made one at a time: the walks over the block that
 /// find instruction starts and labels run at construction (linear in the
-/// block, a few bytes per instruction), the text of a line only when asked.
+/// block; three bits per byte of the block and a line count per 64 bytes
+/// are kept), the text of a line only when asked.
 /// The lines are those of DisassembleListing, the empty one after the final
 /// line break included. The block must outlive the object.
 class DisasmLines {
