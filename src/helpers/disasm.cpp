@@ -186,6 +186,40 @@ std::string cbTemplate(std::uint8_t op, std::string_view operand) {
 // What fills a placeholder, and from which byte of the instruction.
 enum class Slot : std::uint8_t { None, Rel, Word1, Word2, Byte1, Byte2, Disp2, Byte3 };
 
+// The characters a line can hold, ASCII letters folded to lower case (all
+// other bytes count as one character no line holds): a text occurs in a line
+// only when the line's set holds every character of it.
+class CharSet {
+ public:
+  constexpr CharSet() = default;
+  constexpr explicit CharSet(std::string_view s) { Add(s); }
+  constexpr void Add(std::string_view s) {
+    for (char c : s) {
+      unsigned u = static_cast<unsigned char>(c);
+      if (u >= 'A' && u <= 'Z') u += 'a' - 'A';
+      if (u >= 128) u = 127;
+      bits_[u >> 6] |= std::uint64_t{1} << (u & 63);
+    }
+  }
+  void Add(const CharSet& o) {
+    bits_[0] |= o.bits_[0];
+    bits_[1] |= o.bits_[1];
+  }
+  [[nodiscard]] bool Holds(const CharSet& o) const {
+    return (o.bits_[0] & ~bits_[0]) == 0 && (o.bits_[1] & ~bits_[1]) == 0;
+  }
+
+ private:
+  std::uint64_t bits_[2] = {0, 0};
+};
+
+// What operands become, in hex or decimal: numbers, labels with an offset,
+// and relative jumps leaving the block.
+constexpr std::string_view kOperandChars = "0123456789abcdef#$+-label_";
+// A line of bytes, alone or with the instruction in a comment.
+constexpr CharSet kDefbChars{"    defb ,; 0123456789abcdef#"};
+constexpr CharSet kLabelChars{"label_0123456789abcdef"};
+
 // An instruction ready for output: literal pieces already lower-cased with
 // ", " turned into ",", around at most two placeholders.
 struct Form {
@@ -198,6 +232,7 @@ struct Form {
   // as "defb" of its bytes with the instruction in a comment.
   bool alias = false;
   std::uint8_t maxLine = 0;  // longest output line, indentation and "\n" included
+  CharSet chars;             // of every line the form can list as
 };
 
 // The longest text a placeholder can become, in hex or decimal:
@@ -273,6 +308,11 @@ Form makeForm(std::string_view tmpl, int length) {
     from = hits[k].pos + hits[k].len;
   }
   f.lit[count] = outputCase(tmpl.substr(from));
+  f.chars.Add("    ");
+  for (const std::string& lit : f.lit) f.chars.Add(lit);
+  if (count > 0) f.chars.Add(kOperandChars);
+  // A relative jump out of memory lists as bytes.
+  if (f.slot[0] == Slot::Rel) f.chars.Add(kDefbChars);
   std::size_t maxLine = 4 + f.lit[0].size() + f.lit[1].size() + f.lit[2].size() + 1;
   for (Slot slot : f.slot) maxLine += slotWidth(slot);
   f.maxLine = static_cast<std::uint8_t>(maxLine);
@@ -420,6 +460,7 @@ struct Tables {
     Form f = makeForm(tmpl, length);
     f.alias = true;
     f.labelRef = false;
+    f.chars.Add(kDefbChars);
     f.maxLine = static_cast<std::uint8_t>(f.maxLine + kDefbComment + 4 * length);
     return f;
   }
@@ -790,6 +831,36 @@ class Renderer {
     }
   }
 
+  // Hands the lines from line `rem` of block k on to `fn`, in order, numbered
+  // from `line`, until fn returns true or `count` lines have gone by.
+  // Lines whose characters cannot hold all of `needle` are passed over unmade.
+  template <class Fn>
+  void VisitFrom(std::size_t k, std::size_t rem, std::size_t line, std::size_t count, const CharSet& needle,
+                 Fn&& fn) const {
+    std::string out;
+    auto give = [&](const CharSet& chars, auto make) {
+      if (rem > 0) {
+        --rem;
+        return false;
+      }
+      const std::size_t n = line++;
+      if (chars.Holds(needle)) {
+        out.clear();
+        make();
+        if (fn(n, std::string_view(out))) return true;
+      }
+      return --count == 0;
+    };
+    for (; k < starts_.Words(); ++k) {
+      for (std::uint64_t m = starts_.Word(k); m != 0; m &= m - 1) {
+        const std::size_t i = k * 64 + static_cast<std::size_t>(std::countr_zero(m));
+        if (labels_.Test(i) && give(kLabelChars, [&] { label(out, i); })) return;
+        const Step s = decodeAt(t_, data_, i);
+        if (give(s.form ? s.form->chars : kDefbChars, [&] { instruction(out, i, s); })) return;
+      }
+    }
+  }
+
   void OrgLine(std::string& out) const {
     out += "    org ";
     num16(out, origin_);
@@ -861,6 +932,31 @@ void DisasmLines::Line(std::size_t i, std::string& out) const {
     const auto k = static_cast<std::size_t>(std::upper_bound(before.begin(), before.end(), entry) - before.begin()) - 1;
     impl_->renderer.BlockLine(k, entry - before[k], out);
   }
+}
+
+void DisasmLines::Visit(std::size_t first, std::size_t last,
+                        const std::function<bool(std::size_t, std::string_view)>& fn, std::string_view needle) const {
+  const CharSet wanted(needle);
+  const Renderer& r = impl_->renderer;
+  std::size_t line = first;
+  if (line == 0 && line < last) {
+    std::string org;
+    r.OrgLine(org);
+    if (fn(line++, org)) return;  // one line: not worth passing over
+  }
+  const std::size_t body = std::min(last, r.LineCount());
+  if (line < body) {
+    const auto& before = impl_->before;
+    const std::size_t entry = line - 1;
+    const auto k = static_cast<std::size_t>(std::upper_bound(before.begin(), before.end(), entry) - before.begin()) - 1;
+    bool stopped = false;
+    r.VisitFrom(k, entry - before[k], line, body - line, wanted, [&](std::size_t n, std::string_view text) {
+      return stopped = fn(n, text);
+    });
+    if (stopped) return;
+    line = body;
+  }
+  if (line < last) (void)fn(line, std::string_view());  // the empty line after the last line break
 }
 
 std::string_view DisasmListing::Line(std::size_t i) const {

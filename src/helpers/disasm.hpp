@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -51,6 +52,13 @@ class DisasmLines {
   [[nodiscard]] std::size_t LineCount() const;
   /// Appends line i (below LineCount) without its "\n" to `out`.
   void Line(std::size_t i, std::string& out) const;
+  /// Hands lines first to last - 1 to `fn` in order, each made as it comes
+  /// (its text valid during the call), until fn returns true; cheaper per line
+  /// than Line. With a `needle`, lines that cannot hold it (ASCII letters in
+  /// either case) may be passed over without being made: a search that finds
+  /// nothing makes few lines.
+  void Visit(std::size_t first, std::size_t last, const std::function<bool(std::size_t, std::string_view)>& fn,
+             std::string_view needle = {}) const;
 
  private:
   struct Impl;
