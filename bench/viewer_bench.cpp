@@ -226,7 +226,9 @@ void BM_ViewerFindMissing(benchmark::State& state) {
       break;
     }
   }
-  state.SetLabel(kind == 3 ? "CP866" : kind == 4 ? "Disassembly, common characters" : ViewModeString(static_cast<ViewMode>(kind)));
+  state.SetLabel(kind == 3   ? "CP866"
+                 : kind == 4 ? "Disassembly, common characters"
+                             : ViewModeString(static_cast<ViewMode>(kind)));
 }
 BENCHMARK(BM_ViewerFindMissing)->Arg(0)->Arg(3)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 

@@ -340,7 +340,16 @@ constexpr std::uint8_t kRefNone = 0, kRefRel = 1, kRefWord1 = 2, kRefWord2 = 3;
 
 // Tables of the walk: the plain opcodes, after CB, after ED, after DD and FD,
 // after DD CB d and FD CB d.
-enum WalkTable : std::uint8_t { kWalkBase, kWalkCB, kWalkED, kWalkIX, kWalkIY, kWalkIXCB, kWalkIYCB, kWalkTables };
+enum WalkTable : std::uint8_t {
+  kWalkBase,
+  kWalkCB,
+  kWalkED,
+  kWalkIX,
+  kWalkIY,
+  kWalkIXCB,
+  kWalkIYCB,
+  kWalkTables
+};
 
 // "    defb " and "#xx," or "255," per byte.
 constexpr std::uint8_t defbLine(std::size_t length) { return static_cast<std::uint8_t>(9 + 4 * length); }
@@ -357,7 +366,9 @@ Walk walkOf(const Form& f) {
   return w;
 }
 
-Walk defbWalk(std::size_t length) { return Walk{static_cast<std::uint8_t>(length), kRefNone, defbLine(length), 0}; }
+Walk defbWalk(std::size_t length) {
+  return Walk{static_cast<std::uint8_t>(length), kRefNone, defbLine(length), 0};
+}
 
 struct Tables {
   std::array<std::string, 256> base, cb, ed;
@@ -546,7 +557,12 @@ class Bits {
 class Renderer {
  public:
   Renderer(std::span<const std::uint8_t> data, std::uint16_t origin, bool hex)
-      : t_(tables()), data_(data), origin_(origin), hex_(hex), starts_(data.size()), targets_(data.size()),
+      : t_(tables()),
+        data_(data),
+        origin_(origin),
+        hex_(hex),
+        starts_(data.size()),
+        targets_(data.size()),
         labels_(data.size()) {}
 
   void Run(std::string& out, std::vector<std::size_t>* lines) {
@@ -872,9 +888,9 @@ class Renderer {
   std::span<const std::uint8_t> data_;
   std::uint16_t origin_;
   bool hex_;
-  Bits starts_;   // where an instruction (or a defb line) begins
-  Bits targets_;  // places that operands refer to
-  Bits labels_;   // starts that get a label line
+  Bits starts_;                // where an instruction (or a defb line) begins
+  Bits targets_;               // places that operands refer to
+  Bits labels_;                // starts that get a label line
   std::size_t lineCount_ = 1;  // the org line
   std::size_t maxText_ = 16;   // "    org #ffff\n" or "    org 65535\n"
 };
@@ -912,6 +928,11 @@ struct DisasmLines::Impl {
   Impl(std::span<const std::uint8_t> data, std::uint16_t origin, bool hex) : renderer(data, origin, hex) {
     renderer.Index(before);
   }
+  // The block of 64 offsets that holds line `entry` of those after the org line.
+  [[nodiscard]] std::size_t BlockOf(std::size_t entry) const {
+    return static_cast<std::size_t>(std::upper_bound(before.begin(), before.end(), entry) - before.begin()) -
+           1;
+  }
   Renderer renderer;
   std::vector<std::uint32_t> before;  // lines before each block of 64 offsets
 };
@@ -927,15 +948,15 @@ void DisasmLines::Line(std::size_t i, std::string& out) const {
   if (i == 0) {
     impl_->renderer.OrgLine(out);
   } else if (i < impl_->renderer.LineCount()) {
-    const auto& before = impl_->before;
     const std::size_t entry = i - 1;
-    const auto k = static_cast<std::size_t>(std::upper_bound(before.begin(), before.end(), entry) - before.begin()) - 1;
-    impl_->renderer.BlockLine(k, entry - before[k], out);
+    const std::size_t k = impl_->BlockOf(entry);
+    impl_->renderer.BlockLine(k, entry - impl_->before[k], out);
   }
 }
 
 void DisasmLines::Visit(std::size_t first, std::size_t last,
-                        const std::function<bool(std::size_t, std::string_view)>& fn, std::string_view needle) const {
+                        const std::function<bool(std::size_t, std::string_view)>& fn,
+                        std::string_view needle) const {
   const CharSet wanted(needle);
   const Renderer& r = impl_->renderer;
   std::size_t line = first;
@@ -946,13 +967,11 @@ void DisasmLines::Visit(std::size_t first, std::size_t last,
   }
   const std::size_t body = std::min(last, r.LineCount());
   if (line < body) {
-    const auto& before = impl_->before;
     const std::size_t entry = line - 1;
-    const auto k = static_cast<std::size_t>(std::upper_bound(before.begin(), before.end(), entry) - before.begin()) - 1;
+    const std::size_t k = impl_->BlockOf(entry);
     bool stopped = false;
-    r.VisitFrom(k, entry - before[k], line, body - line, wanted, [&](std::size_t n, std::string_view text) {
-      return stopped = fn(n, text);
-    });
+    r.VisitFrom(k, entry - impl_->before[k], line, body - line, wanted,
+                [&](std::size_t n, std::string_view text) { return stopped = fn(n, text); });
     if (stopped) return;
     line = body;
   }

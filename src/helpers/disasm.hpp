@@ -57,7 +57,8 @@ class DisasmLines {
   /// than Line. With a `needle`, lines that cannot hold it (ASCII letters in
   /// either case) may be passed over without being made: a search that finds
   /// nothing makes few lines.
-  void Visit(std::size_t first, std::size_t last, const std::function<bool(std::size_t, std::string_view)>& fn,
+  void Visit(std::size_t first, std::size_t last,
+             const std::function<bool(std::size_t, std::string_view)>& fn,
              std::string_view needle = {}) const;
 
  private:

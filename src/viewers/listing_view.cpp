@@ -189,27 +189,29 @@ bool ListingView::Find(std::string_view needle, bool forward) {
   const std::size_t startRel = from - lineStart(startLine);
   constexpr std::size_t kAll = std::string_view::npos;
   // The start line is searched twice: from the start position on, and at the
-  // end of the round the part before it.
-  // The source may pass over lines that cannot hold the needle, so the
-  // start line's two visits are told apart by order.
+  // end of the round the part before it. The source may pass over lines that
+  // cannot hold the needle, so the two visits are told apart by order.
   bool startSeen = false;
   std::size_t found = std::string_view::npos;
-  source_->Visit(startLine, lines + 1, forward, [&](std::size_t line, std::string_view text) {
-    const bool first = line == startLine && !startSeen;
-    const bool last = line == startLine && !first;
-    if (first) startSeen = true;
-    std::size_t at;
-    if (forward) {
-      at = first ? findIn(text, lower, startRel, kAll, false)
-                 : findIn(text, lower, 0, last ? startRel + lower.size() - 1 : kAll, false);
-    } else {
-      at = first ? findIn(text, lower, 0, startRel + lower.size() - 1, true)
-                 : findIn(text, lower, last ? startRel : 0, kAll, true);
-    }
-    if (at == std::string_view::npos) return false;
-    found = lineStart(line) + at;
-    return true;
-  }, lower);
+  source_->Visit(
+      startLine, lines + 1, forward,
+      [&](std::size_t line, std::string_view text) {
+        const bool first = line == startLine && !startSeen;
+        const bool last = line == startLine && !first;
+        if (first) startSeen = true;
+        std::size_t at;
+        if (forward) {
+          at = first ? findIn(text, lower, startRel, kAll, false)
+                     : findIn(text, lower, 0, last ? startRel + lower.size() - 1 : kAll, false);
+        } else {
+          at = first ? findIn(text, lower, 0, startRel + lower.size() - 1, true)
+                     : findIn(text, lower, last ? startRel : 0, kAll, true);
+        }
+        if (at == std::string_view::npos) return false;
+        found = lineStart(line) + at;
+        return true;
+      },
+      lower);
   if (found == std::string_view::npos) return false;
   Select(found, found + lower.size());
   desiredColumn_ = -1;

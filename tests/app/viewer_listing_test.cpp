@@ -270,7 +270,8 @@ TEST(ListingSources, DisassemblyFindsWhatTheWholeTextHolds) {
         // The same line and column: the whole text's offsets count bytes,
         // the disassembly's give every line the same room.
         const std::size_t at = a->GetSelection().first;
-        const std::size_t lineA = static_cast<std::size_t>(std::count(whole.begin(), whole.begin() + at, '\n'));
+        const std::size_t lineA =
+            static_cast<std::size_t>(std::count(whole.begin(), whole.begin() + at, '\n'));
         const std::size_t columnA = at - (whole.rfind('\n', at - 1) + 1);
         const std::size_t stride = DisasmListingSource::kStride;
         ASSERT_EQ(std::make_pair(b->GetSelection().first / stride, b->GetSelection().first % stride),

@@ -267,8 +267,8 @@ TEST(DisasmLines, EveryOpcodeMatchesTheWholeListing) {
   };
   same(block, 0x8000);
   same(block, 0x0000);  // relative jumps near the start leave memory
-  for (const Bytes& end : {Bytes{0xDD, 0xCB, 0x05}, Bytes{0xFD, 0x21, 0x34}, Bytes{0xED, 0x43}, Bytes{0xC3, 0x00},
-                           Bytes{0xDD}, Bytes{0x10}}) {
+  for (const Bytes& end : {Bytes{0xDD, 0xCB, 0x05}, Bytes{0xFD, 0x21, 0x34}, Bytes{0xED, 0x43},
+                           Bytes{0xC3, 0x00}, Bytes{0xDD}, Bytes{0x10}}) {
     Bytes cut(block.begin(), block.begin() + 100);
     cut.insert(cut.end(), end.begin(), end.end());
     same(cut, 0x8000);
