@@ -4,8 +4,8 @@
 . "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 W=$(e2e_workdir)
-# ld hl,#4000 / call #8000 / ld a,(bc) over and over; 2 bytes are left at the end.
-yes "$(printf '\041\000\100\315\000\200')" | head -c 4194304 >"$W/code.bin"
+# ld hl,#4001 / call #8001 / ld a,(bc) over and over; 2 bytes are left at the end.
+yes "$(printf '\041\001\100\315\001\200')" | head -c 4194304 >"$W/code.bin"
 # "привет" in CP866, a line at a time.
 yes "$(printf '\257\340\250\242\245\342')" | head -c 4194304 >"$W/text.txt"
 e2e_start
@@ -16,9 +16,9 @@ e2e_keys F2
 e2e_wait_text " View Mode "
 e2e_keys Down Down Enter
 e2e_wait_text "Format: Disassembly"
-e2e_wait_text "ld hl,#4000"
+e2e_wait_text "ld hl,#4001"
 e2e_keys G
-e2e_wait_text "defb #21,#00"
+e2e_wait_text "defb #21,#01"
 e2e_keys F7
 e2e_wait_text "Search for:"
 e2e_type "nosuchtext"
