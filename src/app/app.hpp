@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 namespace tolvane {
 
 class FolderWatcher;
+struct ReadWatch;
 class Panel;
 class PanelSlot;
 class ViewerRegistry;
@@ -39,6 +41,14 @@ inline void callDetached(const std::function<void()>& f) {
 
 /// A job for RunBatchTask: runs on the batch thread and reports items done.
 using BatchTask = std::function<void(const std::function<void(int done)>& progress)>;
+
+/// A job for RunStoppable: runs on its own thread and returns what the UI thread is
+/// to do with its result (nothing when empty). When the job is abandoned, it and what
+/// it returned are destroyed on its thread: they hold widgets only by weak pointer.
+using StoppableWork = std::function<std::function<void()>()>;
+
+/// How long a stoppable job runs before its box shows.
+inline constexpr std::chrono::milliseconds kStoppableBoxDelay{120};
 
 class App {
  public:
@@ -117,6 +127,17 @@ class App {
   /// True from RunBatchTask until its progress box has been removed.
   bool BatchRunning() const { return batchesRunning_.load() > 0; }
 
+  // --- long reads (stoppable_task.cpp) ---
+  /// Runs `work` on a thread of its own while the loop goes on drawing. Its page takes
+  /// every key: keys typed before the box shows wait and are handled once the result
+  /// is in, as if the work had been instant; a mouse event does nothing. After
+  /// kStoppableBoxDelay a box titled `title` shows `name` and the bytes read so far.
+  /// Escape abandons the work: the page goes at once, the work's reads stop at their
+  /// next chunk, and its result is dropped whenever it comes.
+  void RunStoppable(const std::string& title, const std::string& name, StoppableWork work);
+  /// True while the page of a RunStoppable job is up.
+  bool StoppableShown() const { return stoppablesShown_ > 0; }
+
   // --- menus, help, about, directory creation ---
   void ShowFileMenu(int column, int row);
   void ShowDriveMenu(PanelSlot* slot, int column, int row);
@@ -133,17 +154,20 @@ class App {
   friend Result<std::unique_ptr<App>> NewAppAt(const std::vector<std::string>& paths);
   /// Lists both sources into the two panels; an error comes from a source that cannot list.
   Status buildLayout(SourcePtr left, SourcePtr right);
-  void startThread(std::function<void()> fn);
+  /// Starts a thread the App joins when it goes; a `watch` given is told to stop first.
+  void startThread(std::function<void()> fn, std::shared_ptr<ReadWatch> watch = nullptr);
 
   ui::Terminal* terminal_ = nullptr;
   std::unique_ptr<FolderWatcher> watcher_;
   struct Worker {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
+    std::shared_ptr<ReadWatch> watch;
   };
   std::mutex threadsMu_;
   std::vector<Worker> threads_;  // Quit's timer and batch threads; finished ones are joined as new ones start
   std::atomic<int> batchesRunning_{0};
+  int stoppablesShown_ = 0;  // UI thread only
 };
 
 /// Builds the application over the directory (the current one when empty):
@@ -154,6 +178,9 @@ std::unique_ptr<App> NewApp(const std::string& startDir = "");
 /// (folders or container files; the current folder for a missing one). Fails, before
 /// anything is drawn, when a path does not exist or cannot be listed.
 Result<std::unique_ptr<App>> NewAppAt(const std::vector<std::string>& paths);
+
+/// The order stored for a kind of source; the first column ascending when none is.
+SortSettings StoredSort(const std::map<PanelType, SortSettings>& stored, const PanelType& type);
 
 /// The drive menu's fixed entries.
 std::vector<std::string> GetDrives();

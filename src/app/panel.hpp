@@ -21,6 +21,19 @@ class PanelTableModel;
 /// The reference carried by the name cell of the ".." row.
 struct parentRowMarker {};
 
+/// Everything a panel shows of its source, read in one go so that the reading may
+/// happen on another thread than the showing.
+struct Listing {
+  std::vector<DisplayRow> rows;
+  std::vector<Column> columns;
+  std::map<int, bool> sortable;
+  std::string status;  // the source's status line, without marks
+  bool hasParent = false;
+};
+
+/// Reads the source's listing, in the order the source is sorted. Touches nothing but the source.
+Result<Listing> ReadListing(DataSource& source);
+
 class Panel : public ui::Flex {
  public:
   Panel(App* app, SourcePtr source);
@@ -95,6 +108,8 @@ class Panel : public ui::Flex {
 
   /// Lists the source; on error the table is left empty.
   Status load();
+  /// Shows a listing read from this panel's source.
+  void show(Listing listing);
   void navigate(std::shared_ptr<Panel> next);
   void toggleSort(int column);
   void updateTitle(int width);
@@ -118,6 +133,8 @@ class Panel : public ui::Flex {
   bool isParentRow(int row) const;
   /// The ID of an entry row; "" for the header, "..", or outside the rows.
   std::string rowID(int row) const;
+  /// The listed row with this ID; null when there is none.
+  const DisplayRow* rowByID(const std::string& id) const;
   int firstEntryRow() const { return hasParent_ ? 2 : 1; }
   std::vector<std::string> selectedIDs() const;
 
@@ -139,7 +156,8 @@ class Panel : public ui::Flex {
   bool hasParent_ = false;
   bool inactiveStyle_ = true;
   std::string titleText_;
-  std::string statusLine_;  // the source's status line, before fitting
+  std::string sourceStatus_;  // the source's status line as of the last listing
+  std::string statusLine_;    // the footer's text, before fitting
   std::optional<std::string> search_;  // the quick-search text while the field is open
   int width_ = 0;  // the panel's width as of the last draw (decides which columns show)
 };
