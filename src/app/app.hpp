@@ -89,7 +89,8 @@ class App {
   /// The terminal the application runs on (null before Attach or Run).
   ui::Terminal* GetTerminal() const { return terminal_; }
   /// A source for a host path: a folder lists as itself, a container file opens its
-  /// inside (its panel's ".." leads to the folder holding it).
+  /// inside (its panel's ".." leads to the folder holding it). Uses nothing of the
+  /// App but the extension registry, so a stoppable task may call it.
   Result<SourcePtr> OpenLocation(const std::string& path);
   /// A source showing the same place as `source`, for another panel: host folders
   /// get a fresh source of their own, containers are shared.
@@ -97,6 +98,8 @@ class App {
   /// Lists the source into a new panel in the slot; an error goes to a dialog
   /// and leaves the slot as it was. Returns false on error.
   bool ShowLocation(PanelSlot* slot, SourcePtr source);
+  /// Puts a listed panel into the slot (the active slot's panel gets the focus).
+  void PlacePanel(PanelSlot* slot, std::shared_ptr<Panel> panel);
   /// The drive menu's "Go to..." form: a typed path (a folder or a container file)
   /// opens in the slot; a relative one starts at the panel's folder.
   void ShowGoToDialog(PanelSlot* slot);
@@ -137,6 +140,8 @@ class App {
   void RunStoppable(const std::string& title, const std::string& name, StoppableWork work);
   /// True while the page of a RunStoppable job is up.
   bool StoppableShown() const { return stoppablesShown_ > 0; }
+  /// What a stoppable job returns when it failed: the message in an error dialog.
+  std::function<void()> ErrorDialogLater(std::string message);
 
   // --- menus, help, about, directory creation ---
   void ShowFileMenu(int column, int row);

@@ -88,6 +88,12 @@ Result<Listing> ReadListing(DataSource& source) {
   return listing;
 }
 
+Result<Listing> SortAndList(DataSource& source, const std::map<PanelType, SortSettings>& stored) {
+  const SortSettings sort = StoredSort(stored, source.GetType());
+  source.Sort(sort.Column, sort.Asc);
+  return ReadListing(source);
+}
+
 Status Panel::load() {
   listed_ = false;
   rows.clear();
@@ -96,11 +102,11 @@ Status Panel::load() {
 
   auto got = ReadListing(*source);
   if (!got) return std::unexpected(got.error());
-  show(std::move(*got));
+  ShowListing(std::move(*got));
   return Ok();
 }
 
-void Panel::show(Listing listing) {
+void Panel::ShowListing(Listing listing) {
   rows = std::move(listing.rows);
   columns_ = std::move(listing.columns);
   sortable_ = std::move(listing.sortable);
@@ -417,9 +423,7 @@ Result<OpenedSource> openAndList(SourcePtr target, const DataSourceFactory& open
     if (!opened) return std::unexpected(opened.error());
     target = *opened;
   }
-  const SortSettings sort = StoredSort(sorts, target->GetType());
-  target->Sort(sort.Column, sort.Asc);
-  auto listing = ReadListing(*target);
+  auto listing = SortAndList(*target, sorts);
   if (!listing) return std::unexpected(listing.error());
   return OpenedSource{std::move(target), std::move(*listing)};
 }
@@ -476,15 +480,13 @@ void Panel::enterRow(const std::string& id) {
                   [self, a, id, parent = source, target = nav->Source, open = std::move(open),
                    sorts = a->GlobalSortSettings]() -> std::function<void()> {
                     auto opened = openAndList(target, open, id, parent, sorts);
-                    if (!opened) {
-                      return [a, message = opened.error().message] { a->ShowErrorModal(ui::EscapeTags(message)); };
-                    }
+                    if (!opened) return a->ErrorDialogLater(ui::EscapeTags(opened.error().message));
                     return [self, a, parent, opened = std::move(*opened)]() mutable {
                       auto panel = self.lock();
                       // The panel must still show what the open started from.
                       if (!panel || panel->source != parent) return;
                       auto next = NewPanel(a, opened.source);
-                      next->show(std::move(opened.listing));
+                      next->ShowListing(std::move(opened.listing));
                       panel->navigate(next);
                     };
                   });

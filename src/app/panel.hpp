@@ -33,6 +33,8 @@ struct Listing {
 
 /// Reads the source's listing, in the order the source is sorted. Touches nothing but the source.
 Result<Listing> ReadListing(DataSource& source);
+/// Sorts the source as `stored` says for its kind (see StoredSort), then reads its listing.
+Result<Listing> SortAndList(DataSource& source, const std::map<PanelType, SortSettings>& stored);
 
 class Panel : public ui::Flex {
  public:
@@ -50,6 +52,8 @@ class Panel : public ui::Flex {
   /// had: the cursor on its entry (or, when it is gone, on the row where it was),
   /// the scroll position, and the marks of entries that still exist.
   Status Reload();
+  /// Shows a listing read from this panel's source (on whatever thread).
+  void ShowListing(Listing listing);
   /// Moves the cursor to the row with this ID; false when there is none.
   bool SelectByID(const std::string& id);
   void ToggleSelection(int row);
@@ -108,8 +112,6 @@ class Panel : public ui::Flex {
 
   /// Lists the source; on error the table is left empty.
   Status load();
-  /// Shows a listing read from this panel's source.
-  void show(Listing listing);
   void navigate(std::shared_ptr<Panel> next);
   void toggleSort(int column);
   void updateTitle(int width);

@@ -142,4 +142,9 @@ void App::RunStoppable(const std::string& title, const std::string& name, Stoppa
       watch);
 }
 
+std::function<void()> App::ErrorDialogLater(std::string message) {
+  App* app = this;
+  return [app, message = std::move(message)] { app->ShowErrorModal(message); };
+}
+
 }  // namespace tolvane

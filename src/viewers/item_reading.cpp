@@ -73,7 +73,7 @@ void ReadItemForView(App& app, const ItemPtr& item, const std::string& tooLarge,
                        case ReadStep::Done:
                          return [show, data = std::move(read.data)]() mutable { show(std::move(data)); };
                      }
-                     return [a, failed] { a->ShowErrorModal(failed); };
+                     return a->ErrorDialogLater(failed);
                    });
 }
 
