@@ -13,6 +13,7 @@
 #include "app/panel.hpp"
 #include "app/panel_slot.hpp"
 #include "app/rename_dialogs.hpp"
+#include "core/read_watch.hpp"
 #include "fs/datasource_fs.hpp"
 #include "ui/flex.hpp"
 #include "ui/tags.hpp"
@@ -34,6 +35,10 @@ App::~App() {
   {
     std::lock_guard lock(threadsMu_);
     threads.swap(threads_);
+  }
+  // An abandoned read may still run; it stops at its next chunk.
+  for (auto& w : threads) {
+    if (w.watch) w.watch->stop.store(true);
   }
   for (auto& w : threads) {
     if (w.thread.joinable()) w.thread.join();
@@ -179,8 +184,8 @@ void App::PanelsChanged() {
 
 void App::FoldersChanged(const std::vector<std::string>& folders) {
   // A running batch refreshes its panels when it ends; listing under it could
-  // race with its writes.
-  if (BatchRunning()) return;
+  // race with its writes. An open in progress replaces its panel when it ends.
+  if (BatchRunning() || StoppableShown()) return;
   const FsDataSource* listed = nullptr;  // the first reloaded panel's source
   for (const auto& slot : slots) {
     auto panel = slot->GetPanel();
@@ -230,7 +235,7 @@ Status App::Attach(ui::Terminal& terminal) {
   return Application->Attach(terminal);
 }
 
-void App::startThread(std::function<void()> fn) {
+void App::startThread(std::function<void()> fn, std::shared_ptr<ReadWatch> watch) {
   std::lock_guard lock(threadsMu_);
   // Join what has finished so a long session does not pile up thread handles.
   std::erase_if(threads_, [](Worker& w) {
@@ -243,7 +248,7 @@ void App::startThread(std::function<void()> fn) {
                               fn();
                               done->store(true);
                             }),
-                            done});
+                            done, std::move(watch)});
 }
 
 void App::Quit() {
@@ -270,10 +275,12 @@ void App::SetActiveSlot(PanelSlot* slot) {
 
 void App::FocusActivePanel() { Application->SetFocus(ActivePanel()->GetTable()); }
 
-SortSettings App::GetSortSettings(const PanelType& type) const {
-  auto it = GlobalSortSettings.find(type);
-  return it == GlobalSortSettings.end() ? SortSettings{0, true} : it->second;
+SortSettings StoredSort(const std::map<PanelType, SortSettings>& stored, const PanelType& type) {
+  auto it = stored.find(type);
+  return it == stored.end() ? SortSettings{0, true} : it->second;
 }
+
+SortSettings App::GetSortSettings(const PanelType& type) const { return StoredSort(GlobalSortSettings, type); }
 
 void App::SetSortSettings(const PanelType& type, SortSettings s) { GlobalSortSettings[type] = s; }
 

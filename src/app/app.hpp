@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 namespace tolvane {
 
 class FolderWatcher;
+struct ReadWatch;
 class Panel;
 class PanelSlot;
 class ViewerRegistry;
@@ -41,6 +43,14 @@ inline void callDetached(const std::function<void()>& f) {
 /// A job for RunBatchTask: runs on the batch thread and reports to the sink, whose
 /// cancelled() turns true when the user aborts or the program is ending.
 using BatchTask = std::function<void(ProgressSink& sink)>;
+
+/// A job for RunStoppable: runs on its own thread and returns what the UI thread is
+/// to do with its result (nothing when empty). When the job is abandoned, it and what
+/// it returned are destroyed on its thread: they hold widgets only by weak pointer.
+using StoppableWork = std::function<std::function<void()>()>;
+
+/// How long a stoppable job runs before its box shows.
+inline constexpr std::chrono::milliseconds kStoppableBoxDelay{120};
 
 class App {
  public:
@@ -81,7 +91,8 @@ class App {
   /// The terminal the application runs on (null before Attach or Run).
   ui::Terminal* GetTerminal() const { return terminal_; }
   /// A source for a host path: a folder lists as itself, a container file opens its
-  /// inside (its panel's ".." leads to the folder holding it).
+  /// inside (its panel's ".." leads to the folder holding it). Uses nothing of the
+  /// App but the extension registry, so a stoppable task may call it.
   Result<SourcePtr> OpenLocation(const std::string& path);
   /// A source showing the same place as `source`, for another panel: host folders
   /// get a fresh source of their own, containers are shared.
@@ -89,6 +100,8 @@ class App {
   /// Lists the source into a new panel in the slot; an error goes to a dialog
   /// and leaves the slot as it was. Returns false on error.
   bool ShowLocation(PanelSlot* slot, SourcePtr source);
+  /// Puts a listed panel into the slot (the active slot's panel gets the focus).
+  void PlacePanel(PanelSlot* slot, std::shared_ptr<Panel> panel);
   /// The drive menu's "Go to..." form: a typed path (a folder or a container file)
   /// opens in the slot; a relative one starts at the panel's folder.
   void ShowGoToDialog(PanelSlot* slot);
@@ -121,6 +134,19 @@ class App {
   /// True from RunBatchTask until its progress box has been removed.
   bool BatchRunning() const { return batchesRunning_.load() > 0; }
 
+  // --- long reads (stoppable_task.cpp) ---
+  /// Runs `work` on a thread of its own while the loop goes on drawing. Its page takes
+  /// every key: keys typed before the box shows wait and are handled once the result
+  /// is in, as if the work had been instant; a mouse event does nothing. After
+  /// kStoppableBoxDelay a box titled `title` shows `name` and the bytes read so far.
+  /// Escape abandons the work: the page goes at once, the work's reads stop at their
+  /// next chunk, and its result is dropped whenever it comes.
+  void RunStoppable(const std::string& title, const std::string& name, StoppableWork work);
+  /// True while the page of a RunStoppable job is up.
+  bool StoppableShown() const { return stoppablesShown_ > 0; }
+  /// What a stoppable job returns when it failed: the message in an error dialog.
+  std::function<void()> ErrorDialogLater(std::string message);
+
   // --- menus, help, about, directory creation ---
   void ShowFileMenu(int column, int row);
   void ShowDriveMenu(PanelSlot* slot, int column, int row);
@@ -137,18 +163,21 @@ class App {
   friend Result<std::unique_ptr<App>> NewAppAt(const std::vector<std::string>& paths);
   /// Lists both sources into the two panels; an error comes from a source that cannot list.
   Status buildLayout(SourcePtr left, SourcePtr right);
-  void startThread(std::function<void()> fn);
+  /// Starts a thread the App joins when it goes; a `watch` given is told to stop first.
+  void startThread(std::function<void()> fn, std::shared_ptr<ReadWatch> watch = nullptr);
 
   ui::Terminal* terminal_ = nullptr;
   std::unique_ptr<FolderWatcher> watcher_;
   struct Worker {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
+    std::shared_ptr<ReadWatch> watch;
   };
   std::mutex threadsMu_;
   std::vector<Worker> threads_;  // Quit's timer and batch threads; finished ones are joined as new ones start
   std::atomic<int> batchesRunning_{0};
   std::atomic<bool> ending_{false};  // set as the App goes: running batches stop at their next chance
+  int stoppablesShown_ = 0;          // UI thread only
 };
 
 /// Builds the application over the directory (the current one when empty):
@@ -159,6 +188,9 @@ std::unique_ptr<App> NewApp(const std::string& startDir = "");
 /// (folders or container files; the current folder for a missing one). Fails, before
 /// anything is drawn, when a path does not exist or cannot be listed.
 Result<std::unique_ptr<App>> NewAppAt(const std::vector<std::string>& paths);
+
+/// The order stored for a kind of source; the first column ascending when none is.
+SortSettings StoredSort(const std::map<PanelType, SortSettings>& stored, const PanelType& type);
 
 /// The drive menu's fixed entries.
 std::vector<std::string> GetDrives();

@@ -31,7 +31,7 @@ const std::string_view kHelpText = R"(# Tolvane (version 0.7 beta)
 **Home/End, g/G**: first / last row
 **PgUp/PgDn, Ctrl+B/Ctrl+F**: a page up / down
 **Left/Right, h/l**: scroll the columns
-**Enter**: open a directory, an image or an archive; on ".." go back up
+**Enter**: open a directory, an image or an archive; on ".." go back up; Escape stops an open that takes long
 **Tab**: switch between the left and the right panel
 **Ctrl+S / Alt+S**: quick search: type the start of a name; Ctrl+S again finds the next one; Escape, Enter or a movement key ends it
 **Ctrl+R**: read the panel again (a container from its file); host folders also follow outside changes by themselves

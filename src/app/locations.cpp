@@ -65,10 +65,14 @@ bool App::ShowLocation(PanelSlot* slot, SourcePtr source) {
     ShowErrorModal(ui::EscapeTags(st.error().message));
     return false;
   }
-  const bool active = slots[static_cast<std::size_t>(currentSlotIdx)].get() == slot;
-  slot->SetPanel(panel);
-  if (active) FocusActivePanel();
+  PlacePanel(slot, panel);
   return true;
+}
+
+void App::PlacePanel(PanelSlot* slot, std::shared_ptr<Panel> panel) {
+  const bool active = slots[static_cast<std::size_t>(currentSlotIdx)].get() == slot;
+  slot->SetPanel(std::move(panel));
+  if (active) FocusActivePanel();
 }
 
 }  // namespace tolvane

@@ -113,13 +113,22 @@ void App::ShowGoToDialog(PanelSlot* slot) {
     // A relative path starts at the folder the panel shows (or the one holding its container).
     std::string folder = base->GetPath();
     if (dynamic_cast<const FsDataSource*>(base.get()) == nullptr) folder = ParentFolder(folder);
-    auto source = a->OpenLocation(ResolveUserPath(typed, folder));
-    if (!source) {
-      a->ShowErrorModal(ui::EscapeTags(source.error().message));
-      return;
-    }
-    callDetached(*close);
-    if (a->ShowLocation(s, *source)) a->Application->SetFocus(s->GetPanel()->GetTable());
+    // A container file is read and parsed whole: that runs on a task of its own.
+    a->RunStoppable("Opening", typed,
+                    [a, s, close, path = ResolveUserPath(typed, folder),
+                     sorts = a->GlobalSortSettings]() -> std::function<void()> {
+                      auto source = a->OpenLocation(path);
+                      if (!source) return a->ErrorDialogLater(ui::EscapeTags(source.error().message));
+                      auto listing = SortAndList(**source, sorts);
+                      if (!listing) return a->ErrorDialogLater(ui::EscapeTags(listing.error().message));
+                      return [a, s, close, source = *source, listing = std::move(*listing)]() mutable {
+                        callDetached(*close);
+                        auto panel = NewPanel(a, source);
+                        panel->ShowListing(std::move(listing));
+                        a->PlacePanel(s, panel);
+                        a->Application->SetFocus(s->GetPanel()->GetTable());
+                      };
+                    });
   });
   form->AddButton("Cancel", [close] { callDetached(*close); });
   form->SetFocusIndex(0);

@@ -75,27 +75,50 @@ Status Panel::Refresh() {
   return Ok();
 }
 
+Result<Listing> ReadListing(DataSource& source) {
+  auto got = source.GetDisplayRows();
+  if (!got) return std::unexpected(got.error());
+  Listing listing;
+  listing.rows = std::move(*got);
+  listing.columns = source.GetColumns();
+  listing.sortable = source.GetSortableColumns();
+  // Some sources read their image again for the status line: once per listing is enough.
+  listing.status = source.GetStatusLine(0);
+  listing.hasParent = source.GetParentSource() != nullptr;
+  return listing;
+}
+
+Result<Listing> SortAndList(DataSource& source, const std::map<PanelType, SortSettings>& stored) {
+  const SortSettings sort = StoredSort(stored, source.GetType());
+  source.Sort(sort.Column, sort.Asc);
+  return ReadListing(source);
+}
+
 Status Panel::load() {
   listed_ = false;
   rows.clear();
   hasParent_ = false;
   table->ScrollToBeginning();
 
-  auto got = source->GetDisplayRows();
+  auto got = ReadListing(*source);
   if (!got) return std::unexpected(got.error());
+  ShowListing(std::move(*got));
+  return Ok();
+}
 
-  rows = std::move(*got);
-  columns_ = source->GetColumns();
-  sortable_ = source->GetSortableColumns();
+void Panel::ShowListing(Listing listing) {
+  rows = std::move(listing.rows);
+  columns_ = std::move(listing.columns);
+  sortable_ = std::move(listing.sortable);
+  sourceStatus_ = std::move(listing.status);
   headerSort_ = app->GetSortSettings(source->GetType());
-  hasParent_ = source->GetParentSource() != nullptr;
+  hasParent_ = listing.hasParent;
   listed_ = true;
 
   updateFooter();
   table->ScrollToBeginning();
   table->Select(1);
   if (!table->HasFocus()) applyInactiveSelectionStyle();
-  return Ok();
 }
 
 void Panel::FallBackToHost(const Error& why, bool show) {
@@ -140,7 +163,7 @@ void Panel::updateFooter() {
   if (search_) {
     statusLine_ = fmt::format("Search: {}", *search_);
   } else {
-    statusLine_ = source->GetStatusLine(0);
+    statusLine_ = sourceStatus_;
     if (!selectedItems.empty()) {
       statusLine_ += fmt::format(" | Selected: {} ({})", SelectedCount(), FormatSize(SelectedSize()));
     }
@@ -160,6 +183,13 @@ std::string Panel::rowID(int row) const {
   if (!listed_ || row < firstEntryRow()) return "";
   std::size_t i = static_cast<std::size_t>(row - firstEntryRow());
   return i < rows.size() ? rows[i].ID : "";
+}
+
+const DisplayRow* Panel::rowByID(const std::string& id) const {
+  for (const auto& r : rows) {
+    if (r.ID == id) return &r;
+  }
+  return nullptr;
 }
 
 std::string Panel::GetCurrentRowID() const { return rowID(table->GetSelectedRow()); }
@@ -386,6 +416,29 @@ std::optional<ui::KeyEvent> Panel::handleQuickSearch(const ui::KeyEvent& ev) {
 
 // --- navigation ---
 
+namespace {
+
+struct OpenedSource {
+  SourcePtr source;
+  Listing listing;
+};
+
+// Opens the entry `id` of `parent` with `open` (unless `target` is the source already)
+// and lists it, sorted as stored for its kind. Runs on a task's thread.
+Result<OpenedSource> openAndList(SourcePtr target, const DataSourceFactory& open, const std::string& id,
+                                 const SourcePtr& parent, const std::map<PanelType, SortSettings>& sorts) {
+  if (!target) {
+    auto opened = open(id, parent);
+    if (!opened) return std::unexpected(opened.error());
+    target = *opened;
+  }
+  auto listing = SortAndList(*target, sorts);
+  if (!listing) return std::unexpected(listing.error());
+  return OpenedSource{std::move(target), std::move(*listing)};
+}
+
+}  // namespace
+
 void Panel::navigate(std::shared_ptr<Panel> next) {
   if (onNavigate) onNavigate(std::move(next));
 }
@@ -419,24 +472,33 @@ void Panel::enterRow(const std::string& id) {
     app->ShowErrorModal(ui::EscapeTags(nav.error().message));
     return;
   }
-  SourcePtr target = nav->Source;
-  if (!target) {
+  DataSourceFactory open;
+  if (!nav->Source) {
     if (nav->Ext.empty() || !app->Extensions) return;
     const DataSourceFactory* factory = app->Extensions->Get(nav->Ext);
     if (factory == nullptr) return;
-    auto opened = (*factory)(id, source);
-    if (!opened) {
-      app->ShowErrorModal(ui::EscapeTags(opened.error().message));
-      return;
-    }
-    target = *opened;
+    open = *factory;
   }
-  auto next = NewPanel(app, target);
-  if (auto st = next->Refresh(); !st) {
-    app->ShowErrorModal(ui::EscapeTags(st.error().message));
-    return;
-  }
-  navigate(next);
+  const DisplayRow* row = rowByID(id);
+  const std::string name = row != nullptr ? row->Name : id;
+  // Opening reads and parses the whole container: it runs on the task's thread,
+  // which gets copies of what it needs and this panel only by weak pointer.
+  std::weak_ptr<Panel> self = std::static_pointer_cast<Panel>(Self());
+  App* a = app;
+  a->RunStoppable("Opening", name,
+                  [self, a, id, parent = source, target = nav->Source, open = std::move(open),
+                   sorts = a->GlobalSortSettings]() -> std::function<void()> {
+                    auto opened = openAndList(target, open, id, parent, sorts);
+                    if (!opened) return a->ErrorDialogLater(ui::EscapeTags(opened.error().message));
+                    return [self, a, parent, opened = std::move(*opened)]() mutable {
+                      auto panel = self.lock();
+                      // The panel must still show what the open started from.
+                      if (!panel || panel->source != parent) return;
+                      auto next = NewPanel(a, opened.source);
+                      next->ShowListing(std::move(opened.listing));
+                      panel->navigate(next);
+                    };
+                  });
 }
 
 // --- sorting ---
@@ -461,13 +523,8 @@ void Panel::Delete(App& a) {
     if (auto item = source->GetItem(ids[0])) {
       name = (*item)->String();
     } else {
-      name = ids[0];
-      for (const auto& r : rows) {
-        if (r.ID == ids[0]) {
-          name = r.Name;
-          break;
-        }
-      }
+      const DisplayRow* row = rowByID(ids[0]);
+      name = row != nullptr ? row->Name : ids[0];
     }
     question = fmt::format("Delete {}?\n\n[red]Warning: This is an irreversible operation![-]",
                            ui::EscapeTags(name));

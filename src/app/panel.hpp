@@ -21,6 +21,21 @@ class PanelTableModel;
 /// The reference carried by the name cell of the ".." row.
 struct parentRowMarker {};
 
+/// Everything a panel shows of its source, read in one go so that the reading may
+/// happen on another thread than the showing.
+struct Listing {
+  std::vector<DisplayRow> rows;
+  std::vector<Column> columns;
+  std::map<int, bool> sortable;
+  std::string status;  // the source's status line, without marks
+  bool hasParent = false;
+};
+
+/// Reads the source's listing, in the order the source is sorted. Touches nothing but the source.
+Result<Listing> ReadListing(DataSource& source);
+/// Sorts the source as `stored` says for its kind (see StoredSort), then reads its listing.
+Result<Listing> SortAndList(DataSource& source, const std::map<PanelType, SortSettings>& stored);
+
 class Panel : public ui::Flex {
  public:
   Panel(App* app, SourcePtr source);
@@ -37,6 +52,8 @@ class Panel : public ui::Flex {
   /// had: the cursor on its entry (or, when it is gone, on the row where it was),
   /// the scroll position, and the marks of entries that still exist.
   Status Reload();
+  /// Shows a listing read from this panel's source (on whatever thread).
+  void ShowListing(Listing listing);
   /// Moves the cursor to the row with this ID; false when there is none.
   bool SelectByID(const std::string& id);
   void ToggleSelection(int row);
@@ -118,6 +135,8 @@ class Panel : public ui::Flex {
   bool isParentRow(int row) const;
   /// The ID of an entry row; "" for the header, "..", or outside the rows.
   std::string rowID(int row) const;
+  /// The listed row with this ID; null when there is none.
+  const DisplayRow* rowByID(const std::string& id) const;
   int firstEntryRow() const { return hasParent_ ? 2 : 1; }
   std::vector<std::string> selectedIDs() const;
 
@@ -139,7 +158,8 @@ class Panel : public ui::Flex {
   bool hasParent_ = false;
   bool inactiveStyle_ = true;
   std::string titleText_;
-  std::string statusLine_;  // the source's status line, before fitting
+  std::string sourceStatus_;  // the source's status line as of the last listing
+  std::string statusLine_;    // the footer's text, before fitting
   std::optional<std::string> search_;  // the quick-search text while the field is open
   int width_ = 0;  // the panel's width as of the last draw (decides which columns show)
 };

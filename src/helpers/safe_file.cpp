@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/read_watch.hpp"
+
 namespace tolvane {
 
 std::string HostError(const std::string& op, const std::string& path, int err) {
@@ -153,6 +155,10 @@ Result<Bytes> ReadWholeFile(const std::string& path, std::uint64_t limit) {
       return Errorf("{}: larger than {} bytes", path, limit);
     }
     out.insert(out.end(), buf, buf + n);
+    if (!KeepReading(static_cast<std::size_t>(n))) {
+      ::close(fd);
+      return Fail(std::string(kReadStoppedMessage));
+    }
   }
   ::close(fd);
   return out;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/read_watch.hpp"
+
 namespace tolvane {
 
 namespace {
@@ -23,6 +25,7 @@ Result<Bytes> ByteReader::ReadAll(std::size_t limit) {
     if (*n == 0) break;
     if (out.size() + *n > limit) return moreThan(limit);
     out.insert(out.end(), buf, buf + *n);
+    if (!KeepReading(*n)) return Fail(std::string(kReadStoppedMessage));
   }
   return out;
 }

@@ -140,31 +140,10 @@ std::shared_ptr<HexEditor> NewHexEditor(const std::string& title, Bytes bytes) {
   return editor;
 }
 
-void ShowHexEditor(App& app, ItemPtr item) {
-  if (!item) return;
-  const ItemMetadata md = item->GetMetadata();
-  const std::string tooLarge =
-      fmt::format("File too large to edit.\nMaximum allowed size: {} bytes", kMaxViewSize);
-  if (md.FS && md.FS->Size > static_cast<std::int64_t>(kMaxViewSize)) {
-    app.ShowErrorModal(tooLarge);
-    return;
-  }
-  ItemBytes read = ReadItemUpTo(*item, kMaxViewSize);
-  switch (read.step) {
-    case ReadStep::Open:
-      app.ShowErrorModal(fmt::format("Failed to open item: {}", ui::EscapeTags(read.error)));
-      return;
-    case ReadStep::Read:
-      app.ShowErrorModal(fmt::format("Failed to read data: {}", ui::EscapeTags(read.error)));
-      return;
-    case ReadStep::TooLarge:
-      app.ShowErrorModal(tooLarge);
-      return;
-    case ReadStep::Done:
-      break;
-  }
+namespace {
 
-  auto editor = NewHexEditor(item->String(), std::move(read.data));
+void showHexEditorPage(App& app, const ItemPtr& item, Bytes data) {
+  auto editor = NewHexEditor(item->String(), std::move(data));
   App* a = &app;
   editor->SetOnSave([a, item](ByteSpan bytes) -> Status {
     auto st = item->Write(bytes);
@@ -192,6 +171,21 @@ void ShowHexEditor(App& app, ItemPtr item) {
       leave();
     }
   });
+}
+
+}  // namespace
+
+void ShowHexEditor(App& app, ItemPtr item) {
+  if (!item) return;
+  const ItemMetadata md = item->GetMetadata();
+  const std::string tooLarge =
+      fmt::format("File too large to edit.\nMaximum allowed size: {} bytes", kMaxViewSize);
+  if (md.FS && md.FS->Size > static_cast<std::int64_t>(kMaxViewSize)) {
+    app.ShowErrorModal(tooLarge);
+    return;
+  }
+  App* a = &app;
+  ReadItemForView(app, item, tooLarge, [a, item](Bytes data) { showHexEditorPage(*a, item, std::move(data)); });
 }
 
 }  // namespace tolvane

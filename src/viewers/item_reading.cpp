@@ -1,7 +1,13 @@
 // Bounded reading of item bytes.
 #include "viewers/item_reading.hpp"
 
+#include <fmt/format.h>
+
 #include <vector>
+
+#include "app/app.hpp"
+#include "core/read_watch.hpp"
+#include "ui/tags.hpp"
 
 namespace tolvane {
 
@@ -30,6 +36,12 @@ ItemBytes ReadItemUpTo(const PanelItem& item, std::size_t limit) {
       out.data.clear();
       break;
     }
+    if (!KeepReading(*n)) {
+      out.step = ReadStep::Read;
+      out.error = kReadStoppedMessage;
+      out.data.clear();
+      break;
+    }
   }
   r.Close();
   return out;
@@ -39,6 +51,30 @@ std::int64_t MetadataSize(const ItemMetadata& md) {
   if (md.FS) return md.FS->Size;
   if (md.ZX) return static_cast<std::int64_t>(md.ZX->Data.size());
   return 0;
+}
+
+void ReadItemForView(App& app, const ItemPtr& item, const std::string& tooLarge,
+                     std::function<void(Bytes)> show) {
+  App* a = &app;
+  app.RunStoppable("Reading", item->String(),
+                   [a, item, tooLarge, show = std::move(show)]() -> std::function<void()> {
+                     ItemBytes read = ReadItemUpTo(*item, kMaxViewSize);
+                     std::string failed;
+                     switch (read.step) {
+                       case ReadStep::Open:
+                         failed = fmt::format("Failed to open item: {}", ui::EscapeTags(read.error));
+                         break;
+                       case ReadStep::Read:
+                         failed = fmt::format("Failed to read data: {}", ui::EscapeTags(read.error));
+                         break;
+                       case ReadStep::TooLarge:
+                         failed = tooLarge;
+                         break;
+                       case ReadStep::Done:
+                         return [show, data = std::move(read.data)]() mutable { show(std::move(data)); };
+                     }
+                     return a->ErrorDialogLater(failed);
+                   });
 }
 
 }  // namespace tolvane

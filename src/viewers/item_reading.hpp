@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "core/bytes.hpp"
@@ -29,5 +30,14 @@ ItemBytes ReadItemUpTo(const PanelItem& item, std::size_t limit);
 /// The size the item's metadata gives: the host size, else the length of the
 /// ZX data, else 0.
 std::int64_t MetadataSize(const ItemMetadata& md);
+
+class App;
+
+/// Reads at most kMaxViewSize bytes of the item for a viewer or an editor, off the
+/// UI thread (App::RunStoppable: Escape abandons), then hands them to `show` on the
+/// UI thread. A failure goes to an error dialog instead: `tooLarge` for an item
+/// larger than the limit.
+void ReadItemForView(App& app, const ItemPtr& item, const std::string& tooLarge,
+                     std::function<void(Bytes)> show);
 
 }  // namespace tolvane

@@ -351,6 +351,23 @@ std::shared_ptr<TextViewer> NewTextViewer(App& app, ItemPtr item, Bytes data) {
   return std::make_shared<TextViewer>(&app, std::move(item), std::move(data));
 }
 
+namespace {
+
+void showTextViewerPage(App& app, const ItemPtr& item, Bytes data) {
+  auto viewer = NewTextViewer(app, item, std::move(data));
+  auto bordered = std::make_shared<dynamicBorderWrapper>(viewer, viewer);
+  auto blocker = std::make_shared<mouseBlocker>(bordered, nullptr);
+  CloseFunc closePage = app.ShowModal(blocker, viewer->MainWidget());
+  App* a = &app;
+  viewer->SetOnClose([a, closePage] {
+    App* application = a;  // locals: closing the page destroys this closure
+    callDetached(closePage);
+    application->FocusActivePanel();
+  });
+}
+
+}  // namespace
+
 void ShowTextViewer(App& app, ItemPtr item) {
   if (!item) return;
   const ItemMetadata md = item->GetMetadata();
@@ -361,31 +378,8 @@ void ShowTextViewer(App& app, ItemPtr item) {
     app.ShowErrorModal(tooLarge);
     return;
   }
-  ItemBytes read = ReadItemUpTo(*item, kMaxViewSize);
-  switch (read.step) {
-    case ReadStep::Open:
-      app.ShowErrorModal(fmt::format("Failed to open item: {}", ui::EscapeTags(read.error)));
-      return;
-    case ReadStep::Read:
-      app.ShowErrorModal(fmt::format("Failed to read data: {}", ui::EscapeTags(read.error)));
-      return;
-    case ReadStep::TooLarge:
-      app.ShowErrorModal(tooLarge);
-      return;
-    case ReadStep::Done:
-      break;
-  }
-
-  auto viewer = NewTextViewer(app, item, std::move(read.data));
-  auto bordered = std::make_shared<dynamicBorderWrapper>(viewer, viewer);
-  auto blocker = std::make_shared<mouseBlocker>(bordered, nullptr);
-  CloseFunc closePage = app.ShowModal(blocker, viewer->MainWidget());
   App* a = &app;
-  viewer->SetOnClose([a, closePage] {
-    App* application = a;  // locals: closing the page destroys this closure
-    callDetached(closePage);
-    application->FocusActivePanel();
-  });
+  ReadItemForView(app, item, tooLarge, [a, item](Bytes data) { showTextViewerPage(*a, item, std::move(data)); });
 }
 
 }  // namespace tolvane

@@ -33,10 +33,18 @@ class AppHarness {
     if (app) app->Application->Detach();
   }
 
-  /// Handles everything injected or queued so far and redraws.
+  /// Handles everything injected or queued so far, waits (up to 5 s) for an open or
+  /// read started on its own thread to bring its result, and redraws.
   void Pump() {
     app->Application->RunPending();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (app->StoppableShown() && std::chrono::steady_clock::now() < end) app->Application->Step(5);
     app->Application->Draw();  // also shows changes made by direct calls
+  }
+  /// Handles what is there now and redraws, without waiting for work on other threads.
+  void PumpNow() {
+    app->Application->RunPending();
+    app->Application->Draw();
   }
   void Key(ui::Key k, ui::Mod m = ui::Mod::None) {
     term.InjectKey(k, m);

@@ -1,5 +1,6 @@
 // Host file reading and replacing: only regular files are read, reads have a bound,
-// and a save that cannot make its temporary file says why.
+// a read on a watched thread stops when asked, and a save that cannot make its
+// temporary file says why.
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -9,7 +10,9 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
+#include "core/read_watch.hpp"
 #include "fixtures/tempdir.hpp"
 #include "helpers/safe_file.hpp"
 
@@ -55,6 +58,32 @@ TEST(ReadWholeFile, ALargerFileFailsBeforeItsDataIsRead) {
   const std::string small = d.Write("small", Bytes{1, 2, 3});
   EXPECT_EQ(*ReadWholeFile(small, 3), (Bytes{1, 2, 3})) << "a file of exactly the limit reads";
   EXPECT_FALSE(ReadWholeFile(small, 2));
+}
+
+TEST(ReadWholeFile, ARaisedWatchStopsTheReadAfterOneChunkOnlyOnItsThread) {
+  TempDir d;
+  const std::string path = d.Write("tape.tap", Bytes(300000, 0x55));
+  ReadWatch watch;
+  {
+    ScopedReadWatch scope(watch);
+    auto whole = ReadWholeFile(path, 1 << 20);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->size(), 300000u);
+    EXPECT_EQ(watch.bytes.load(), 300000u);
+
+    watch.stop = true;
+    watch.bytes = 0;
+    auto stopped = ReadWholeFile(path, 1 << 20);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().message, kReadStoppedMessage);
+    EXPECT_EQ(watch.bytes.load(), 65536u) << "one chunk, then the stop is seen";
+
+    // Another thread has no watch of its own: its read goes on.
+    std::size_t elsewhere = 0;
+    std::thread([&] { elsewhere = ReadWholeFile(path, 1 << 20).value_or(Bytes{}).size(); }).join();
+    EXPECT_EQ(elsewhere, 300000u);
+  }
+  EXPECT_TRUE(ReadWholeFile(path, 1 << 20)) << "the watch ends with its scope";
 }
 
 // Runs `body` as an unprivileged user when the test runs as root, whom permission

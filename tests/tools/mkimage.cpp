@@ -35,7 +35,7 @@ int listSCL(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: mkimage trd3|trd0|scl0|tzx|list PATH\n");
+    std::fprintf(stderr, "usage: mkimage trd3|trd0|scl0|tzx|bigtap|list PATH\n");
     return 2;
   }
   const std::string kind = argv[1];
@@ -56,6 +56,15 @@ int main(int argc, char** argv) {
     const Bytes program = {0x00, 0x0A, 0x06, 0x00, 0xF5, 0x22, 0x68, 0x69, 0x22, 0x0D};
     image = TzxFile(1, 20, {TzxStandardData(1000, TapeData(0x00, TapeHeader(0, "demo", 10, 10, 10))),
                             TzxStandardData(1000, TapeData(0xFF, program))});
+  } else if (kind == "bigtap") {
+    // About 60 MiB of tape: 15,000 code files of 4 KiB, named f00000, f00001, ...
+    const Bytes data(4096, 0xAA);
+    for (int i = 0; i < 15000; ++i) {
+      char name[11];
+      std::snprintf(name, sizeof name, "f%05d", i);
+      const Bytes file = TapHeaderFile(3, name, 32768, 32768, data);
+      image.insert(image.end(), file.begin(), file.end());
+    }
   } else {
     std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
     return 2;

@@ -1,0 +1,150 @@
+// RunStoppable: a long read or parse off the UI thread, with a box that shows late and Escape that abandons.
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "app/app.hpp"
+#include "app/dynamic_border_wrapper.hpp"
+#include "app/mouse_blocker.hpp"
+#include "core/read_watch.hpp"
+#include "helpers/format.hpp"
+#include "ui/flex.hpp"
+#include "ui/tags.hpp"
+#include "ui/text_view.hpp"
+
+namespace tolvane {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the count of bytes read is redrawn while the box shows.
+constexpr std::chrono::milliseconds kCountInterval{100};
+
+// What the UI thread knows of one task. Touched on the UI thread only.
+struct TaskState {
+  bool ended = false;  // finished or abandoned: the page is gone
+  std::vector<ui::KeyEvent> typedAhead;
+  CloseFunc close;
+};
+
+std::string boxText(const std::string& name, std::uint64_t bytes) {
+  const std::string count = bytes > 0 ? FormatSize(static_cast<std::int64_t>(bytes)) + " read" : "";
+  return fmt::format("\n{}\n\n[yellow]{}[white]\n\nEsc to stop", ui::EscapeTags(name), count);
+}
+
+// The page of a running task. It draws nothing until `showAt`, so work that ends
+// sooner never flickers; keys typed before then wait for the work, later ones are
+// dropped, and Escape abandons the work at any time.
+class stoppableBox : public ui::Wrapper {
+ public:
+  stoppableBox(std::shared_ptr<ui::Widget> inner, std::shared_ptr<ui::TextView> text, std::string name,
+               std::shared_ptr<ReadWatch> watch, std::shared_ptr<TaskState> state, std::function<void()> abandon,
+               ui::Application* loop, Clock::time_point showAt)
+      : ui::Wrapper(std::move(inner)),
+        text_(std::move(text)),
+        name_(std::move(name)),
+        watch_(std::move(watch)),
+        state_(std::move(state)),
+        abandon_(std::move(abandon)),
+        loop_(loop),
+        showAt_(showAt) {}
+
+  void Draw(ui::Canvas& canvas) override {
+    if (Clock::now() < showAt_) return;
+    text_->SetText(boxText(name_, watch_->bytes.load(std::memory_order_relaxed)));
+    ui::Wrapper::Draw(canvas);
+    loop_->RedrawAfter(kCountInterval);
+  }
+
+  bool OnKey(const ui::KeyEvent& ev, ui::EventContext&) override {
+    if (ev.Is(ui::Key::Escape)) {
+      auto abandon = abandon_;  // abandoning removes this page
+      abandon();
+    } else if (Clock::now() < showAt_) {
+      state_->typedAhead.push_back(ev);
+    }
+    return true;
+  }
+
+ private:
+  std::shared_ptr<ui::TextView> text_;
+  std::string name_;
+  std::shared_ptr<ReadWatch> watch_;
+  std::shared_ptr<TaskState> state_;
+  std::function<void()> abandon_;
+  ui::Application* loop_;
+  Clock::time_point showAt_;
+};
+
+}  // namespace
+
+void App::RunStoppable(const std::string& title, const std::string& name, StoppableWork work) {
+  auto text = std::make_shared<ui::TextView>();
+  text->SetBorder(true);
+  text->SetTitle(" " + title + " ");
+  text->SetDynamicColors(true);
+  text->SetTextAlign(ui::Align::Center);
+  text->SetFocusable(false);
+
+  auto bordered = std::make_shared<dynamicBorderWrapper>(text, text);
+  // The centring layouts are transparent: the screen stays visible around the box.
+  auto column = std::make_shared<ui::Flex>(ui::Direction::Vertical);
+  column->SetBackgroundColor(Color::Default());
+  column->AddItem(nullptr, 0, 1, false);
+  column->AddItem(bordered, 8, 0, false);
+  column->AddItem(nullptr, 0, 1, false);
+  auto centre = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
+  centre->SetBackgroundColor(Color::Default());
+  centre->AddItem(nullptr, 0, 1, false);
+  centre->AddItem(column, 40, 0, false);
+  centre->AddItem(nullptr, 0, 1, false);
+
+  auto watch = std::make_shared<ReadWatch>();
+  auto state = std::make_shared<TaskState>();
+  App* app = this;
+  auto end = [app, state] {
+    if (state->ended) return false;
+    state->ended = true;
+    --app->stoppablesShown_;
+    callDetached(state->close);
+    return true;
+  };
+  auto abandon = [end, watch] {
+    watch->stop.store(true);
+    end();
+  };
+
+  const Clock::time_point showAt = Clock::now() + kStoppableBoxDelay;
+  auto page = std::make_shared<stoppableBox>(std::make_shared<mouseBlocker>(centre, [] {}), text, name, watch,
+                                             state, abandon, Application.get(), showAt);
+  ++stoppablesShown_;
+  state->close = ShowModal(page, centre);
+  Application->RedrawAfter(kStoppableBoxDelay);
+
+  ui::Application* loop = Application.get();
+  startThread(
+      [loop, watch, state, end, work = std::move(work)] {
+        std::function<void()> finish;
+        {
+          ScopedReadWatch scope(*watch);
+          finish = work();
+        }
+        if (watch->stop.load()) return;  // abandoned (or the program ends): the result is dropped
+        loop->QueueUpdate([loop, state, end, finish = std::move(finish)] {
+          if (!end()) return;  // Escape came first
+          if (finish) finish();
+          // Keys typed while the box was not yet shown act on what the work made, as
+          // they would have had it finished at once.
+          for (const auto& key : state->typedAhead) loop->HandleEvent(key);
+        });
+      },
+      watch);
+}
+
+std::function<void()> App::ErrorDialogLater(std::string message) {
+  App* app = this;
+  return [app, message = std::move(message)] { app->ShowErrorModal(message); };
+}
+
+}  // namespace tolvane
