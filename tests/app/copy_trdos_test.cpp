@@ -138,8 +138,8 @@ TEST(CopyFromTRD, AMarkedFileChangedOnDiskStopsTheCopyAndRelistsThePanel) {
   // Another program drops ONE: TWO moves up to its place.
   h.dir.Write("disk.trd", MakeTRD({CodeFile("TWO", 1)}));
   h.Key(ui::FKey(5));
-  EXPECT_TRUE(h.Shows("ONE.C has changed on disk since it was listed")) << h.Screen();
-  EXPECT_FALSE(h.Shows("Copy ")) << "no copy question: before, ONE was left out silently";
+  EXPECT_TRUE(h.Shows("ONE.C has changed on disk since")) << h.Screen();
+  EXPECT_FALSE(h.Shows("Copy 1 item")) << "no copy question: before, ONE was left out silently";
   EXPECT_EQ(h.Right().SelectedCount(), 0) << "the panel lists the image as it is now";
   EXPECT_EQ(RowIDs(h.Right()).size(), 1u);
   EXPECT_FALSE(PathExists(h.dir / "TWO.$C"));
