@@ -96,9 +96,9 @@ bool nameTaken(Panel& panel, const std::string& id, const std::string& name) {
     struct stat st {};
     return ::lstat(to.c_str(), &st) == 0 && !SameHostFile(id, to);
   }
-  auto rows = panel.GetSource()->GetDisplayRows();
-  if (!rows) return false;
-  for (const auto& r : *rows) {
+  // The names the user sees: listing the source again here would make it forget
+  // what the panel listed, which the rename is checked against.
+  for (const auto& r : panel.Rows()) {
     if (r.Name == name && r.ID != id) return true;
   }
   return false;
