@@ -90,6 +90,7 @@ std::vector<Column> FsDataSource::GetColumns() const {
 
 void FsDataSource::ReuseListingOnce(const FsDataSource& other) {
   if (other.path != path) return;
+  byName.clear();
   items = other.items;
   reuseListing = true;
 }
@@ -101,8 +102,10 @@ FileItem FsDataSource::toItem(const FsEntry& e) const { return FileItem(e.Name, 
 Result<std::vector<DisplayRow>> FsDataSource::GetDisplayRows() {
   if (!reuseListing) {
     auto read = ReadDirectory(path);
+    byName.clear();
     if (!read) {
       items.clear();
+      dirCount = fileCount = 0;
       return std::unexpected(read.error());
     }
     items = std::move(*read);
@@ -134,6 +137,13 @@ Result<std::vector<DisplayRow>> FsDataSource::GetDisplayRows() {
   sorted.reserve(items.size());
   for (auto i : order) sorted.push_back(std::move(items[i]));
   items = std::move(sorted);
+  byName.clear();
+  byName.reserve(items.size());
+  dirCount = fileCount = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    byName.emplace(items[i].Name, i);
+    (items[i].IsDir ? dirCount : fileCount)++;
+  }
 
   std::vector<DisplayRow> rows;
   rows.reserve(items.size());
@@ -155,9 +165,7 @@ Result<std::vector<DisplayRow>> FsDataSource::GetDisplayRows() {
 }
 
 std::string FsDataSource::GetStatusLine(int selectedCount) {
-  int dirs = 0, files = 0;
-  for (const auto& it : items) (it.IsDir ? dirs : files)++;
-  std::string s = fmt::format("Dirs: {} | Files: {}", dirs, files);
+  std::string s = fmt::format("Dirs: {} | Files: {}", dirCount, fileCount);
   if (selectedCount > 0) s += fmt::format(" | Selected: {}", selectedCount);
   return s;
 }
@@ -167,10 +175,8 @@ const FsEntry* FsDataSource::find(const std::string& id) const {
   std::string prefix = joinPath(path, "");
   if (id.size() <= prefix.size() || id.compare(0, prefix.size(), prefix) != 0) return nullptr;
   std::string_view name(id.data() + prefix.size(), id.size() - prefix.size());
-  for (const auto& it : items) {
-    if (it.Name == name) return &it;
-  }
-  return nullptr;
+  const auto at = byName.find(name);
+  return at == byName.end() ? nullptr : &items[at->second];
 }
 
 bool FsDataSource::CanNavigateInto(const std::string& id) {
