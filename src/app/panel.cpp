@@ -15,6 +15,7 @@
 #include "app/panel_table_model.hpp"
 #include "fs/datasource_fs.hpp"
 #include "helpers/format.hpp"
+#include "sources/listed_check.hpp"
 #include "ui/tags.hpp"
 #include "ui/utf8.hpp"
 
@@ -286,6 +287,9 @@ std::vector<ItemPtr> Panel::GetSelectedItems() {
   if (ids.empty()) return {};
   auto items = source->GetItems(ids);
   if (!items) {
+    // A marked entry that is gone or changed is never left out silently: the panel
+    // shows what is there now, and nothing is copied.
+    if (IsChangedOnDisk(items.error())) (void)Reload();
     app->ShowErrorModal(fmt::format("Error getting items: {}", ui::EscapeTags(items.error().message)));
     return {};
   }

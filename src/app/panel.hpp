@@ -68,6 +68,8 @@ class Panel : public ui::Flex {
   /// The marked entries, or the one under the cursor when nothing is marked.
   /// (In the order the panel lists them.)
   std::vector<ItemPtr> GetSelectedItems();
+  /// The entries as the panel listed them.
+  const std::vector<DisplayRow>& Rows() const { return rows; }
   /// The ID under the cursor; "" on the header, on ".." or with no rows.
   std::string GetCurrentRowID() const;
   /// Deletes the selected entries after a confirmation.

@@ -10,6 +10,7 @@
 #include "core/zx_chars.hpp"
 #include "helpers/format.hpp"
 #include "ops/copy_plan.hpp"
+#include "sources/listed_check.hpp"
 #include "ui/form.hpp"
 #include "ui/tags.hpp"
 
@@ -70,7 +71,15 @@ std::shared_ptr<ZXMetadata> zxHeaderOf(App& app, Panel& panel, const std::string
   return zx;
 }
 
-void showRenameError(App& app, const Error& e) {
+// A name the source refuses keeps the form open for another; an entry that changed on
+// disk since it was listed cannot be renamed at all: the form closes and the panel
+// shows what is there now.
+void showRenameError(App& app, const std::shared_ptr<Panel>& panel, const std::shared_ptr<CloseFunc>& close,
+                     const Error& e) {
+  if (IsChangedOnDisk(e)) {
+    callDetached(*close);
+    (void)panel->Reload();
+  }
   app.ShowErrorModal("Error renaming: " + ui::EscapeTags(e.message));
 }
 
@@ -96,9 +105,9 @@ bool nameTaken(Panel& panel, const std::string& id, const std::string& name) {
     struct stat st {};
     return ::lstat(to.c_str(), &st) == 0 && !SameHostFile(id, to);
   }
-  auto rows = panel.GetSource()->GetDisplayRows();
-  if (!rows) return false;
-  for (const auto& r : *rows) {
+  // The names the user sees: listing the source again here would make it forget
+  // what the panel listed, which the rename is checked against.
+  for (const auto& r : panel.Rows()) {
     if (r.Name == name && r.ID != id) return true;
   }
   return false;
@@ -151,7 +160,7 @@ void singleFieldRenameHandler(App& app, Panel& panel, const std::string& id) {
     auto apply = [ap, target, id, name, close] {
       auto* r = dynamic_cast<StringRenamer*>(target->GetSource().get());
       if (auto st = r->RenameItem(id, name); !st) {
-        showRenameError(*ap, st.error());
+        showRenameError(*ap, target, close, st.error());
         return;
       }
       // Host IDs are paths: the renamed entry is found again under its new one.
@@ -200,7 +209,7 @@ void zxRenameHandler(App& app, Panel& panel, const std::string& id) {
           return;
         }
         if (auto st = renamer->RenameZX(id, newName, letter); !st) {
-          showRenameError(*ap, st.error());
+          showRenameError(*ap, target, close, st.error());
           return;
         }
         finishRename(target, close, "");
@@ -223,7 +232,7 @@ void tapRenameHandler(App& app, Panel& panel, const std::string& id) {
       return;
     }
     if (auto st = renamer->RenameItem(id, bytes); !st) {
-      showRenameError(*ap, st.error());
+      showRenameError(*ap, target, close, st.error());
       return;
     }
     finishRename(target, close, "");

@@ -23,28 +23,26 @@ Result<SourcePtr> DSKSourceFactory(const std::string& id, SourcePtr parent) {
                             [](const std::string& path, SourcePtr p) -> SourcePtr { return NewDSKDataSource(path, std::move(p)); });
 }
 
-std::string DSKDataSource::GetPath() const { return parent ? parent->GetPath() : sourcePath; }
+DSKDataSource::DSKDataSource(std::string path, SourcePtr parentSource)
+    : ImageSource(std::move(path), std::move(parentSource), "DSK", MaxImageBytes("DSK")) {}
 
 std::vector<Column> DSKDataSource::GetColumns() const {
   return {{"Name", 0, colors::Yellow}, {"Ext", 4, colors::Yellow},   {"Type", 10, colors::Yellow},
           {"Size", 7, colors::Yellow}, {"Start", 6, colors::Yellow}, {"+3DOS", 5, colors::Yellow}};
 }
 
-Status DSKDataSource::ensureLoaded() {
-  if (!parent) return Fail("parent panel is nil");
-  auto data = ReadImageFile(*parent, sourcePath, "DSK", MaxImageBytes("DSK"));
-  if (!data) return std::unexpected(data.error());
-  auto parsed = ParseDSK(*data);
+Result<std::vector<std::shared_ptr<DSKItem>>> DSKDataSource::parseItems(ByteSpan bytes) {
+  auto parsed = ParseDSK(bytes);
   if (!parsed) return std::unexpected(parsed.error());
   meta = parsed->Meta;
-  items.clear();
-  items.reserve(parsed->Files.size());
+  std::vector<std::shared_ptr<DSKItem>> list;
+  list.reserve(parsed->Files.size());
   for (std::size_t i = 0; i < parsed->Files.size(); ++i) {
     const auto& f = parsed->Files[i];
     const auto amsdos = f.Plus3 ? std::nullopt : ParseAmsdosHeader(f.Data);
-    items.push_back(std::make_shared<DSKItem>(static_cast<int>(i), dskFileEntryToItem(f), f.Plus3, amsdos));
+    list.push_back(std::make_shared<DSKItem>(static_cast<int>(i), dskFileEntryToItem(f), f.Plus3, amsdos));
   }
-  return Ok();
+  return list;
 }
 
 DisplayRow dskDisplayRow(const DSKItem& item) {
@@ -77,14 +75,6 @@ DisplayRow dskDisplayRow(const DSKItem& item) {
                     {}};
 }
 
-Result<std::vector<DisplayRow>> DSKDataSource::GetDisplayRows() {
-  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
-  std::vector<DisplayRow> rows;
-  rows.reserve(items.size());
-  for (const auto& item : items) rows.push_back(dskDisplayRow(*item));
-  return rows;
-}
-
 std::string DSKDataSource::GetStatusLine(int selectedCount) {
   (void)ensureLoaded();  // a broken image still gets a status line
   const auto& p = meta.Params;
@@ -95,30 +85,8 @@ std::string DSKDataSource::GetStatusLine(int selectedCount) {
   return line;
 }
 
-Result<Navigation> DSKDataSource::NavigateInto(const std::string&) {
-  return Fail("item not navigable");
-}
-
-Result<ItemPtr> DSKDataSource::GetItem(const std::string& id) {
-  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
-  return FindItemByID(items, id);
-}
-
-Result<std::vector<ItemPtr>> DSKDataSource::GetItems(const std::vector<std::string>& ids) {
-  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
-  return ItemsWithIDs(items, ids);
-}
-
 Status DSKDataSource::ImportItem(const PanelItem&, const std::string&) { return Fail(kReadOnly); }
 
 Status DSKDataSource::DeleteItems(const std::vector<std::string>&) { return Fail(kReadOnly); }
-
-Result<Bytes> DSKDataSource::ReadFile(const std::string&, std::uint64_t) {
-  return Fail("ReadFile not applicable for DSK nested");
-}
-
-Status DSKDataSource::WriteFile(const std::string&, ByteSpan) {
-  return Fail("WriteFile not applicable for DSK (read-only)");
-}
 
 }  // namespace tolvane

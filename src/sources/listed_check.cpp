@@ -3,9 +3,15 @@
 
 namespace tolvane {
 
-std::unexpected<Error> ChangedOnDisk(const std::string& name) {
-  return Errorf("{} has changed on disk since it was listed; nothing was written", name);
-}
+namespace {
+
+constexpr std::string_view kChangedOnDisk = " has changed on disk since it was listed; nothing was written";
+
+}  // namespace
+
+std::unexpected<Error> ChangedOnDisk(const std::string& name) { return Fail(name + std::string(kChangedOnDisk)); }
+
+bool IsChangedOnDisk(const Error& e) { return e.message.ends_with(kChangedOnDisk); }
 
 namespace {
 
@@ -14,9 +20,14 @@ constexpr std::size_t kHeldItemLimit = std::size_t{1} << 30;
 
 }  // namespace
 
+std::string ContentStampOf(const PanelItem& item) {
+  const auto* stamped = dynamic_cast<const ContentStamped*>(&item);
+  return stamped != nullptr ? stamped->ContentStamp() : std::string();
+}
+
 ListedItem ListedIdentity(const PanelItem& item, bool withData) {
-  ListedItem listed{item.ID(), item.String(), std::nullopt};
-  if (withData) {
+  ListedItem listed{item.ID(), item.String(), std::nullopt, ContentStampOf(item)};
+  if (withData && listed.Stamp.empty()) {
     if (auto bytes = ReadItemBytes(item, kHeldItemLimit)) listed.Data = std::move(*bytes);
   }
   return listed;
@@ -24,6 +35,7 @@ ListedItem ListedIdentity(const PanelItem& item, bool withData) {
 
 Status CheckStillListed(const ListedItem& listed, const PanelItem* fresh) {
   if (fresh == nullptr || fresh->ID() != listed.ID) return ChangedOnDisk(listed.Name);
+  if (ContentStampOf(*fresh) != listed.Stamp) return ChangedOnDisk(listed.Name);
   if (listed.Data) {
     auto now = ReadItemBytes(*fresh, kHeldItemLimit);
     if (!now || *now != *listed.Data) return ChangedOnDisk(listed.Name);

@@ -12,45 +12,19 @@ namespace tolvane {
 
 namespace {
 
-Result<std::vector<TAPEntry>> readTAP(DataSource& parent, const std::string& path) {
-  auto bytes = ReadImageFile(parent, path, "TAP", MaxImageBytes("TAP"));
-  if (!bytes) return std::unexpected(bytes.error());
-  return ParseTAP(*bytes);
-}
-
-Result<Bytes> buildTAP(const std::vector<TAPItem>& list) {
+Result<Bytes> buildTAP(const std::vector<std::shared_ptr<TAPItem>>& list) {
   std::vector<TAPEntry> entries;
   entries.reserve(list.size());
-  for (const TAPItem& item : list) {
-    if (auto e = item.TapeEntry()) entries.push_back(std::move(*e));
+  for (const auto& item : list) {
+    if (auto e = item->TapeEntry()) entries.push_back(std::move(*e));
   }
   return BuildTAP(entries);
-}
-
-// Replaces the data part of the file at `index` in the TAP as it is now on disk, once
-// that file is still the listed one.
-Status writeItemData(DataSource& parent, const std::string& path, int index, const ListedItem& listed,
-                     ByteSpan data) {
-  auto entries = readTAP(parent, path);
-  if (!entries) return std::unexpected(entries.error());
-  const bool inside = index >= 0 && static_cast<std::size_t>(index) < entries->size();
-  const auto at = static_cast<std::size_t>(index);
-  const std::optional<TAPItem> fresh = inside ? std::optional<TAPItem>(TAPItem((*entries)[at], index)) : std::nullopt;
-  if (auto same = CheckStillListed(listed, fresh ? &*fresh : nullptr); !same) return same;
-  TAPEntry& e = (*entries)[at];
-  // A header standing alone keeps having no data block when nothing is written into it.
-  if (e.Data || !data.empty()) e.Data = Bytes(data.begin(), data.end());
-  auto built = BuildTAP(*entries);
-  if (!built) return Errorf("failed to save TAP: {}", built.error().message);
-  if (auto ok = parent.WriteFile(path, *built); !ok)
-    return Errorf("failed to save TAP: {}", ok.error().message);
-  return Ok();
 }
 
 }  // namespace
 
 TAPDataSource::TAPDataSource(std::string path, SourcePtr parentSource)
-    : sourcePath(std::move(path)), parent(std::move(parentSource)) {}
+    : ImageSource(std::move(path), std::move(parentSource), "TAP", MaxImageBytes("TAP")) {}
 
 std::shared_ptr<TAPDataSource> NewTAPDataSource(const std::string& path, SourcePtr parent) {
   return std::make_shared<TAPDataSource>(path, std::move(parent));
@@ -61,8 +35,6 @@ Result<SourcePtr> OpenTAP(const std::string& id, SourcePtr parent) {
                             [](const std::string& path, SourcePtr p) -> SourcePtr { return NewTAPDataSource(path, std::move(p)); });
 }
 
-std::string TAPDataSource::GetPath() const { return parent ? parent->GetPath() : sourcePath; }
-
 std::vector<Column> TAPDataSource::GetColumns() const {
   return {{"Name", 0, colors::Yellow},
           {"Type", 12, colors::Yellow},
@@ -71,47 +43,43 @@ std::vector<Column> TAPDataSource::GetColumns() const {
           {"Line", 6, colors::Yellow}};
 }
 
-Status TAPDataSource::ensureLoaded() {
-  if (!parent) return Fail("parent panel is nil");
-  auto entries = readTAP(*parent, sourcePath);
+Result<std::vector<std::shared_ptr<TAPItem>>> TAPDataSource::parseItems(ByteSpan bytes) {
+  auto entries = ParseTAP(bytes);
   if (!entries) return std::unexpected(entries.error());
-  std::vector<TAPItem> list;
+  std::vector<std::shared_ptr<TAPItem>> list;
   list.reserve(entries->size());
-  const std::weak_ptr<DataSource> self = weak_from_this();
   for (std::size_t i = 0; i < entries->size(); ++i) {
-    TAPItem item((*entries)[i], static_cast<int>(i));
-    // The item may outlive this source (an open hex editor): it keeps the parent, not us.
-    item.OnWrite = [self, p = parent, path = sourcePath,
-                    index = static_cast<int>(i)](const ListedItem& listed, ByteSpan data) -> Status {
-      if (auto ok = writeItemData(*p, path, index, listed, data); !ok) return ok;
-      const auto src = self.lock();
-      if (auto* inv = dynamic_cast<Invalidatable*>(src.get())) inv->invalidate();
-      return Ok();
-    };
-    list.push_back(std::move(item));
+    list.push_back(std::make_shared<TAPItem>((*entries)[i], static_cast<int>(i)));
   }
-  items = std::move(list);
-  return Ok();
+  return list;
 }
 
-Result<std::vector<DisplayRow>> TAPDataSource::GetDisplayRows() {
-  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
-  std::vector<DisplayRow> rows;
-  rows.reserve(items.size());
-  for (const TAPItem& item : items) {
-    const ZXMetadata& zx = *item.Metadata.ZX;
-    const bool hasLine = zx.FileType == kTapeProgram && zx.AutostartLine < kNoAutostart;
-    DisplayRow row;
-    row.ID = item.ID();
-    row.Name = item.NameString();
-    row.Cells = {{item.TypeString(), Align::Left, {}},
-                 {std::to_string(zx.Start), Align::Right, {}},
-                 {std::to_string(zx.Length), Align::Right, {}},
-                 {hasLine ? std::to_string(zx.AutostartLine) : "-", Align::Right, {}}};
-    rows.push_back(std::move(row));
+DisplayRow TAPDataSource::rowOf(const TAPItem& item) const {
+  const ZXMetadata& zx = *item.Metadata.ZX;
+  const bool hasLine = zx.FileType == kTapeProgram && zx.AutostartLine < kNoAutostart;
+  DisplayRow row;
+  row.ID = item.ID();
+  row.Name = item.NameString();
+  row.Cells = {{item.TypeString(), Align::Left, {}},
+               {std::to_string(zx.Start), Align::Right, {}},
+               {std::to_string(zx.Length), Align::Right, {}},
+               {hasLine ? std::to_string(zx.AutostartLine) : "-", Align::Right, {}}};
+  return row;
+}
+
+Result<Bytes> TAPDataSource::withItemData(const TAPItem& fresh, ByteSpan data) {
+  std::vector<TAPEntry> entries;
+  entries.reserve(items.size());
+  for (const auto& item : items) {
+    auto e = item->TapeEntry();
+    if (!e) continue;
+    // A header standing alone keeps having no data block when nothing is written into it.
+    if (item.get() == &fresh && (e->Data || !data.empty())) e->Data = Bytes(data.begin(), data.end());
+    entries.push_back(std::move(*e));
   }
-  shown = items;
-  return rows;
+  auto built = BuildTAP(entries);
+  if (!built) return Errorf("failed to save TAP: {}", built.error().message);
+  return built;
 }
 
 std::string TAPDataSource::GetStatusLine(int selectedCount) {
@@ -120,36 +88,10 @@ std::string TAPDataSource::GetStatusLine(int selectedCount) {
   return s;
 }
 
-Result<Navigation> TAPDataSource::NavigateInto(const std::string&) {
-  return Fail("item not navigable");
-}
-
-Result<ItemPtr> TAPDataSource::GetItem(const std::string& id) {
-  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
-  for (const TAPItem& item : items) {
-    if (item.ID() == id) return std::make_shared<TAPItem>(item);
-  }
-  return Errorf("item not found: {}", id);
-}
-
-Result<std::vector<ItemPtr>> TAPDataSource::GetItems(const std::vector<std::string>& ids) {
-  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
-  const std::set<std::string> wanted(ids.begin(), ids.end());
-  std::vector<ItemPtr> out;
-  for (const TAPItem& item : items) {
-    if (wanted.contains(item.ID())) out.push_back(std::make_shared<TAPItem>(item));
-  }
-  return out;
-}
-
-Status TAPDataSource::save(const std::vector<TAPItem>& list) {
+Status TAPDataSource::save(const std::vector<std::shared_ptr<TAPItem>>& list, const char* verb) {
   auto built = buildTAP(list);
-  if (!built) return Errorf("failed to save TAP: {}", built.error().message);
-  if (auto ok = parent->WriteFile(sourcePath, *built); !ok) {
-    return Errorf("failed to save TAP: {}", ok.error().message);
-  }
-  invalidate();
-  return Ok();
+  if (!built) return Errorf("{} TAP: {}", verb, built.error().message);
+  return saveImage(*built, verb);
 }
 
 Status TAPDataSource::ImportItem(const PanelItem& item, const std::string&) {
@@ -157,8 +99,8 @@ Status TAPDataSource::ImportItem(const PanelItem& item, const std::string&) {
   auto converted = TAPConverter::Convert(item);
   if (!converted) return std::unexpected(converted.error());
   if (auto ok = ensureLoaded(); !ok) return Errorf("failed to load TAP items: {}", ok.error().message);
-  std::vector<TAPItem> list = items;
-  list.push_back(std::move(*converted));
+  auto list = items;
+  list.push_back(std::make_shared<TAPItem>(std::move(*converted)));
   return save(list);
 }
 
@@ -169,7 +111,7 @@ std::vector<Status> TAPDataSource::ImportItems(const std::vector<ImportRequest>&
   } else if (auto ok = ensureLoaded(); !ok) {
     ready = Errorf("failed to load TAP items: {}", ok.error().message);
   }
-  std::vector<TAPItem> list;
+  std::vector<std::shared_ptr<TAPItem>> list;
   if (ready) list = items;
   return RunImportBatch(
       batch, gate,
@@ -177,7 +119,7 @@ std::vector<Status> TAPDataSource::ImportItems(const std::vector<ImportRequest>&
         if (!ready) return ready;
         auto converted = TAPConverter::Convert(*r.Item);
         if (!converted) return std::unexpected(converted.error());
-        list.push_back(std::move(*converted));
+        list.push_back(std::make_shared<TAPItem>(std::move(*converted)));
         return Ok();
       },
       [&] { return save(list); });
@@ -185,38 +127,27 @@ std::vector<Status> TAPDataSource::ImportItems(const std::vector<ImportRequest>&
 
 Status TAPDataSource::DeleteItems(const std::vector<std::string>& ids) {
   if (auto ok = ensureLoaded(); !ok) return Errorf("error loading TAP: {}", ok.error().message);
-  if (auto same = CheckAllListed(shown, items, ids); !same) return same;
+  if (auto same = checkListed(ids); !same) return same;
   const std::set<std::string> doomed(ids.begin(), ids.end());
-  std::vector<TAPItem> kept;
-  for (const TAPItem& item : items) {
-    if (!doomed.contains(item.ID())) kept.push_back(item);
+  std::vector<std::shared_ptr<TAPItem>> kept;
+  for (const auto& item : items) {
+    if (!doomed.contains(item->ID())) kept.push_back(item);
   }
-  auto built = buildTAP(kept);
-  if (!built) return Errorf("error saving TAP: {}", built.error().message);
-  if (auto ok = parent->WriteFile(sourcePath, *built); !ok)
-    return Errorf("error saving TAP: {}", ok.error().message);
-  invalidate();
-  return Ok();
+  return save(kept, "error saving");
 }
 
 Status TAPDataSource::RenameItem(const std::string& id, const std::string& newName) {
   if (auto ok = ensureLoaded(); !ok) return ok;
-  if (auto same = CheckAllListed(shown, items, {id}); !same) return same;
-  const auto it = std::find_if(items.begin(), items.end(), [&](const TAPItem& i) { return i.ID() == id; });
+  if (auto same = checkListed({id}); !same) return same;
+  auto renamed = std::make_shared<TAPItem>(*findLoaded(id));
   // Items share their ZXMetadata with copies handed out earlier; the renamed one gets its own.
-  auto zx = std::make_shared<ZXMetadata>(*it->Metadata.ZX);
+  auto zx = std::make_shared<ZXMetadata>(*renamed->Metadata.ZX);
   zx->FileName.fill(0x20);
   std::copy_n(newName.begin(), std::min<std::size_t>(newName.size(), 10), zx->FileName.begin());
-  it->Metadata.ZX = std::move(zx);
-  return save(items);
-}
-
-Result<Bytes> TAPDataSource::ReadFile(const std::string&, std::uint64_t) {
-  return Fail("ReadFile not applicable for TAP nested");
-}
-
-Status TAPDataSource::WriteFile(const std::string&, ByteSpan) {
-  return Fail("WriteFile not applicable for TAP nested");
+  renamed->Metadata.ZX = std::move(zx);
+  auto list = items;
+  std::replace_if(list.begin(), list.end(), [&](const auto& item) { return item->ID() == id; }, renamed);
+  return save(list);
 }
 
 }  // namespace tolvane

@@ -76,8 +76,7 @@ Status TAPItem::Write(ByteSpan data) {
   if (!Metadata.ZX) return Fail("no ZX metadata");
   const std::size_t current = Metadata.ZX->Data.size();
   if (data.size() != current) return Errorf("data size mismatch: expected {}, got {}", current, data.size());
-  if (!OnWrite) return Fail("item is read-only");
-  return OnWrite(ListedIdentity(*this, true), data);
+  return Writer.Write(*this, data);
 }
 
 std::optional<TAPEntry> TAPItem::TapeEntry() const {

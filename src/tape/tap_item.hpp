@@ -1,13 +1,12 @@
 // One listed file of a TAP image as a panel item.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "formats/tap.hpp"
 #include "sources/datasource.hpp"
-#include "sources/listed_check.hpp"
+#include "sources/image_source.hpp"
 
 namespace tolvane {
 
@@ -15,10 +14,6 @@ namespace tolvane {
 /// `ZXMetadata` is shared between copies of the same item.
 class TAPItem : public PanelItem {
  public:
-  /// Called with the item as listed (its bytes included) and its new data bytes;
-  /// empty when the item cannot be written.
-  using WriteFunc = std::function<Status(const ListedItem&, ByteSpan)>;
-
   TAPItem() = default;
   /// An item at list position `index` for a parsed tape file.
   TAPItem(const TAPEntry& entry, int index);
@@ -47,7 +42,7 @@ class TAPItem : public PanelItem {
   std::uint8_t Flag = 0xFF;
   /// Parameter 2 of a header of a type other than 0-3, as read.
   std::uint16_t Param2 = kNoAutostart;
-  WriteFunc OnWrite;
+  WriteBackLink Writer;
 };
 
 /// "Program", "Num Array", "Char Array", "Bytes" or "Unknown" for a header's type byte.

@@ -59,8 +59,7 @@ Status TZXItem::Write(ByteSpan data) {
   if (data.size() != RawData.size()) {
     return Errorf("data size mismatch: expected {}, got {}", RawData.size(), data.size());
   }
-  if (!OnWrite) return Fail("item is read-only");
-  return OnWrite(ListedIdentity(*this, true), data);
+  return Writer.Write(*this, data);
 }
 
 }  // namespace tolvane

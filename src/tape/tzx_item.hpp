@@ -1,14 +1,13 @@
 // One block of a TZX image as a panel item.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "formats/tzx.hpp"
 #include "sources/datasource.hpp"
-#include "sources/listed_check.hpp"
+#include "sources/image_source.hpp"
 
 namespace tolvane {
 
@@ -18,10 +17,6 @@ namespace tolvane {
 /// and kind ("Block 32 (Pause)").
 class TZXItem : public PanelItem, public TZXBlock {
  public:
-  /// Called with the block as listed (its bytes included) and its new bytes (ID byte
-  /// first, same length as `RawData`).
-  using WriteFunc = std::function<Status(const ListedItem&, ByteSpan)>;
-
   TZXItem() = default;
   explicit TZXItem(TZXBlock block);
 
@@ -44,7 +39,7 @@ class TZXItem : public PanelItem, public TZXBlock {
   ItemMetadata Metadata;
   /// For the data block that follows a header: the header's description.
   std::shared_ptr<ZXMetadata> HeaderOfData;
-  WriteFunc OnWrite;
+  WriteBackLink Writer;
 };
 
 }  // namespace tolvane

@@ -1,4 +1,4 @@
-// Loading, listing and the change-and-write-back operations shared by TRD and SCL sources.
+// Listing and the change-and-write-back operations shared by TRD and SCL sources.
 #include "trdos/trdos_image_source.hpp"
 
 #include <fmt/format.h>
@@ -11,38 +11,22 @@
 namespace tolvane {
 
 TRDOSImageSource::TRDOSImageSource(std::string path, SourcePtr parentSource, std::string formatName)
-    : sourcePath(std::move(path)), parent(std::move(parentSource)), format_(std::move(formatName)) {}
-
-std::string TRDOSImageSource::GetPath() const { return parent ? parent->GetPath() : sourcePath; }
+    : ImageSource(std::move(path), std::move(parentSource), formatName, MaxImageBytes(formatName)) {}
 
 std::vector<Column> TRDOSImageSource::GetColumns() const {
   return {{"Name", 0, colors::Yellow},  {"Type", 5, colors::Yellow},   {"Sec", 4, colors::Yellow},
           {"Start", 6, colors::Yellow}, {"Length", 7, colors::Yellow}, {"Line", 6, colors::Yellow}};
 }
 
-Status TRDOSImageSource::ensureLoaded() {
-  if (!parent) return Fail("parent panel is nil");
-  auto image = ReadImageFile(*parent, sourcePath, format_, MaxImageBytes(format_));
-  if (!image) return std::unexpected(image.error());
-  auto files = parseImage(*image);
+Result<std::vector<std::shared_ptr<TRDOSItem>>> TRDOSImageSource::parseItems(ByteSpan bytes) {
+  auto files = parseImage(bytes);
   if (!files) return std::unexpected(files.error());
-  image_ = std::move(*image);
-
   std::vector<std::shared_ptr<TRDOSItem>> loaded;
   loaded.reserve(files->size());
-  // The write-back must not keep the source alive: items may outlive it.
-  std::weak_ptr<DataSource> self = weak_from_this();
   for (std::size_t i = 0; i < files->size(); ++i) {
-    auto item = newItem(static_cast<int>(i), MetadataOfTRDOSFile(std::move((*files)[i])));
-    item->OnWrite = [self, i](const ListedItem& listed, ByteSpan data) -> Status {
-      auto src = std::dynamic_pointer_cast<TRDOSImageSource>(self.lock());
-      if (!src) return Fail("item is read-only");
-      return src->writeBack(static_cast<int>(i), listed, data);
-    };
-    loaded.push_back(std::move(item));
+    loaded.push_back(newItem(static_cast<int>(i), MetadataOfTRDOSFile(std::move((*files)[i]))));
   }
-  items = std::move(loaded);
-  return Ok();
+  return loaded;
 }
 
 std::vector<trdos::File> TRDOSImageSource::changedFiles(const Change& change) const {
@@ -66,59 +50,35 @@ std::vector<trdos::File> TRDOSImageSource::changedFiles(const Change& change) co
 }
 
 Status TRDOSImageSource::commit(const Change& change, const char* buildVerb, const char* saveVerb) {
-  auto image = changedImage(image_, change);
-  if (!image) return Errorf("{} {}: {}", buildVerb, format_, image.error().message);
-  if (auto w = parent->WriteFile(sourcePath, *image); !w) {
-    return Errorf("{} {}: {}", saveVerb, format_, w.error().message);
-  }
-  invalidate();
-  return Ok();
+  auto changed = changedImage(imageBytes, change);
+  if (!changed) return Errorf("{} {}: {}", buildVerb, format, changed.error().message);
+  return saveImage(*changed, saveVerb);
 }
 
-Status TRDOSImageSource::writeBack(int index, const ListedItem& listed, ByteSpan data) {
-  if (auto ok = ensureLoaded(); !ok) return ok;
-  const auto at = static_cast<std::size_t>(index);
-  if (auto same = CheckStillListed(listed, at < items.size() ? items[at].get() : nullptr); !same) {
-    return same;
-  }
+Result<Bytes> TRDOSImageSource::withItemData(const TRDOSItem& fresh, ByteSpan data) {
   Change change;
   change.kind = Change::Kind::Write;
-  change.index = at;
+  change.index = static_cast<std::size_t>(fresh.Index);
   change.data = data;
-  return commit(change, "failed to rebuild", "failed to save");
+  auto changed = changedImage(imageBytes, change);
+  if (!changed) return Errorf("failed to rebuild {}: {}", format, changed.error().message);
+  return changed;
 }
 
-Result<std::vector<DisplayRow>> TRDOSImageSource::GetDisplayRows() {
-  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
-  std::vector<DisplayRow> rows;
-  rows.reserve(items.size());
-  for (const auto& item : items) {
-    const ZXMetadata& zx = *item->ZX;
-    DisplayRow row;
-    row.ID = item->ID();
-    row.Name = item->NameString();
-    const bool hasLine = zx.FileExt == 'B' && zx.AutostartLine < trdos::kNoAutostart;
-    row.Cells = {
-        {item->TypeString(), Align::Left, {}},
-        {fmt::format("{}", item->Sectors()), Align::Right, {}},
-        {fmt::format("{}", zx.Start), Align::Right, {}},
-        {fmt::format("{}", zx.Length), Align::Right, {}},
-        {hasLine ? fmt::format("{}", zx.AutostartLine) : "-", Align::Right, {}},
-    };
-    rows.push_back(std::move(row));
-  }
-  shown = items;
-  return rows;
-}
-
-Result<ItemPtr> TRDOSImageSource::GetItem(const std::string& id) {
-  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
-  return FindItemByID(items, id);
-}
-
-Result<std::vector<ItemPtr>> TRDOSImageSource::GetItems(const std::vector<std::string>& ids) {
-  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
-  return ItemsWithIDs(items, ids);
+DisplayRow TRDOSImageSource::rowOf(const TRDOSItem& item) const {
+  const ZXMetadata& zx = *item.ZX;
+  DisplayRow row;
+  row.ID = item.ID();
+  row.Name = item.NameString();
+  const bool hasLine = zx.FileExt == 'B' && zx.AutostartLine < trdos::kNoAutostart;
+  row.Cells = {
+      {item.TypeString(), Align::Left, {}},
+      {fmt::format("{}", item.Sectors()), Align::Right, {}},
+      {fmt::format("{}", zx.Start), Align::Right, {}},
+      {fmt::format("{}", zx.Length), Align::Right, {}},
+      {hasLine ? fmt::format("{}", zx.AutostartLine) : "-", Align::Right, {}},
+  };
+  return row;
 }
 
 Status TRDOSImageSource::ImportItem(const PanelItem& item, const std::string&) {
@@ -126,7 +86,7 @@ Status TRDOSImageSource::ImportItem(const PanelItem& item, const std::string&) {
   auto converted = convertItem(item);
   if (!converted) return std::unexpected(converted.error());
   if (auto ok = ensureLoaded(); !ok)
-    return Errorf("failed to load {} items: {}", format_, ok.error().message);
+    return Errorf("failed to load {} items: {}", format, ok.error().message);
   Change change;
   change.kind = Change::Kind::Add;
   change.added.push_back(TRDOSFileOfItem(**converted));
@@ -138,11 +98,11 @@ std::vector<Status> TRDOSImageSource::ImportItems(const std::vector<ImportReques
   if (!parent) {
     ready = Fail("parent panel is missing");
   } else if (auto ok = ensureLoaded(); !ok) {
-    ready = Errorf("failed to load {} items: {}", format_, ok.error().message);
+    ready = Errorf("failed to load {} items: {}", format, ok.error().message);
   }
   Change change;
   change.kind = Change::Kind::Add;
-  Bytes image;  // the last load with every file taken so far
+  Bytes next;  // the last load with every file taken so far
   return RunImportBatch(
       batch, gate,
       [&](const ImportRequest& r) -> Status {
@@ -151,26 +111,20 @@ std::vector<Status> TRDOSImageSource::ImportItems(const std::vector<ImportReques
         if (!converted) return std::unexpected(converted.error());
         change.added.push_back(TRDOSFileOfItem(**converted));
         // A file the image cannot take stays out; the others still go in.
-        auto next = changedImage(image_, change);
-        if (!next) {
+        auto changed = changedImage(imageBytes, change);
+        if (!changed) {
           change.added.pop_back();
-          return Errorf("failed to rebuild {}: {}", format_, next.error().message);
+          return Errorf("failed to rebuild {}: {}", format, changed.error().message);
         }
-        image = std::move(*next);
+        next = std::move(*changed);
         return Ok();
       },
-      [&]() -> Status {
-        if (auto w = parent->WriteFile(sourcePath, image); !w) {
-          return Errorf("failed to save {}: {}", format_, w.error().message);
-        }
-        invalidate();
-        return Ok();
-      });
+      [&] { return saveImage(next); });
 }
 
 Status TRDOSImageSource::DeleteItems(const std::vector<std::string>& ids) {
-  if (auto ok = ensureLoaded(); !ok) return Errorf("error loading {}: {}", format_, ok.error().message);
-  if (auto same = CheckAllListed(shown, items, ids); !same) return same;
+  if (auto ok = ensureLoaded(); !ok) return Errorf("error loading {}: {}", format, ok.error().message);
+  if (auto same = checkListed(ids); !same) return same;
   const std::set<std::string> doomed(ids.begin(), ids.end());
   Change change;
   change.kind = Change::Kind::Remove;
@@ -183,22 +137,13 @@ Status TRDOSImageSource::DeleteItems(const std::vector<std::string>& ids) {
 Status TRDOSImageSource::RenameZX(const std::string& id, const std::array<std::uint8_t, 8>& name,
                                   std::uint8_t ext) {
   if (auto ok = ensureLoaded(); !ok) return ok;
-  if (auto same = CheckAllListed(shown, items, {id}); !same) return same;
-  const auto it = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item->ID() == id; });
+  if (auto same = checkListed({id}); !same) return same;
   Change change;
   change.kind = Change::Kind::Rename;
-  change.index = static_cast<std::size_t>(it - items.begin());
+  change.index = static_cast<std::size_t>(findLoaded(id)->Index);
   std::copy(name.begin(), name.end(), change.file.FileName.begin());
   change.file.FileExt = ext;
   return commit(change, "failed to rebuild", "failed to save");
-}
-
-Result<Bytes> TRDOSImageSource::ReadFile(const std::string&, std::uint64_t) {
-  return Errorf("ReadFile not applicable for {} nested", format_);
-}
-
-Status TRDOSImageSource::WriteFile(const std::string&, ByteSpan) {
-  return Errorf("WriteFile not applicable for {} nested", format_);
 }
 
 }  // namespace tolvane

@@ -8,42 +8,28 @@
 #include <vector>
 
 #include "formats/trdos_file.hpp"
-#include "sources/datasource.hpp"
+#include "sources/image_source.hpp"
 #include "trdos/trdos_item.hpp"
 
 namespace tolvane {
 
-class TRDOSImageSource : public DataSource, public ZXRenamer, public Invalidatable {
+class TRDOSImageSource : public ImageSource<TRDOSItem>, public ZXRenamer {
  public:
-  /// The parent's path, or the image's own name when there is no parent.
-  std::string GetPath() const override;
-  std::string GetVirtualDir() const override { return sourcePath; }
-  SourcePtr GetParentSource() override { return parent; }
   /// Name, Type, Sec, Start, Length, Line.
   std::vector<Column> GetColumns() const override;
-  Result<std::vector<DisplayRow>> GetDisplayRows() override;
-  std::map<int, bool> GetSortableColumns() const override { return {}; }
   /// Files always show in catalogue order; the setting is only kept.
   void Sort(int column, bool asc) override {
     sortColumn = column;
     sortAsc = asc;
   }
-  bool CanNavigateInto(const std::string&) override { return false; }
-  Result<Navigation> NavigateInto(const std::string&) override { return Fail("item not navigable"); }
-  Result<ItemPtr> GetItem(const std::string& id) override;
-  /// The matching files in catalogue order; unknown IDs are skipped.
-  Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
   /// Appends the converted item to the catalogue and writes the image back.
   Status ImportItem(const PanelItem& item, const std::string& targetName) override;
   using DataSource::ImportItem;
   std::vector<Status> ImportItems(const std::vector<ImportRequest>& batch, const BatchGate& gate) override;
   /// Drops the files from the catalogue (their sectors are freed) and writes the image back.
   Status DeleteItems(const std::vector<std::string>& ids) override;
-  Result<Bytes> ReadFile(const std::string& id, std::uint64_t limit) override;
-  Status WriteFile(const std::string& id, ByteSpan data) override;
   /// Changes name and type letter of one file and writes the image back.
   Status RenameZX(const std::string& id, const std::array<std::uint8_t, 8>& name, std::uint8_t ext) override;
-  void invalidate() override { items.clear(); }
 
  protected:
   TRDOSImageSource(std::string path, SourcePtr parentSource, std::string formatName);
@@ -70,29 +56,18 @@ class TRDOSImageSource : public DataSource, public ZXRenamer, public Invalidatab
   /// The format's item type around a parsed file.
   virtual std::shared_ptr<TRDOSItem> newItem(int index, ItemMetadata md) const = 0;
 
-  /// Reads and parses the image afresh; on success `items` holds its files, each
-  /// with a write-back bound to its position.
-  Status ensureLoaded();
+  Result<std::vector<std::shared_ptr<TRDOSItem>>> parseItems(ByteSpan image) override;
+  DisplayRow rowOf(const TRDOSItem& item) const override;
+  /// The file's sectors replaced in place.
+  Result<Bytes> withItemData(const TRDOSItem& fresh, ByteSpan data) override;
 
-  std::string sourcePath;
-  SourcePtr parent;
-  std::vector<std::shared_ptr<TRDOSItem>> items;
-  /// The items of the last listing the panel was given, for naming stale IDs.
-  std::vector<std::shared_ptr<TRDOSItem>> shown;
   int sortColumn = 0;
   bool sortAsc = true;
 
  private:
-  /// Replaces the data of the file at `index`, once the image as it is now on disk
-  /// shows the listed file there.
-  Status writeBack(int index, const ListedItem& listed, ByteSpan data);
   /// Makes the change to the image of the last load and writes the result through the
   /// parent; `buildVerb` and `saveVerb` start the two kinds of failure message.
   Status commit(const Change& change, const char* buildVerb, const char* saveVerb);
-
-  Bytes image_;  // the bytes of the last load
-
-  std::string format_;  // "TRD" or "SCL", as messages name it
 };
 
 }  // namespace tolvane

@@ -41,8 +41,7 @@ Status TRDOSItem::Write(ByteSpan data) {
   if (data.size() != ZX->Data.size()) {
     return Errorf("data size mismatch: expected {}, got {}", ZX->Data.size(), data.size());
   }
-  if (!OnWrite) return Fail("item is read-only");
-  return OnWrite(ListedIdentity(*this, true), data);
+  return Writer.Write(*this, data);
 }
 
 ItemMetadata MetadataOfTRDOSFile(trdos::File file) {

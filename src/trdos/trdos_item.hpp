@@ -1,12 +1,11 @@
 // A file of a TR-DOS image or archive as a panel item; TRDItem and SCLItem share it.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "formats/trdos_file.hpp"
 #include "sources/datasource.hpp"
-#include "sources/listed_check.hpp"
+#include "sources/image_source.hpp"
 
 namespace tolvane {
 
@@ -14,9 +13,6 @@ namespace tolvane {
 /// fields and the sectors) and the write-back its source installs.
 class TRDOSItem : public PanelItem, public ItemMetadata {
  public:
-  /// Called with the item as listed (its bytes included) and its new data.
-  using WriteCallback = std::function<Status(const ListedItem&, ByteSpan)>;
-
   TRDOSItem() = default;
   TRDOSItem(int index, ItemMetadata md) : ItemMetadata(std::move(md)), Index(index) {}
 
@@ -27,7 +23,7 @@ class TRDOSItem : public PanelItem, public ItemMetadata {
   ItemMetadata GetMetadata() const override { return static_cast<const ItemMetadata&>(*this); }
   /// The whole data, sector padding included.
   Result<std::unique_ptr<ByteReader>> GetReader() const override;
-  /// Same-size replacement of the data through OnWrite.
+  /// Same-size replacement of the data through its source.
   Status Write(ByteSpan data) override;
 
   /// The 10 name bytes as Spectrum text; empty without ZX metadata.
@@ -38,7 +34,7 @@ class TRDOSItem : public PanelItem, public ItemMetadata {
   int Sectors() const;
 
   int Index = 0;
-  WriteCallback OnWrite;
+  WriteBackLink Writer;
 };
 
 /// Item metadata for a parsed file: the ZX part only.

@@ -151,19 +151,6 @@ void ZIPDataSource::invalidate() {
 Result<ZIPDataSource::ItemList> ZIPDataSource::ensureLoaded() {
   auto loaded = ReadZIP(archivePath, virtualDir);
   if (!loaded) return std::unexpected(loaded.error());
-  std::weak_ptr<DataSource> self = weak_from_this();
-  for (auto& it : *loaded) {
-    if (it.IsDir) continue;
-    it.OnWrite = [archive = it.ArchivePath, path = it.FullPath, self](ByteSpan data) -> Status {
-      MemoryReader r(Bytes(data.begin(), data.end()));
-      auto st = AddFileToZIP(archive, path, r, EntryPermissions(archive, path));
-      if (!st) return Errorf("failed to save to ZIP: {}", st.error().message);
-      if (auto src = self.lock()) {
-        if (auto* inv = dynamic_cast<Invalidatable*>(src.get())) inv->invalidate();
-      }
-      return Ok();
-    };
-  }
   int column;
   bool asc;
   {
@@ -185,6 +172,47 @@ std::optional<ZIPItem> ZIPDataSource::findLoaded(const std::string& id) {
     if (it.ID() == id) return it;
   }
   return std::nullopt;
+}
+
+Status ZIPDataSource::checkListed(const ItemList& loaded, const std::vector<std::string>& ids) const {
+  ItemList before;
+  {
+    std::lock_guard lock(mu);
+    before = shown;
+  }
+  return CheckAllListed(before ? *before : std::vector<ZIPItem>{}, *loaded, ids);
+}
+
+Status ZIPDataSource::checkLevel() const {
+  if (virtualDir.empty()) return Ok();
+  // The level's own folder, listed one level up.
+  const std::string path = virtualDir.substr(0, virtualDir.size() - (IsFolderID(virtualDir) ? 1 : 0));
+  const auto slash = path.rfind('/');
+  const std::string upper = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  auto above = ReadZIP(archivePath, upper);
+  if (!above) return std::unexpected(above.error());
+  for (const auto& it : *above) {
+    if (it.IsDir && it.FullPath == path) return Ok();
+  }
+  return ChangedOnDisk(path.substr(slash == std::string::npos ? 0 : slash + 1));
+}
+
+Status ZIPDataSource::WriteBack(const ListedItem& listed, ByteSpan data) {
+  const auto fresh = findLoaded(listed.ID);
+  if (auto same = CheckStillListed(listed, fresh ? &*fresh : nullptr); !same) return same;
+  MemoryReader r(Bytes(data.begin(), data.end()));
+  auto st = AddFileToZIP(archivePath, fresh->FullPath, r, EntryPermissions(archivePath, fresh->FullPath));
+  if (!st) return Errorf("failed to save to ZIP: {}", st.error().message);
+  invalidate();
+  return Ok();
+}
+
+ItemPtr ZIPDataSource::handOut(ZIPItem item) {
+  // The copy keeps this source alive for its write-back; the listing never does.
+  if (auto self = weak_from_this().lock(); self && !item.IsDir) {
+    item.Writer = WriteBackLink(std::shared_ptr<ItemWriteBack>(self, static_cast<ItemWriteBack*>(this)));
+  }
+  return std::make_shared<ZIPItem>(std::move(item));
 }
 
 bool ZIPDataSource::isContainer(const ZIPItem& it) const {
@@ -215,6 +243,8 @@ Result<std::vector<DisplayRow>> ZIPDataSource::GetDisplayRows() {
     }
     rows.push_back(std::move(r));
   }
+  std::lock_guard lock(mu);
+  shown = *loaded;
   return rows;
 }
 
@@ -251,16 +281,17 @@ Result<Navigation> ZIPDataSource::NavigateInto(const std::string& id) {
 Result<ItemPtr> ZIPDataSource::GetItem(const std::string& id) {
   auto it = findLoaded(id);
   if (!it) return Errorf("item not found: {}", id);
-  return std::make_shared<ZIPItem>(std::move(*it));
+  return handOut(std::move(*it));
 }
 
 Result<std::vector<ItemPtr>> ZIPDataSource::GetItems(const std::vector<std::string>& ids) {
   std::vector<ItemPtr> out;
   auto loaded = ensureLoaded();
-  if (!loaded) return out;
+  if (!loaded) return std::unexpected(loaded.error());
+  if (auto same = checkListed(*loaded, ids); !same) return std::unexpected(same.error());
   std::unordered_set<std::string> wanted(ids.begin(), ids.end());
   for (const auto& it : **loaded) {
-    if (wanted.contains(it.ID())) out.push_back(std::make_shared<ZIPItem>(it));
+    if (wanted.contains(it.ID())) out.push_back(handOut(it));
   }
   return out;
 }
@@ -283,10 +314,12 @@ Status ZIPDataSource::folderEntries(const PanelItem& item, const std::string& ta
 std::vector<Status> ZIPDataSource::ImportItems(const std::vector<ImportRequest>& batch, const BatchGate& gate) {
   std::vector<ZipEntry> entries;
   std::vector<std::vector<std::string>> refused;
+  const Status level = checkLevel();
   auto statuses = RunImportBatch(
       batch, gate,
       [&](const ImportRequest& r) -> Status {
         refused.emplace_back();
+        if (!level) return level;
         ItemMetadata md = r.Item->GetMetadata();
         if (md.FS && md.FS->IsDir) return folderEntries(*r.Item, r.TargetName, entries, refused.back());
         ZipEntry e;
@@ -311,6 +344,7 @@ std::vector<Status> ZIPDataSource::ImportItems(const std::vector<ImportRequest>&
 }
 
 Status ZIPDataSource::ImportItem(const PanelItem& item, const std::string& targetName) {
+  if (auto level = checkLevel(); !level) return level;
   ItemMetadata md = item.GetMetadata();
   if (md.FS && md.FS->IsDir) {
     std::vector<ZipEntry> entries;
@@ -337,6 +371,7 @@ Status ZIPDataSource::ImportItem(const PanelItem& item, const std::string& targe
 Status ZIPDataSource::DeleteItems(const std::vector<std::string>& ids) {
   auto loaded = ensureLoaded();
   if (!loaded) return Errorf("error loading ZIP: {}", loaded.error().message);
+  if (auto same = checkListed(*loaded, ids); !same) return same;
   std::unordered_set<std::string> wanted(ids.begin(), ids.end());
   std::vector<std::string> paths;
   std::unordered_set<std::string> seen;
@@ -368,6 +403,9 @@ Status ZIPDataSource::RenameItem(const std::string& id, const std::string& newNa
   auto slash = path.rfind('/');
   if (IsSafeEntryName(path) && slash != std::string::npos) newPath = path.substr(0, slash) + "/" + newName;
   if (newPath == path) return Ok();
+  auto loaded = ensureLoaded();
+  if (!loaded) return std::unexpected(loaded.error());
+  if (auto same = checkListed(*loaded, {id}); !same) return same;
   if (auto s = RenameItemInZIP(archivePath, id, newPath); !s) return s;
   invalidate();
   return Ok();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sources/datasource.hpp"
+#include "sources/image_source.hpp"
 #include "sources/extension_registry.hpp"
 #include "zip/zip.hpp"
 #include "zip/zip_item.hpp"
@@ -15,7 +15,10 @@ namespace tolvane {
 
 /// Lists one level of an archive on the host file system. The archive's directory is
 /// read again for every listing and lookup, so the panel always shows what is on disk.
-class ZIPDataSource : public DataSource, public StringRenamer, public Invalidatable {
+/// Every change aimed at listed entries (an edit written back, delete, rename, a copy
+/// out, an import into a listed folder) first checks that they are still there as
+/// listed, and otherwise writes nothing.
+class ZIPDataSource : public DataSource, public StringRenamer, public Invalidatable, public ItemWriteBack {
  public:
   ZIPDataSource(std::string archivePath, std::string virtualDir, SourcePtr parent,
                 std::shared_ptr<ExtensionRegistry> registry);
@@ -43,6 +46,8 @@ class ZIPDataSource : public DataSource, public StringRenamer, public Invalidata
   Status WriteFile(const std::string& id, ByteSpan data) override;
   Status RenameItem(const std::string& id, const std::string& newName) override;
   void invalidate() override;
+  /// Replaces the listed entry's content, once the archive still holds it as listed.
+  Status WriteBack(const ListedItem& listed, ByteSpan data) override;
 
  private:
   /// The entries that copy a host or archive folder here under targetName.
@@ -54,6 +59,12 @@ class ZIPDataSource : public DataSource, public StringRenamer, public Invalidata
   /// the caller may keep using the returned list without holding the lock.
   Result<ItemList> ensureLoaded();
   std::optional<ZIPItem> findLoaded(const std::string& id);
+  /// The item linked to this source's write-back.
+  ItemPtr handOut(ZIPItem item);
+  /// Ok when every ID names an entry of `loaded` as the panel listed it.
+  Status checkListed(const ItemList& loaded, const std::vector<std::string>& ids) const;
+  /// Ok when the folder this level lists is still in the archive.
+  Status checkLevel() const;
   bool isContainer(const ZIPItem& it) const;
 
   std::string archivePath;
@@ -65,6 +76,7 @@ class ZIPDataSource : public DataSource, public StringRenamer, public Invalidata
   // is touched only under `mu`.
   mutable std::mutex mu;
   ItemList items;  ///< null or the last listing; never changed in place
+  ItemList shown;  ///< the last listing the panel was given
   int sortColumn = 0;
   bool sortAsc = true;
 };

@@ -681,6 +681,7 @@ Result<std::vector<ZIPItem>> ReadZIP(const std::string& archivePath, const std::
       it.FullPath = std::move(fullPath);
       it.Size = static_cast<std::int64_t>(st.size);
       it.CompressedSize = static_cast<std::int64_t>(st.comp_size);
+      if ((st.valid & ZIP_STAT_CRC) != 0) it.CRC = st.crc;
       it.Method = compressionMethodName(st.comp_method);
       if ((st.valid & ZIP_STAT_MTIME) != 0) it.MTime = static_cast<std::int64_t>(st.mtime);
       it.ArchivePath = archivePath;

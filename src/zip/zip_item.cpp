@@ -1,6 +1,8 @@
 // ZIP entries as panel items: metadata, reading through libzip, writing through the source.
 #include "zip/zip_item.hpp"
 
+#include <fmt/format.h>
+
 #include "zip/zip.hpp"
 
 namespace tolvane {
@@ -23,8 +25,12 @@ Result<std::unique_ptr<ByteReader>> ZIPItem::GetReader() const {
 
 Status ZIPItem::Write(ByteSpan data) {
   if (IsDir) return Fail("cannot write to a directory");
-  if (!OnWrite) return Fail("writing to ZIP archive is not supported for this item");
-  return OnWrite(data);
+  return Writer.Write(*this, data);
+}
+
+std::string ZIPItem::ContentStamp() const {
+  if (IsDir) return "";
+  return fmt::format("{}_{}_{:08x}_{}", Size, CompressedSize, CRC, MTime);
 }
 
 bool ZIPItem::HasSafeName() const { return !UnsafeName && IsSafeEntryName(FullPath); }

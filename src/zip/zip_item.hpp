@@ -2,16 +2,17 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
-#include "sources/datasource.hpp"
+#include "sources/image_source.hpp"
 
 namespace tolvane {
 
 /// A file or directory of a listed archive level. Items are plain values; the only
-/// link back to the source is `OnWrite`.
-class ZIPItem : public PanelItem {
+/// link back to the source is `Writer`. The ID names a path, so the content stamp
+/// (size, CRC and time from the central directory) tells whether the entry there is
+/// still the listed one.
+class ZIPItem : public PanelItem, public ContentStamped {
  public:
   /// The entry path; a folder's ends in "/", so a file and a folder of one name differ.
   std::string ID() const override { return IsDir ? FullPath + "/" : FullPath; }
@@ -19,6 +20,8 @@ class ZIPItem : public PanelItem {
   ItemMetadata GetMetadata() const override;
   Result<std::unique_ptr<ByteReader>> GetReader() const override;
   Status Write(ByteSpan data) override;
+  /// "%d_%d_%08x_%d": size, compressed size, CRC and time; "" for a folder.
+  std::string ContentStamp() const override;
 
   /// False for an entry whose name is absolute or holds an empty, "." or ".."
   /// component: such an entry is listed whole at the archive root and never
@@ -29,12 +32,13 @@ class ZIPItem : public PanelItem {
   std::string FullPath;  ///< path inside the archive, without a trailing "/"
   std::int64_t Size = 0;
   std::int64_t CompressedSize = 0;
+  std::uint32_t CRC = 0;
   bool IsDir = false;
   bool UnsafeName = false;  ///< listed whole for its unsafe entry name (FullPath may look safe)
   std::int64_t MTime = -1;  ///< modification time in seconds since 1970; -1 when unknown
   std::string Method;  ///< "Store", "Deflate", "Other"; empty for a directory
   std::string ArchivePath;
-  std::function<Status(ByteSpan)> OnWrite;
+  WriteBackLink Writer;
 };
 
 }  // namespace tolvane

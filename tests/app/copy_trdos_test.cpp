@@ -129,6 +129,23 @@ TEST(CopyIntoTRD, ValidHobetaIsUnpackedAndDamagedHobetaArrivesAsAPlainFile) {
   EXPECT_EQ(h.Left().SelectedCount(), 0);
 }
 
+TEST(CopyFromTRD, AMarkedFileChangedOnDiskStopsTheCopyAndRelistsThePanel) {
+  AppHarness h;
+  StartWithImage(h, "disk.trd", MakeTRD({CodeFile("ONE", 1), CodeFile("TWO", 1)}));
+  Activate(h, 1);
+  Mark(h, RowIDs(h.Right()));
+  ASSERT_EQ(h.Right().SelectedCount(), 2);
+  // Another program drops ONE: TWO moves up to its place.
+  h.dir.Write("disk.trd", MakeTRD({CodeFile("TWO", 1)}));
+  h.Key(ui::FKey(5));
+  EXPECT_TRUE(h.Shows("ONE.C has changed on disk since")) << h.Screen();
+  EXPECT_FALSE(h.Shows("Copy 1 item")) << "no copy question: before, ONE was left out silently";
+  EXPECT_EQ(h.Right().SelectedCount(), 0) << "the panel lists the image as it is now";
+  EXPECT_EQ(RowIDs(h.Right()).size(), 1u);
+  EXPECT_FALSE(PathExists(h.dir / "TWO.$C"));
+  EXPECT_FALSE(PathExists(h.dir / "TWO.C"));
+}
+
 TEST(CopyIntoTRD, ADirectoryFailsAndTheOtherItemsAreStillCopied) {
   AppHarness h;
   h.dir.MkDir("folder");

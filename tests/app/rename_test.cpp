@@ -211,7 +211,7 @@ TEST_P(RenameTRDOS, ShortNamesArePaddedAndSpectrumCharactersSurviveUnchanged) {
   EXPECT_EQ(f.FileExt, 'd');
 }
 
-TEST_P(RenameTRDOS, AnErrorOfTheSourceKeepsTheForm) {
+TEST_P(RenameTRDOS, AFileChangedOnDiskClosesTheFormAndRelistsThePanel) {
   const ImageKind k = GetParam();
   AppHarness h;
   h.dir.Write(k.file, k.make({CodeFile("ONE", 1)}));
@@ -225,7 +225,8 @@ TEST_P(RenameTRDOS, AnErrorOfTheSourceKeepsTheForm) {
   h.Key(ui::Key::Tab);
   h.Key(ui::Key::Enter);
   EXPECT_TRUE(h.Shows("Error renaming: ONE.C has changed on disk since it was")) << h.Screen();
-  EXPECT_EQ(h.PageCount(), 3);
+  EXPECT_EQ(h.PageCount(), 2) << "the error over the panel; the form is gone";
+  EXPECT_TRUE(h.Shows("TWO")) << "the panel lists the image as it is now\n" << h.Screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RenameTRDOS,

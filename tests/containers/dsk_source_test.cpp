@@ -173,7 +173,7 @@ TEST(DSKSource, EveryChangeIsRefused) {
   EXPECT_EQ(o.source->DeleteItems({"dsk_1_SCREEN.BIN"}).error().message, "DSK format is read-only");
   EXPECT_EQ(o.source->ReadFile("dsk_1_SCREEN.BIN", 1 << 20).error().message, "ReadFile not applicable for DSK nested");
   EXPECT_EQ(o.source->WriteFile("x", Bytes{}).error().message,
-            "WriteFile not applicable for DSK (read-only)");
+            "WriteFile not applicable for DSK nested");
   EXPECT_EQ(o.parent->Writes, 0);
   EXPECT_EQ(o.parent->Files[kPath], before);
 }

@@ -204,11 +204,11 @@ TEST(SNASource, WriteRefusals) {
   ASSERT_FALSE(shortWrite);
   EXPECT_EQ(shortWrite.error().message, "data size mismatch: expected 16384, got 5");
 
-  SNAItem bare(0, "RAM dump", 16384, 3, Bytes{1, 2, 3}, nullptr);
+  MemoryRegionItem bare(0, "RAM dump", 16384, Bytes{1, 2, 3});
   auto readOnly = bare.Write(Bytes{4, 5, 6});
   ASSERT_FALSE(readOnly);
   EXPECT_EQ(readOnly.error().message, "item is read-only");
-  SNAItem empty(0, "x", 0, 0, {}, nullptr);
+  MemoryRegionItem empty(0, "x", 0, {});
   auto reader = empty.GetReader();
   ASSERT_FALSE(reader);
   EXPECT_EQ(reader.error().message, "EOF");
@@ -225,12 +225,12 @@ TEST(SNASource, WriteRefusals) {
   auto reparse = item->Write(fixtures::SNABankPattern(7));
   ASSERT_FALSE(reparse);
   EXPECT_EQ(reparse.error().message,
-            "failed to parse SNA file: invalid SNA file size: 100 bytes (expected 49179, 131103, or 147487)");
+            "invalid SNA file size: 100 bytes (expected 49179, 131103, or 147487)");
 
   o.parent->Files.erase(kPath);
   auto reread = item->Write(fixtures::SNABankPattern(7));
   ASSERT_FALSE(reread);
-  EXPECT_EQ(reread.error().message, "failed to read SNA file: open /mem/game.sna: no such file or directory");
+  EXPECT_EQ(reread.error().message, "open /mem/game.sna: no such file or directory");
 }
 
 TEST(SNASource, BankWrittenAfterFileLostItsBanks) {
@@ -249,8 +249,8 @@ TEST(SNASource, RefusedOperationsAndLookups) {
   EXPECT_EQ(o.source->ImportItem(other).error().message, "import is not supported for SNA snapshots");
   EXPECT_EQ(o.source->DeleteItems({"0_RAM dump"}).error().message,
             "delete is not supported for SNA snapshots");
-  EXPECT_EQ(o.source->ReadFile("0_RAM dump", 1 << 20).error().message, "ReadFile not applicable for SNA");
-  EXPECT_EQ(o.source->WriteFile("0_RAM dump", Bytes{}).error().message, "WriteFile not applicable for SNA");
+  EXPECT_EQ(o.source->ReadFile("0_RAM dump", 1 << 20).error().message, "ReadFile not applicable for SNA nested");
+  EXPECT_EQ(o.source->WriteFile("0_RAM dump", Bytes{}).error().message, "WriteFile not applicable for SNA nested");
   EXPECT_FALSE(o.source->CanNavigateInto("0_RAM dump"));
   EXPECT_EQ(o.source->NavigateInto("0_RAM dump").error().message, "item not navigable");
   EXPECT_EQ(o.source->GetItem("9_RAM bank 9").error().message, "item not found: 9_RAM bank 9");
@@ -260,14 +260,17 @@ TEST(SNASource, RefusedOperationsAndLookups) {
   EXPECT_EQ(o.source->GetVirtualDir(), kPath);
   EXPECT_EQ(o.source->GetParentSource(), o.parent);
 
-  auto items = o.source->GetItems({"3_RAM bank 4", "missing", "0_RAM dump"});
+  ASSERT_TRUE(o.source->GetDisplayRows());
+  EXPECT_EQ(o.source->GetItems({"3_RAM bank 4", "missing"}).error().message,
+            "missing has changed on disk since it was listed; nothing was written");
+  auto items = o.source->GetItems({"3_RAM bank 4", "0_RAM dump"});
   ASSERT_TRUE(items);
   ASSERT_EQ(items->size(), 2u);
   EXPECT_EQ((*items)[0]->ID(), "0_RAM dump") << "list order";
   EXPECT_EQ((*items)[1]->ID(), "3_RAM bank 4");
 
   auto orphan = NewSNADataSource(kPath, nullptr);
-  EXPECT_EQ(orphan->GetDisplayRows().error().message, "parent data source is nil");
+  EXPECT_EQ(orphan->GetDisplayRows().error().message, "parent panel is nil");
   EXPECT_EQ(orphan->GetPath(), kPath);
 }
 

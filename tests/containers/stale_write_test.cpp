@@ -5,14 +5,17 @@
 
 #include <algorithm>
 
+#include "containers/zip_test_support.hpp"
 #include "fixtures/mem_source.hpp"
 #include "fixtures/snapdsk_fixtures.hpp"
+#include "fixtures/tempdir.hpp"
 #include "fixtures/tape_fixtures.hpp"
 #include "fixtures/trdos_fixtures.hpp"
 #include "snapshot/datasource_sna.hpp"
 #include "tape/datasource_tap.hpp"
 #include "tape/datasource_tzx.hpp"
 #include "trdos/datasource_trd.hpp"
+#include "zip/datasource_zip.hpp"
 
 namespace tolvane {
 namespace {
@@ -65,6 +68,10 @@ TEST(StaleWrite, TRDCatalogueEntriesSwappedByAnotherProgram) {
     auto* renamer = dynamic_cast<ZXRenamer*>(l.src.get());
     ExpectRefused(renamer->RenameZX(l.rows[0].ID, {'n', 'e', 'w', ' ', ' ', ' ', ' ', ' '}, 'C'), "hello.C", l,
                   swapped);
+    // A copy out (F5) takes the listed items or none: before, hello was left out silently.
+    auto out = l.src->GetItems({l.rows[0].ID, l.rows[1].ID});
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().message, std::string("hello.C") + kStale);
   }
   {
     // Same catalogue, other bytes: the edit was made on bytes that are no longer there.
@@ -125,6 +132,45 @@ TEST(StaleWrite, SNABankChangedByAnotherProgram) {
   changed[27 + 49152 + 4 + 100] ^= 0xFF;  // inside the first extra bank
   l.Replace(changed);
   ExpectRefused(bank->Write(loaded), bank->String(), l, changed);
+}
+
+TEST(StaleWrite, ZIPEntriesChangedByAnotherProgram) {
+  using ziptest::B;
+  fixtures::TempDir t;
+  const std::string zip = t / "a.zip";
+  ziptest::BuildZip(zip, {{"hello", B("hello")}, {"demo", B("demo")}, {"docs/", {}}, {"docs/x", B("x")}});
+  auto src = NewZIPDataSource(zip, "", nullptr, nullptr);
+  ASSERT_TRUE(src->GetDisplayRows());
+  auto hello = *src->GetItem("hello");  // F4 on "hello"
+  auto docs = *src->NavigateInto("docs/");
+  ASSERT_TRUE(docs.Source->GetDisplayRows());
+
+  // Another program puts other bytes under the same name and drops the folder.
+  ziptest::BuildZip(zip, {{"hello", B("HELLO!")}, {"demo", B("demo")}});
+  const Bytes onDisk = fixtures::ReadFileBytes(zip);
+  auto refused = [&](const Status& st, const std::string& name) {
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().message, name + kStale);
+    EXPECT_EQ(fixtures::ReadFileBytes(zip), onDisk) << "nothing was written";
+  };
+  refused(hello->Write(B("HELLO")), "hello");
+  refused(src->DeleteItems({"hello"}), "hello");
+  refused(dynamic_cast<StringRenamer&>(*src).RenameItem("hello", "bye"), "hello");
+  auto out = src->GetItems({"demo", "hello"});
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().message, std::string("hello") + kStale);
+  // A copy into the listed folder would bring it back with only the new file in it.
+  fixtures::MemItem file("new", B("new"));
+  refused(docs.Source->ImportItem(file), "docs");
+  auto batch = docs.Source->ImportItems({{&file, "new"}}, [](std::size_t) { return true; });
+  ASSERT_EQ(batch.size(), 1u);
+  refused(batch[0], "docs");
+
+  // Listed again, the same changes go through.
+  ASSERT_TRUE(src->GetDisplayRows());
+  auto fresh = *src->GetItem("hello");
+  ASSERT_TRUE(fresh->Write(B("HELLO")));
+  EXPECT_EQ(*src->ReadFile("hello", 100), B("HELLO"));
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ TEST(TAPItem, WriteReplacesOneBlockWithANewChecksum) {
                     TapBlock(0xFF, Counting(5)), TapHeaderBlock(kTapeNumArray, "nums", 7, 0xC100, 32768)}));
 
   TAPItem copy = *f.item(0);
-  copy.OnWrite = nullptr;
+  copy.Writer = {};
   EXPECT_EQ(copy.Write(Counting(24)).error().message, "item is read-only");
 }
 

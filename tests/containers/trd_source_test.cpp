@@ -125,8 +125,10 @@ TEST(TRDSource, ItemsByIDAndTheirOperations) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message, "item not found: 9_nothing");
 
-  // Catalogue order whatever the order of the IDs; unknown IDs are skipped.
-  auto some = o.src->GetItems({(*rows)[2].ID, "nope", (*rows)[0].ID});
+  // Catalogue order whatever the order of the IDs; an ID no longer there fails.
+  EXPECT_EQ(o.src->GetItems({(*rows)[2].ID, "nope"}).error().message,
+            "nope has changed on disk since it was listed; nothing was written");
+  auto some = o.src->GetItems({(*rows)[2].ID, (*rows)[0].ID});
   ASSERT_TRUE(some);
   ASSERT_EQ(some->size(), 2u);
   EXPECT_EQ((*some)[0]->String(), "A.C");
@@ -330,7 +332,7 @@ TEST(TRDSource, ItemWithoutWriteBackOrMetadata) {
   EXPECT_EQ(NewTRDItem(0, md).error().message, "TRDItem data length must be a multiple of 256");
 }
 
-TEST(TRDSource, WriteBackFailsOnceSourceIsGone) {
+TEST(TRDSource, WriteBackStillLandsOnceTheSourceIsGone) {
   auto parent = std::make_shared<MemSource>();
   parent->Files[kImage] = MakeTRD({CodeFile("A", 1)});
   ItemPtr item;
@@ -340,7 +342,11 @@ TEST(TRDSource, WriteBackFailsOnceSourceIsGone) {
     ASSERT_TRUE(rows);
     item = *src->GetItem((*rows)[0].ID);
   }
-  EXPECT_EQ(item->Write(Bytes(256, 1)).error().message, "item is read-only");
+  // An open editor keeps its item after the panel moved on: the edit still lands.
+  ASSERT_TRUE(item->Write(Bytes(256, 1)));
+  auto files = ParseTRD(parent->Files[kImage]);
+  ASSERT_TRUE(files);
+  EXPECT_EQ(files->Files[0].Data, Bytes(256, 1));
 }
 
 TEST(TRDSource, SecondSourceSeesChangesAtOnce) {

@@ -88,12 +88,10 @@ TEST(TZXSource, ContractConstants) {
   EXPECT_EQ(cols[1].Title, "Length");
   EXPECT_EQ(cols[2].Title, "Details");
   EXPECT_EQ(cols[2].Width, 0);
-  auto nav = f.src->NavigateInto("0_10");
-  ASSERT_TRUE(nav);
-  EXPECT_EQ(nav->Source, nullptr);
-  EXPECT_EQ(f.src->ReadFile("x", 1 << 20).error().message, "ReadFile not applicable for TZX nested blocks");
-  EXPECT_EQ(f.src->WriteFile("x", {}).error().message, "WriteFile not applicable for TZX nested blocks");
-  EXPECT_EQ(f.src->GetItem("0_10").error().message, "item not found");
+  EXPECT_EQ(f.src->NavigateInto("0_10").error().message, "item not navigable");
+  EXPECT_EQ(f.src->ReadFile("x", 1 << 20).error().message, "ReadFile not applicable for TZX nested");
+  EXPECT_EQ(f.src->WriteFile("x", {}).error().message, "WriteFile not applicable for TZX nested");
+  EXPECT_EQ(f.src->GetItem("0_10").error().message, "item not found: 0_10");
   EXPECT_EQ(NewTZXDataSource(kTape, nullptr)->GetDisplayRows().error().message, "parent panel is nil");
 }
 
@@ -103,9 +101,10 @@ TEST(TZXSource, GetItemsKeepsOrderAndFailsOnAnyUnknownId) {
   auto items = f.src->GetItems({r[2].ID, r[0].ID});
   ASSERT_TRUE(items);
   ASSERT_EQ(items->size(), 2u);
-  EXPECT_EQ((*items)[0]->String(), "Block 32 (Pause)");
-  EXPECT_EQ((*items)[1]->String(), "hello.Bytes") << "a header block is named after its file";
-  EXPECT_EQ(f.src->GetItems({r[0].ID, "7_20"}).error().message, "item not found");
+  EXPECT_EQ((*items)[0]->String(), "hello.Bytes") << "tape order; a header block is named after its file";
+  EXPECT_EQ((*items)[1]->String(), "Block 32 (Pause)");
+  EXPECT_EQ(f.src->GetItems({r[0].ID, "7_20"}).error().message,
+            "7_20 has changed on disk since it was listed; nothing was written");
 }
 
 TEST(TZXItem, Metadata) {
@@ -143,7 +142,7 @@ TEST(TZXItem, HexEditOfTheIdByteChangesTheBlockKind) {
   EXPECT_EQ(rows[1].Cells[1].Text, "A");
 
   TZXItem copy = *f.item(1);
-  copy.OnWrite = nullptr;
+  copy.Writer = {};
   EXPECT_EQ(copy.Write(copy.RawData).error().message, "item is read-only");
 }
 

@@ -124,23 +124,24 @@ TEST(Z80Source, WriteRefusals) {
   o.parent->FailWrites = true;
   auto failed = item->Write(Z80PagePattern(8));
   ASSERT_FALSE(failed);
-  EXPECT_EQ(
-      failed.error().message,
-      "failed to write updated Z80 file to parent source: write /mem/game.z80: no space left on device");
+  EXPECT_EQ(failed.error().message, "failed to save Z80: write /mem/game.z80: no space left on device");
 
   // A write aimed anywhere but at the listed page writes nothing.
   o.parent->FailWrites = false;
-  const ListedItem listed = ListedIdentity(*item, true);
+  ListedItem listed = ListedIdentity(*item, true);
+  listed.ID = "9_RAM bank 5";
   const std::string stale = "RAM bank 5 has changed on disk since it was listed; nothing was written";
-  EXPECT_EQ(o.source->writePage(9, listed, Z80PagePattern(8)).error().message, stale);
-  EXPECT_EQ(o.source->writePage(-1, listed, Bytes(1, 0)).error().message, stale);
+  EXPECT_EQ(o.source->WriteBack(listed, Z80PagePattern(8)).error().message, stale);
 
   o.parent->Files.erase(kPath);
   EXPECT_EQ(item->Write(Z80PagePattern(8)).error().message,
-            "failed to read Z80 file from parent source: open /mem/game.z80: no such file or directory");
+            "open /mem/game.z80: no such file or directory");
 
+  // An item keeps its container: the edit lands after the panel moved on.
+  o.parent->Files[kPath] = snapshot128();
   o.source.reset();
-  EXPECT_EQ(item->Write(Z80PagePattern(8)).error().message, "no data source attached");
+  ASSERT_TRUE(item->Write(Bytes(16384, 0x42)));
+  EXPECT_NE(o.parent->Files[kPath], snapshot128());
 }
 
 TEST(Z80Source, RefusedOperationsAndLookups) {
@@ -148,8 +149,8 @@ TEST(Z80Source, RefusedOperationsAndLookups) {
   fixtures::MemItem other("x", Bytes{1});
   EXPECT_EQ(o.source->ImportItem(other).error().message, "import is not supported for Z80 snapshots");
   EXPECT_EQ(o.source->DeleteItems({}).error().message, "delete is not supported for Z80 snapshots");
-  EXPECT_EQ(o.source->ReadFile("x", 1 << 20).error().message, "ReadFile not applicable for Z80");
-  EXPECT_EQ(o.source->WriteFile("x", Bytes{}).error().message, "WriteFile not applicable for Z80");
+  EXPECT_EQ(o.source->ReadFile("x", 1 << 20).error().message, "ReadFile not applicable for Z80 nested");
+  EXPECT_EQ(o.source->WriteFile("x", Bytes{}).error().message, "WriteFile not applicable for Z80 nested");
   EXPECT_EQ(o.source->NavigateInto("x").error().message, "item not navigable");
   EXPECT_EQ(o.source->GetItem("7_x").error().message, "item not found: 7_x");
   EXPECT_EQ(o.source->GetType(), "z80");
@@ -162,7 +163,7 @@ TEST(Z80Source, RefusedOperationsAndLookups) {
   o.parent->Files[kPath] = Bytes(29, 0);
   o.source->invalidate();
   EXPECT_EQ(o.source->GetDisplayRows().error().message, "Z80 file too short: less than 30 bytes");
-  EXPECT_EQ(NewZ80DataSource(kPath, nullptr)->GetDisplayRows().error().message, "parent data source is nil");
+  EXPECT_EQ(NewZ80DataSource(kPath, nullptr)->GetDisplayRows().error().message, "parent panel is nil");
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST(ZipListing, SortsByNameAndLengthWithDirectoriesFirst) {
     EXPECT_TRUE((*rows)[0].IsDir && (*rows)[1].IsDir) << "directories first in both directions";
     EXPECT_EQ(std::vector<std::string>(n.begin() + 2, n.end()), c.files);
     // Batch operations take items in listing order.
-    auto items = src->GetItems({"c.bin", "A.bin", "b.bin", "missing"});
+    auto items = src->GetItems({"c.bin", "A.bin", "b.bin"});
     ASSERT_TRUE(items);
     std::vector<std::string> order;
     for (const auto& it : *items) order.push_back(it->String());
@@ -265,7 +265,9 @@ TEST(ZipListing, LookupsAndItemContracts) {
   EXPECT_EQ(src->NavigateInto("nope").error().message, "item not found");
   EXPECT_FALSE(src->CanNavigateInto("nope"));
   EXPECT_FALSE(src->CanNavigateInto("root.bin")) << "no factory for .bin";
-  auto items = src->GetItems({"root.bin", "nope"});
+  EXPECT_EQ(src->GetItems({"root.bin", "nope"}).error().message,
+            "nope has changed on disk since it was listed; nothing was written");
+  auto items = src->GetItems({"root.bin"});
   ASSERT_TRUE(items);
   ASSERT_EQ(items->size(), 1u);
 
@@ -290,8 +292,8 @@ TEST(ZipListing, LookupsAndItemContracts) {
   EXPECT_EQ(md.FS->Size, 4);
 
   ZIPItem detached = *dynamic_cast<ZIPItem*>(f->get());
-  detached.OnWrite = nullptr;
-  EXPECT_EQ(detached.Write(B("x")).error().message, "writing to ZIP archive is not supported for this item");
+  detached.Writer = {};
+  EXPECT_EQ(detached.Write(B("x")).error().message, "item is read-only");
 
   auto bytes = sub->ReadFile("sub/f.TXT", 1 << 20);
   ASSERT_TRUE(bytes);

@@ -117,7 +117,7 @@ TEST(ZipNested, ZXFilesFromDiskAndTapeAreStoredUnderTheirNames) {
   std::string zip = t / "mix.zip";
   Bytes trd = fixtures::MakeTRD({fixtures::FileSpec("PROG", 'B', 20, 20, fixtures::Counting(20, 4))});
   Bytes tap = fixtures::TapHeaderFile(3, "screen", 16384, 32768, fixtures::Counting(6912, 2));
-  BuildZip(zip, {{"in/d.trd", trd}, {"in/t.tap", tap}});
+  BuildZip(zip, {{"in/d.trd", trd}, {"in/t.tap", tap}, {"out/"}});
 
   Chain disk = openChain(t, zip, "in/", "in/d.trd");
   ASSERT_TRUE(disk.image);

@@ -167,7 +167,7 @@ TEST(ZipWrite, RenameMovesDirectoriesWithEverythingInThemAndKeepsOrder) {
       {"gamesx.trd", "explicit", "entry already exists in zip: explicit"},
       {"progs/", "progs/inner", "cannot move a directory into itself: progs/inner"},
       {"other.txt", "../up", "unsafe entry name: ../up"},
-      {"missing", "x", "entry not found in zip: missing"},
+      {"missing", "x", "missing has changed on disk since it was listed; nothing was written"},
   };
   for (const auto& r : refusals) {
     auto res = src->RenameItem(r.id, r.newName);
@@ -207,7 +207,11 @@ TEST(ZipWrite, DeleteRemovesDirectoriesWithEverythingBelowButNotLookalikes) {
                  {"keep.txt", B("k")}});
   auto before = RawEntries(zip);
   auto src = NewZIPDataSource(zip, "", nullptr, nullptr);
-  auto st = src->DeleteItems({"games/", "implicit/", "not-listed"});
+  const Bytes whole = ReadFileBytes(zip);
+  EXPECT_EQ(src->DeleteItems({"games/", "not-listed"}).error().message,
+            "not-listed has changed on disk since it was listed; nothing was written");
+  EXPECT_EQ(ReadFileBytes(zip), whole) << "nothing was deleted";
+  auto st = src->DeleteItems({"games/", "implicit/"});
   ASSERT_TRUE(st) << st.error().message;
   EXPECT_EQ(EntryNames(zip), (std::vector<std::string>{"gamesx.trd", "keep.txt"}));
   EXPECT_EQ(*rawOf(RawEntries(zip), "gamesx.trd"), *rawOf(before, "gamesx.trd"));
@@ -216,7 +220,7 @@ TEST(ZipWrite, DeleteRemovesDirectoriesWithEverythingBelowButNotLookalikes) {
   // IDs of another level are not this level's items: nothing changes.
   auto games = NewZIPDataSource(zip, "games", src, nullptr);
   const Bytes bytes = ReadFileBytes(zip);
-  ASSERT_TRUE(games->DeleteItems({"keep.txt"}));
+  EXPECT_FALSE(games->DeleteItems({"keep.txt"}));
   EXPECT_EQ(ReadFileBytes(zip), bytes);
 
   // Deleting everything leaves an empty archive, not a missing file.

@@ -1,0 +1,43 @@
+// Reading and writing back the image file behind an image source.
+#include "sources/image_source.hpp"
+
+#include <fmt/format.h>
+
+namespace tolvane {
+
+Status WriteBackLink::Write(const PanelItem& item, ByteSpan data) const {
+  if (!target_) return Fail("item is read-only");
+  return target_->WriteBack(ListedIdentity(item, true), data);
+}
+
+ImageSourceBase::ImageSourceBase(std::string path, SourcePtr parentSource, std::string formatName,
+                                 std::uint64_t maxBytes)
+    : sourcePath(std::move(path)), parent(std::move(parentSource)), format(std::move(formatName)), maxBytes_(maxBytes) {}
+
+Result<Bytes> ImageSourceBase::ReadFile(const std::string&, std::uint64_t) {
+  return Errorf("ReadFile not applicable for {} nested", format);
+}
+
+Status ImageSourceBase::WriteFile(const std::string&, ByteSpan) {
+  return Errorf("WriteFile not applicable for {} nested", format);
+}
+
+Result<Bytes> ImageSourceBase::readImage() const {
+  if (!parent) return Fail("parent panel is nil");
+  return ReadImageFile(*parent, sourcePath, format, maxBytes_);
+}
+
+Status ImageSourceBase::saveImage(ByteSpan bytes, const char* verb) {
+  if (!parent) return Fail("parent panel is nil");
+  if (auto ok = parent->WriteFile(sourcePath, bytes); !ok) return Errorf("{} {}: {}", verb, format, ok.error().message);
+  invalidate();
+  return Ok();
+}
+
+WriteBackLink ImageSourceBase::writeBackLink() {
+  std::shared_ptr<DataSource> self = weak_from_this().lock();
+  if (!self) return WriteBackLink();
+  return WriteBackLink(std::shared_ptr<ItemWriteBack>(self, static_cast<ItemWriteBack*>(this)));
+}
+
+}  // namespace tolvane
