@@ -13,8 +13,18 @@
 
 namespace tolvane {
 
+/// What a batch of new files meets in a TR-DOS image: the files there now, in catalogue
+/// order, and the room left for more.
+struct TRDOSRoom {
+  std::vector<std::shared_ptr<TRDOSItem>> files;
+  std::size_t entries = 0;  ///< catalogue entries still free
+  std::size_t sectors = 0;  ///< sectors still free; SIZE_MAX where the format sets no bound
+};
+
 class TRDOSImageSource : public DataSource, public ZXRenamer, public Invalidatable {
  public:
+  /// Reads the image afresh and tells what it holds and how much more it takes.
+  Result<TRDOSRoom> Room();
   /// The parent's path, or the image's own name when there is no parent.
   std::string GetPath() const override;
   std::string GetVirtualDir() const override { return sourcePath; }
@@ -56,7 +66,7 @@ class TRDOSImageSource : public DataSource, public ZXRenamer, public Invalidatab
     trdos::File file;                  ///< Rename: the new name and type letter
     std::vector<trdos::File> added;    ///< Add: the new files, in order
     ByteSpan data;                     ///< Write: the file's new sectors
-    std::vector<std::size_t> removed;  ///< Remove: the files' positions
+    std::vector<std::size_t> removed;  ///< Remove, Add: the positions of files that go (before any is added)
   };
 
   /// The files of an image; a format with a disk header keeps it as the last load's.
@@ -65,6 +75,8 @@ class TRDOSImageSource : public DataSource, public ZXRenamer, public Invalidatab
   virtual Result<Bytes> changedImage(ByteSpan image, const Change& change) = 0;
   /// The loaded files with the change made, for formats that rebuild the whole image.
   std::vector<trdos::File> changedFiles(const Change& change) const;
+  /// Free catalogue entries and sectors of the image of the last load.
+  virtual TRDOSRoom roomIn(ByteSpan image) const = 0;
   /// The format's converter: the item as a new file (index -1).
   virtual Result<std::shared_ptr<TRDOSItem>> convertItem(const PanelItem& item) const = 0;
   /// The format's item type around a parsed file.
@@ -86,6 +98,8 @@ class TRDOSImageSource : public DataSource, public ZXRenamer, public Invalidatab
   /// Replaces the data of the file at `index`, once the image as it is now on disk
   /// shows the listed file there.
   Status writeBack(int index, const ListedItem& listed, ByteSpan data);
+  /// Adds to `removed` the positions of the loaded files with the name and type of `file`.
+  void replacedBy(const trdos::File& file, std::vector<std::size_t>& removed) const;
   /// Makes the change to the image of the last load and writes the result through the
   /// parent; `buildVerb` and `saveVerb` start the two kinds of failure message.
   Status commit(const Change& change, const char* buildVerb, const char* saveVerb);
