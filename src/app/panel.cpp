@@ -518,8 +518,11 @@ void Panel::clearInactiveSelectionStyle() { inactiveStyle_ = false; }
 std::string Panel::LocationText() const {
   std::string text = source->GetPath();
   std::string vdir = source->GetVirtualDir();
-  if (!vdir.empty() && vdir != text) text = fmt::format("{}::{}", text, vdir);
-  return text;
+  if (vdir.empty() || vdir == text) return text;
+  // An image whose virtual folder is its own full path (a TRD or tape in a host
+  // folder) reads best as that path alone.
+  if (vdir.starts_with(text + "/")) return vdir;
+  return fmt::format("{}::{}", text, vdir);
 }
 
 void Panel::updateTitle(int width) {
