@@ -37,7 +37,8 @@ std::string OverwriteQuestion(const std::vector<std::string>& names) {
   }
   std::string text = fmt::format("The following {} files already exist in destination:\n", names.size());
   const std::size_t shown = std::min(names.size(), kMaxListedErrors);
-  for (std::size_t i = 0; i < shown; ++i) text += fmt::format("- {}\n", ui::EscapeTags(FitForDialog(names[i])));
+  for (std::size_t i = 0; i < shown; ++i)
+    text += fmt::format("- {}\n", ui::EscapeTags(FitForDialog(names[i])));
   if (names.size() > shown) text += fmt::format("... and {} more\n", names.size() - shown);
   text += fmt::format("Overwrite {}?", ui::EscapeTags(FitForDialog(names.front())));
   return text;
@@ -46,7 +47,8 @@ std::string OverwriteQuestion(const std::vector<std::string>& names) {
 std::string ShortenedSummary(const std::vector<std::string>& lines) {
   std::vector<std::string> fitted;
   fitted.reserve(std::min(lines.size(), kMaxListedErrors));
-  for (std::size_t i = 0; i < lines.size() && i < kMaxListedErrors; ++i) fitted.push_back(FitForDialog(lines[i]));
+  for (std::size_t i = 0; i < lines.size() && i < kMaxListedErrors; ++i)
+    fitted.push_back(FitForDialog(lines[i]));
   fitted.resize(lines.size());  // the rest are only counted
   const std::string head =
       lines.size() == 1 ? "1 name was shortened:" : fmt::format("{} names were shortened:", lines.size());
@@ -106,8 +108,8 @@ void checkRoomAndRun(const PendingPtr& p) {
     RunPlannedCopy(app, *p->src, *p->dst, std::move(p->plan));
     return;
   }
-  const std::string text = ui::EscapeTags(fmt::format("only {} of {} files fit on {}", fit.fit, fit.total,
-                                                      FitForDialog(imageName(p->plan))));
+  const std::string text = ui::EscapeTags(
+      fmt::format("only {} of {} files fit on {}", fit.fit, fit.total, FitForDialog(imageName(p->plan))));
   if (fit.fit == 0) {
     app.ShowErrorModal(text);
     return;
@@ -152,7 +154,8 @@ void askOverwrite(const PendingPtr& p) {
   form->AddButton("Overwrite all", answer(true, true));
   form->AddButton("Skip all", answer(false, true));
   form->AddButton("Cancel", [close] { callDetached(*close); });
-  *close = p->app->ShowFormModal(FormModalConfig{"", OverwriteQuestion(rest), form, kOverwriteWidth, 0, nullptr});
+  *close =
+      p->app->ShowFormModal(FormModalConfig{"", OverwriteQuestion(rest), form, kOverwriteWidth, 0, nullptr});
 }
 
 // Plans the copy, asks about the files it would replace and the room it needs, and runs it.

@@ -48,9 +48,9 @@ struct CopyStep {
 
 /// The room a TR-DOS image has for a batch.
 struct ImageRoom {
-  std::size_t entries = 0;                ///< free catalogue entries
-  std::size_t sectors = 0;                ///< free sectors; SIZE_MAX when unbounded
-  std::vector<std::size_t> fileSectors;   ///< sectors of each file there now
+  std::size_t entries = 0;               ///< free catalogue entries
+  std::size_t sectors = 0;               ///< free sectors; SIZE_MAX when unbounded
+  std::vector<std::size_t> fileSectors;  ///< sectors of each file there now
 };
 
 /// A copy or move decided in full: items in the order the source panel lists them.

@@ -175,8 +175,8 @@ std::vector<Status> TRDOSImageSource::ImportItems(const std::vector<ImportReques
 void TRDOSImageSource::replacedBy(const trdos::File& file, std::vector<std::size_t>& removed) const {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const ZXMetadata& zx = *items[i]->ZX;
-    if (zx.FileExt != file.FileExt || !std::equal(file.FileName.begin(), file.FileName.begin() + 8, zx.FileName.begin()))
-      continue;
+    const bool sameName = std::equal(file.FileName.begin(), file.FileName.begin() + 8, zx.FileName.begin());
+    if (zx.FileExt != file.FileExt || !sameName) continue;
     if (std::find(removed.begin(), removed.end(), i) == removed.end()) removed.push_back(i);
   }
 }

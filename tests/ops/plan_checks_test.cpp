@@ -50,7 +50,8 @@ ItemPtr hostFile(const std::string& name, Bytes data) {
 
 std::vector<ItemPtr> hostFiles(std::size_t n, std::size_t bytes = 100) {
   std::vector<ItemPtr> items;
-  for (std::size_t i = 0; i < n; ++i) items.push_back(hostFile(fmt::format("f{:03}.bin", i), Bytes(bytes, 7)));
+  for (std::size_t i = 0; i < n; ++i)
+    items.push_back(hostFile(fmt::format("f{:03}.bin", i), Bytes(bytes, 7)));
   return items;
 }
 
@@ -59,7 +60,8 @@ template <class Source>
 struct Image {
   std::shared_ptr<MemSource> parent = std::make_shared<MemSource>();
   std::shared_ptr<Source> src;
-  Image(const std::string& path, Bytes bytes, std::shared_ptr<Source> (*open)(const std::string&, SourcePtr)) {
+  Image(const std::string& path, Bytes bytes,
+        std::shared_ptr<Source> (*open)(const std::string&, SourcePtr)) {
     parent->Files[path] = std::move(bytes);
     src = open(path, parent);
   }
@@ -137,11 +139,12 @@ TEST(Overwrite, ATRDOSFileOfTheSameNameAndTypeIsAClash) {
 }
 
 TEST(Overwrite, AnSCLFileIsReplacedInPlaceOfTheOldOne) {
-  Image<SCLDataSource> scl("/mem/a.scl",
-                           fixtures::MakeSCL({fixtures::CodeFile("ONE", 1, 1), fixtures::CodeFile("TWO", 1, 2)}),
-                           NewSCLDataSource);
+  Image<SCLDataSource> scl(
+      "/mem/a.scl", fixtures::MakeSCL({fixtures::CodeFile("ONE", 1, 1), fixtures::CodeFile("TWO", 1, 2)}),
+      NewSCLDataSource);
   auto from = std::make_shared<MemSource>();
-  auto plan = PlanCopy(from, scl.src, {hostFile("one.c", Bytes(20, 4)), hostFile("ONE.c", Bytes(20, 5))}, false, false);
+  auto plan = PlanCopy(from, scl.src, {hostFile("one.c", Bytes(20, 4)), hostFile("ONE.c", Bytes(20, 5))},
+                       false, false);
   ASSERT_TRUE(plan);
   // Names are compared as stored: "one" and "ONE" are two files on TR-DOS.
   EXPECT_EQ(plan->existing, (std::vector<std::string>{"ONE.C"}));
@@ -209,7 +212,9 @@ TEST(Fit, ABatchIsCheckedAgainstTheEntriesAndSectorsOfATRD) {
 }
 
 TEST(Fit, AnSCLTakes255FilesAndAReplacedFileFreesItsRoom) {
-  Image<SCLDataSource> scl("/mem/a.scl", fixtures::MakeSCL({fixtures::FileSpec("f000", 'B', 0, 100, Bytes(100, 1))}), NewSCLDataSource);
+  Image<SCLDataSource> scl("/mem/a.scl",
+                           fixtures::MakeSCL({fixtures::FileSpec("f000", 'B', 0, 100, Bytes(100, 1))}),
+                           NewSCLDataSource);
   auto from = std::make_shared<MemSource>();
   auto plan = PlanCopy(from, scl.src, hostFiles(256), false, false);
   ASSERT_TRUE(plan);
@@ -320,13 +325,14 @@ TEST(Shortened, NamesCutOrChangedByAnImageAreReportedForTheFilesThatArrived) {
                                                      "elevenchar.Bytes: saved as elevench.C"}));
 
   // Only files that arrived are reported: the second one is left out for want of room.
-  Disk nearlyFull({fixtures::CodeFile("BIG", 255), fixtures::CodeFile("BIG2", 255), fixtures::CodeFile("BIG3", 255),
-                   fixtures::CodeFile("BIG4", 255), fixtures::CodeFile("BIG5", 255), fixtures::CodeFile("BIG6", 255),
-                   fixtures::CodeFile("BIG7", 255), fixtures::CodeFile("BIG8", 255), fixtures::CodeFile("BIG9", 255),
-                   fixtures::CodeFile("BIG10", 248)});
+  Disk nearlyFull({fixtures::CodeFile("BIG", 255), fixtures::CodeFile("BIG2", 255),
+                   fixtures::CodeFile("BIG3", 255), fixtures::CodeFile("BIG4", 255),
+                   fixtures::CodeFile("BIG5", 255), fixtures::CodeFile("BIG6", 255),
+                   fixtures::CodeFile("BIG7", 255), fixtures::CodeFile("BIG8", 255),
+                   fixtures::CodeFile("BIG9", 255), fixtures::CodeFile("BIG10", 248)});
   plan = PlanCopy(from, nearlyFull.src,
-                  {hostFile("firstlongname.c", Bytes(256, 1)), hostFile("secondlongname.c", Bytes(256, 1))}, false,
-                  false);
+                  {hostFile("firstlongname.c", Bytes(256, 1)), hostFile("secondlongname.c", Bytes(256, 1))},
+                  false, false);
   ASSERT_TRUE(plan);
   ASSERT_EQ(CheckFit(*plan).fit, 1u);
   KeepFitting(*plan, 1);
