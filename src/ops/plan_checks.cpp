@@ -102,6 +102,17 @@ void planTape(CopyPlan& plan) {
   }
 }
 
+// Keeps the steps `drop` does not pick, in order; `drop` sees each step once, in order.
+template <class Drop>
+void dropSteps(CopyPlan& plan, Drop drop) {
+  std::vector<CopyStep> kept;
+  kept.reserve(plan.steps.size());
+  for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+    if (!drop(i, plan.steps[i])) kept.push_back(std::move(plan.steps[i]));
+  }
+  plan.steps = std::move(kept);
+}
+
 }  // namespace
 
 Status PlanImageTargets(CopyPlan& plan) {
@@ -124,12 +135,7 @@ void ResolveClashes(CopyPlan& plan, const std::vector<bool>& overwrite) {
       dropped[i] = true;
     }
   }
-  std::vector<CopyStep> kept;
-  kept.reserve(plan.steps.size());
-  for (std::size_t i = 0; i < plan.steps.size(); ++i) {
-    if (!dropped[i]) kept.push_back(std::move(plan.steps[i]));
-  }
-  plan.steps = std::move(kept);
+  dropSteps(plan, [&](std::size_t i, const CopyStep&) { return dropped[i]; });
   plan.clashes.clear();
   plan.existing.clear();
 }
@@ -166,7 +172,7 @@ FitCheck CheckFit(const CopyPlan& plan) {
 
 void KeepFitting(CopyPlan& plan, std::size_t fit) {
   std::size_t taken = 0;
-  std::erase_if(plan.steps, [&](const CopyStep& step) { return step.sectors && taken++ >= fit; });
+  dropSteps(plan, [&](std::size_t, const CopyStep& step) { return step.sectors && taken++ >= fit; });
 }
 
 }  // namespace tolvane
