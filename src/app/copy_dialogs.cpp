@@ -3,14 +3,18 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "app/app.hpp"
 #include "app/form_modal.hpp"
 #include "app/panel.hpp"
 #include "app/radio_group.hpp"
 #include "ops/copy_plan.hpp"
 #include "ops/image_to_host.hpp"
+#include "ops/plan_checks.hpp"
 #include "ui/form.hpp"
 #include "ui/tags.hpp"
+#include "ui/utf8.hpp"
 
 namespace tolvane {
 
@@ -24,14 +28,31 @@ std::string CopyQuestion(const std::vector<ItemPtr>& items, const Panel& dst, bo
   return fmt::format("{} {} items to {}?", TransferVerb(move), items.size(), where);
 }
 
+std::string FitForDialog(const std::string& line) { return ui::FitText(line, kDialogLineCells); }
+
 std::string OverwriteQuestion(const std::vector<std::string>& names) {
   if (names.size() == 1) {
-    return fmt::format("File {} already exists in destination. Overwrite?", ui::EscapeTags(names.front()));
+    return fmt::format("File {} already exists in destination. Overwrite?",
+                       ui::EscapeTags(FitForDialog(names.front())));
   }
   std::string text = fmt::format("The following {} files already exist in destination:\n", names.size());
-  for (const auto& n : names) text += fmt::format("- {}\n", ui::EscapeTags(n));
-  text += "Overwrite them?";
+  const std::size_t shown = std::min(names.size(), kMaxListedErrors);
+  for (std::size_t i = 0; i < shown; ++i)
+    text += fmt::format("- {}\n", ui::EscapeTags(FitForDialog(names[i])));
+  if (names.size() > shown) text += fmt::format("... and {} more\n", names.size() - shown);
+  text += fmt::format("Overwrite {}?", ui::EscapeTags(FitForDialog(names.front())));
   return text;
+}
+
+std::string ShortenedSummary(const std::vector<std::string>& lines) {
+  std::vector<std::string> fitted;
+  fitted.reserve(std::min(lines.size(), kMaxListedErrors));
+  for (std::size_t i = 0; i < lines.size() && i < kMaxListedErrors; ++i)
+    fitted.push_back(FitForDialog(lines[i]));
+  fitted.resize(lines.size());  // the rest are only counted
+  const std::string head =
+      lines.size() == 1 ? "1 name was shortened:" : fmt::format("{} names were shortened:", lines.size());
+  return ui::EscapeTags(head + "\n" + CappedLines(fitted, "names"));
 }
 
 Result<std::vector<std::string>> CheckExistingFiles(const Panel& dst, const std::vector<ItemPtr>& items) {
@@ -44,7 +65,87 @@ namespace {
 
 std::shared_ptr<Panel> selfOf(Panel& p) { return std::static_pointer_cast<Panel>(p.Self()); }
 
-// Plans the copy and asks about the files it would replace.
+// The overwrite question's buttons fit side by side only in a wider box than a message
+// alone would get; 72 columns still leave the panels' edges visible at 80.
+constexpr int kOverwriteWidth = 72;
+
+// A planned copy waiting for its questions, and the answers given so far.
+struct PendingCopy {
+  App* app = nullptr;
+  std::shared_ptr<Panel> src;
+  std::shared_ptr<Panel> dst;
+  CopyPlan plan;
+  std::vector<bool> answers;  // one per clash, in order
+};
+using PendingPtr = std::shared_ptr<PendingCopy>;
+
+// The name the image file has in its own parent ("disk.trd").
+std::string imageName(const CopyPlan& plan) {
+  const std::string where = plan.dst->GetVirtualDir();
+  const auto slash = where.find_last_of('/');
+  return slash == std::string::npos ? where : where.substr(slash + 1);
+}
+
+// Runs the batch, after saying which files an image cannot take and asking whether the
+// others should go.
+void checkRoomAndRun(const PendingPtr& p) {
+  App& app = *p->app;
+  const FitCheck fit = CheckFit(p->plan);
+  if (fit.all()) {
+    RunPlannedCopy(app, *p->src, *p->dst, std::move(p->plan));
+    return;
+  }
+  const std::string text = ui::EscapeTags(
+      fmt::format("only {} of {} files fit on {}", fit.fit, fit.total, FitForDialog(imageName(p->plan))));
+  if (fit.fit == 0) {
+    app.ShowErrorModal(text);
+    return;
+  }
+  auto form = std::make_shared<ui::Form>();
+  auto close = std::make_shared<CloseFunc>();
+  form->AddButton(fmt::format("{} {}", TransferVerb(p->plan.move), fit.fit), [p, close, fit] {
+    PendingPtr keep = p;  // the button and this closure go away with the dialog
+    const std::size_t n = fit.fit;
+    callDetached(*close);
+    KeepFitting(keep->plan, n);
+    RunPlannedCopy(*keep->app, *keep->src, *keep->dst, std::move(keep->plan));
+  });
+  form->AddButton("Cancel", [close] { callDetached(*close); });
+  *close = app.ShowFormModal(FormModalConfig{"", text, form, 0, 0, nullptr});
+}
+
+// Asks about the first clash not yet answered; every answer given, checks the room and runs.
+void askOverwrite(const PendingPtr& p) {
+  const std::size_t next = p->answers.size();
+  if (next == p->plan.clashes.size()) {
+    ResolveClashes(p->plan, p->answers);
+    checkRoomAndRun(p);
+    return;
+  }
+  const std::vector<std::string> rest(p->plan.existing.begin() + static_cast<std::ptrdiff_t>(next),
+                                      p->plan.existing.end());
+  auto form = std::make_shared<ui::Form>();
+  auto close = std::make_shared<CloseFunc>();
+  // Each answer decides this file, or this one and every one after it, then goes on.
+  auto answer = [p, close](bool overwrite, bool all) {
+    return [p, close, overwrite, all] {
+      PendingPtr keep = p;
+      callDetached(*close);
+      const std::size_t count = all ? keep->plan.clashes.size() - keep->answers.size() : 1;
+      keep->answers.insert(keep->answers.end(), count, overwrite);
+      askOverwrite(keep);
+    };
+  };
+  form->AddButton("Overwrite", answer(true, false));
+  form->AddButton("Skip", answer(false, false));
+  form->AddButton("Overwrite all", answer(true, true));
+  form->AddButton("Skip all", answer(false, true));
+  form->AddButton("Cancel", [close] { callDetached(*close); });
+  *close =
+      p->app->ShowFormModal(FormModalConfig{"", OverwriteQuestion(rest), form, kOverwriteWidth, 0, nullptr});
+}
+
+// Plans the copy, asks about the files it would replace and the room it needs, and runs it.
 void planAndRun(App& app, const std::shared_ptr<Panel>& src, const std::shared_ptr<Panel>& dst,
                 const std::vector<ItemPtr>& items, bool move, bool hobeta) {
   auto plan = PlanCopy(src->GetSource(), dst->GetSource(), items, move, hobeta);
@@ -52,14 +153,12 @@ void planAndRun(App& app, const std::shared_ptr<Panel>& src, const std::shared_p
     app.ShowErrorModal(ui::EscapeTags(plan.error().message));
     return;
   }
-  if (plan->existing.empty()) {
-    RunPlannedCopy(app, *src, *dst, std::move(*plan));
-    return;
-  }
-  App* ap = &app;
-  const std::string question = OverwriteQuestion(plan->existing);
-  app.ShowConfirmModal(question,
-                       [ap, src, dst, p = std::move(*plan)] { RunPlannedCopy(*ap, *src, *dst, p); });
+  auto pending = std::make_shared<PendingCopy>();
+  pending->app = &app;
+  pending->src = src;
+  pending->dst = dst;
+  pending->plan = std::move(*plan);
+  askOverwrite(pending);
 }
 
 }  // namespace
@@ -97,6 +196,7 @@ void CompleteCopy(App& app, Panel& src, Panel& dst, bool move, const CopyOutcome
   src.syncOtherPanels();
   dst.syncOtherPanels();
 
+  if (!outcome.shortened.empty()) app.ShowErrorModal(ShortenedSummary(outcome.shortened));
   if (!outcome.notes.empty()) {
     app.ShowErrorModal(
         ui::EscapeTags("Saved under other names:\n" + CappedLines(outcome.notes, "renamed items")));

@@ -25,8 +25,18 @@ std::string TransferVerb(bool move);
 /// ready for a colour-tagged dialog.
 std::string CopyQuestion(const std::vector<ItemPtr>& items, const Panel& dst, bool move);
 
-/// The overwrite question for names that already exist (at least one), tag-safe.
+/// Cells a name or list line takes at most in a copy dialog; longer ones are cut with "…".
+inline constexpr int kDialogLineCells = 60;
+
+/// The line cut to kDialogLineCells.
+std::string FitForDialog(const std::string& line);
+
+/// The overwrite question about the first of the names that already exist (at least
+/// one): several are listed, at most five, then "... and %d more"; tag-safe.
 std::string OverwriteQuestion(const std::vector<std::string>& names);
+
+/// "%d names were shortened:" with at most five of the lines, each cut to fit; tag-safe.
+std::string ShortenedSummary(const std::vector<std::string>& lines);
 
 /// The names of items that would replace existing files in a host or ZIP destination,
 /// in item order, under the items' own names made safe.

@@ -40,4 +40,10 @@ std::string ZXTextToBytes(std::string_view text) {
   return out;
 }
 
+std::string ZXNameBytes(std::string_view text, std::size_t width) {
+  std::string out = ZXTextToBytes(text);
+  out.resize(width, ' ');
+  return out;
+}
+
 }  // namespace tolvane

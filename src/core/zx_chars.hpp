@@ -20,4 +20,9 @@ std::string ZXBytesToString(ByteSpan bytes);
 /// "§", "£" and "©" give the bytes they display, other ASCII itself, anything else '?'.
 std::string ZXTextToBytes(std::string_view text);
 
+/// A host name as a Spectrum file name of exactly `width` bytes: each character mapped
+/// as ZXTextToBytes does, so a cut after `width` characters never falls inside one;
+/// a shorter name is padded with spaces.
+std::string ZXNameBytes(std::string_view text, std::size_t width);
+
 }  // namespace tolvane

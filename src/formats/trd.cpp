@@ -222,14 +222,30 @@ Status TRDWriteFileData(Bytes& image, std::size_t index, ByteSpan data) {
   return Ok();
 }
 
+namespace {
+
+// TR-DOS takes the first free position; a stale one must not lead over a catalogued file.
+std::size_t NextFilePosition(ByteSpan image, std::size_t entries) {
+  std::size_t pos = std::max(FirstFreePosition(image), kSectorsPerTrack);
+  for (std::size_t i = 0; i < entries; ++i) pos = std::max(pos, ExtentOf(image.subspan(i * kEntrySize)).end());
+  return pos;
+}
+
+}  // namespace
+
+TRDRoom TRDFreeRoom(ByteSpan image) {
+  const std::size_t n = EntryCount(image);
+  const std::size_t pos = NextFilePosition(image, n);
+  const std::size_t total = TotalSectors(image);
+  return {static_cast<std::size_t>(kTRDMaxFiles) - n, total > pos ? total - pos : 0};
+}
+
 Status TRDAddFile(Bytes& image, const trdos::File& file) {
   const std::size_t n = EntryCount(image);
   if (n >= static_cast<std::size_t>(kTRDMaxFiles)) {
     return Errorf("too many files: {} (max {})", n + 1, kTRDMaxFiles);
   }
-  // TR-DOS takes the first free position; a stale one must not lead over a catalogued file.
-  std::size_t pos = std::max(FirstFreePosition(image), kSectorsPerTrack);
-  for (std::size_t i = 0; i < n; ++i) pos = std::max(pos, ExtentOf(ByteSpan(image).subspan(i * kEntrySize)).end());
+  const std::size_t pos = NextFilePosition(image, n);
   const int s = trdos::SectorCount(file.Data.size());
   if (pos + static_cast<std::size_t>(s) > TotalSectors(image)) {
     return Errorf("disk is full: cannot fit file '{}' ({} sectors needed)", trdos::DisplayName(file), s);

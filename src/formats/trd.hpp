@@ -71,6 +71,14 @@ Status TRDWriteFileData(Bytes& image, std::size_t index, ByteSpan data);
 /// free sectors updated. A truncated image grows as far as the new file reaches.
 Status TRDAddFile(Bytes& image, const trdos::File& file);
 
+/// What TRDAddFile can still place: free catalogue entries, and the sectors from the
+/// position the next file would take to the end of the disk.
+struct TRDRoom {
+  std::size_t entries = 0;
+  std::size_t sectors = 0;
+};
+TRDRoom TRDFreeRoom(ByteSpan image);
+
 /// Drops the entries and compacts the disk: the files after the first dropped one
 /// move down, one after another (all files, when the catalogue is not in disk order).
 /// The sectors they leave are cleared up to the old first free position; of the

@@ -10,6 +10,7 @@
 #include "ops/copy_plan.hpp"
 #include "ops/host_to_image.hpp"
 #include "ops/image_to_host.hpp"
+#include "ops/plan_checks.hpp"
 #include "tape/tzx_item.hpp"
 #include "trdos/trdos_conversion.hpp"
 
@@ -131,8 +132,16 @@ Result<CopyPlan> PlanCopy(const SourcePtr& src, const SourcePtr& dst, std::vecto
     step.refusal = refusalOf(plan, *items[i], step.target);
     plan.steps.push_back(std::move(step));
   }
-  plan.existing = std::move(targets->existing);
   plan.notes = std::move(targets->notes);
+  const std::set<std::string> existing(targets->existing.begin(), targets->existing.end());
+  for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+    CopyStep& step = plan.steps[i];
+    if (targets->names[i].empty() || !existing.contains(step.target)) continue;
+    step.clash = true;
+    plan.clashes.push_back(i);
+    plan.existing.push_back(step.target);
+  }
+  if (auto images = PlanImageTargets(plan); !images) return std::unexpected(images.error());
   return plan;
 }
 
@@ -211,7 +220,7 @@ void runBatch(const CopyPlan& plan, Run& run, CopyOutcome& out) {
       item = *unpacked;
     }
     held.push_back(item);
-    requests.push_back({item.get(), step.target});
+    requests.push_back({item.get(), step.target, step.replace});
     stepOf.push_back(i);
   }
   std::size_t counted = 0;  // steps before this one are done (or reported failed)
@@ -259,6 +268,10 @@ CopyOutcome RunCopy(const CopyPlan& plan, ProgressSink& sink) {
     }
   }
   const std::vector<const PanelItem*>& arrived = run.arrived;
+  const std::set<const PanelItem*> landed(arrived.begin(), arrived.end());
+  for (const auto& step : plan.steps) {
+    if (!step.shortened.empty() && landed.contains(step.item.get())) out.shortened.push_back(step.shortened);
+  }
 
   // Sources go only after everything has arrived, in one change of the source, so
   // that positions in a container never shift under items still waiting.

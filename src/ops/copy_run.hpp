@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,25 @@ struct CopyStep {
   std::string refusal;
   /// Image to host: written as a Hobeta file rather than raw data.
   bool hobeta = false;
+  /// A file of the target's name (in a TR-DOS image: its name and type) is already there.
+  bool clash = false;
+  /// The clashing file gives way to this one. Host folders and archives replace in any
+  /// case; a TR-DOS image keeps it beside the new file unless this is set.
+  bool replace = false;
+  /// "%s: saved as %s" when an image holds the name cut short or with characters it
+  /// cannot show.
+  std::string shortened;
+  /// TR-DOS image: the sectors the file takes; none when it cannot go in at all.
+  std::optional<std::size_t> sectors;
+  /// TR-DOS image: the positions of the files there now that it would replace.
+  std::vector<std::size_t> replaces;
+};
+
+/// The room a TR-DOS image has for a batch.
+struct ImageRoom {
+  std::size_t entries = 0;               ///< free catalogue entries
+  std::size_t sectors = 0;               ///< free sectors; SIZE_MAX when unbounded
+  std::vector<std::size_t> fileSectors;  ///< sectors of each file there now
 };
 
 /// A copy or move decided in full: items in the order the source panel lists them.
@@ -40,8 +60,13 @@ struct CopyPlan {
   bool move = false;
   RouteKind route = RouteKind::Import;
   std::vector<CopyStep> steps;
-  /// Target names that already hold a file in the destination, in item order.
+  /// Target names that already hold a file in the destination, in item order, as the
+  /// destination shows them.
   std::vector<std::string> existing;
+  /// The steps those names belong to, parallel to `existing`.
+  std::vector<std::size_t> clashes;
+  /// Set for a TR-DOS image destination.
+  std::optional<ImageRoom> room;
   /// "%s: saved as %s" for every item whose name had to be changed.
   std::vector<std::string> notes;
 };
@@ -56,6 +81,8 @@ Result<CopyPlan> PlanCopy(const SourcePtr& src, const SourcePtr& dst, std::vecto
 struct CopyOutcome {
   std::vector<std::string> errors;
   std::vector<std::string> notes;
+  /// The steps' `shortened` lines of the items that arrived.
+  std::vector<std::string> shortened;
   std::size_t done = 0;   ///< items that arrived
   std::size_t total = 0;  ///< items in the plan
   bool stopped = false;   ///< the sink asked to stop: only the first `done` items were dealt with

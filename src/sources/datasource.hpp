@@ -138,6 +138,10 @@ using SourcePtr = std::shared_ptr<DataSource>;
 struct ImportRequest {
   const PanelItem* Item = nullptr;
   std::string TargetName;
+  /// A file of the same name already there gives way to the new one. Host folders and
+  /// archives always replace; a TR-DOS catalogue, which may hold one name twice, keeps
+  /// the old file beside the new one unless this is set.
+  bool Replace = false;
 };
 
 /// Asked before each item of a batch with its index; false stops the batch there.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/zx_chars.hpp"
 #include "dsk/dsk_item.hpp"
 #include "formats/trdos_file.hpp"
 #include "tape/tzx_item.hpp"
@@ -94,8 +95,8 @@ Result<TAPEntry> fromHostFile(const PanelItem& item, const FSMetadata& fs) {
 
   const ExtRule rule = ruleFor(fs.Ext);
   TAPEntry e;
-  e.FileName.fill(0x20);
-  std::copy_n(fs.BaseName.begin(), std::min<std::size_t>(fs.BaseName.size(), 10), e.FileName.begin());
+  const std::string name = ZXNameBytes(fs.BaseName, e.FileName.size());
+  std::copy(name.begin(), name.end(), e.FileName.begin());
   e.FileType = rule.type;
   e.HasHeader = rule.type != kTapeHeaderless;
   const std::size_t size = data->size();

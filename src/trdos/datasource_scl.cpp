@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+
 #include "formats/image_limits.hpp"
 #include "sources/extension_registry.hpp"
 
@@ -17,6 +19,14 @@ std::string SCLDataSource::GetStatusLine(int selectedCount) {
   std::string line = fmt::format("Files: {}", items.size());
   if (selectedCount > 0) line += fmt::format(" | Selected: {}", selectedCount);
   return line;
+}
+
+TRDOSRoom SCLDataSource::roomIn(ByteSpan) const {
+  TRDOSRoom out;
+  const auto held = items.size();
+  out.entries = held < static_cast<std::size_t>(kSCLMaxFiles) ? kSCLMaxFiles - held : 0;
+  out.sectors = SIZE_MAX;  // an archive grows as far as its files need
+  return out;
 }
 
 Result<std::shared_ptr<TRDOSItem>> SCLDataSource::convertItem(const PanelItem& item) const {

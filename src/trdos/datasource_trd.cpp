@@ -40,16 +40,23 @@ Result<Bytes> TRDDataSource::changedImage(ByteSpan image, const Change& change) 
       done = TRDWriteFileData(out, change.index, change.data);
       break;
     case Change::Kind::Add:
-      for (const auto& f : change.added) {
-        done = TRDAddFile(out, f);
-        if (!done) break;
-      }
+      // Files that give way to new ones of their name go first, so their room is free.
+      if (!change.removed.empty()) done = TRDRemoveFiles(out, change.removed);
+      for (std::size_t i = 0; done && i < change.added.size(); ++i) done = TRDAddFile(out, change.added[i]);
       break;
     case Change::Kind::Remove:
       done = TRDRemoveFiles(out, change.removed);
       break;
   }
   if (!done) return std::unexpected(done.error());
+  return out;
+}
+
+TRDOSRoom TRDDataSource::roomIn(ByteSpan image) const {
+  const TRDRoom room = TRDFreeRoom(image);
+  TRDOSRoom out;
+  out.entries = room.entries;
+  out.sectors = room.sectors;
   return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/zx_chars.hpp"
 #include "dsk/dsk_item.hpp"
 #include "formats/hobeta_parse.hpp"
 #include "formats/image_limits.hpp"
@@ -49,9 +50,11 @@ bool holdsTapeStyleProgram(const PanelItem& item, const ZXMetadata& zx) {
   return zx.FileExt == 0 && zx.FileType == 0;
 }
 
+// The catalogue name of a host file: its base name in Spectrum characters, cut to 8.
 void fillNameFromBase(std::array<std::uint8_t, 10>& name, const std::string& base) {
   name.fill(' ');
-  std::copy_n(base.begin(), std::min<std::size_t>(base.size(), 8), name.begin());
+  const std::string zx = ZXNameBytes(base, 8);
+  std::copy(zx.begin(), zx.end(), name.begin());
 }
 
 bool isHobetaHostFile(const ItemMetadata& md) { return md.FS && isHobetaExtension(ToLowerASCII(md.FS->Ext)); }

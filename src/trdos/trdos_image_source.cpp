@@ -33,8 +33,7 @@ std::vector<trdos::File> TRDOSImageSource::changedFiles(const Change& change) co
   std::vector<trdos::File> files;
   files.reserve(items.size() + 1);
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (change.kind == Change::Kind::Remove &&
-        std::find(change.removed.begin(), change.removed.end(), i) != change.removed.end()) {
+    if (std::find(change.removed.begin(), change.removed.end(), i) != change.removed.end()) {
       continue;
     }
     trdos::File f = TRDOSFileOfItem(*items[i]);
@@ -109,17 +108,38 @@ std::vector<Status> TRDOSImageSource::ImportItems(const std::vector<ImportReques
         if (!ready) return ready;
         auto converted = convertItem(*r.Item);
         if (!converted) return std::unexpected(converted.error());
-        change.added.push_back(TRDOSFileOfItem(**converted));
-        // A file the image cannot take stays out; the others still go in.
+        trdos::File file = TRDOSFileOfItem(**converted);
+        const std::size_t replacedBefore = change.removed.size();
+        if (r.Replace) replacedBy(file, change.removed);
+        change.added.push_back(std::move(file));
+        // A file the image cannot take stays out, and what it was to replace stays in;
+        // the others still go in.
         auto changed = changedImage(imageBytes, change);
         if (!changed) {
           change.added.pop_back();
+          change.removed.resize(replacedBefore);
           return Errorf("failed to rebuild {}: {}", format, changed.error().message);
         }
         next = std::move(*changed);
         return Ok();
       },
       [&] { return saveImage(next); });
+}
+
+void TRDOSImageSource::replacedBy(const trdos::File& file, std::vector<std::size_t>& removed) const {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ZXMetadata& zx = *items[i]->ZX;
+    const bool sameName = std::equal(file.FileName.begin(), file.FileName.begin() + 8, zx.FileName.begin());
+    if (zx.FileExt != file.FileExt || !sameName) continue;
+    if (std::find(removed.begin(), removed.end(), i) == removed.end()) removed.push_back(i);
+  }
+}
+
+Result<TRDOSRoom> TRDOSImageSource::Room() {
+  if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
+  TRDOSRoom room = roomIn(imageBytes);
+  room.files = items;
+  return room;
 }
 
 Status TRDOSImageSource::DeleteItems(const std::vector<std::string>& ids) {

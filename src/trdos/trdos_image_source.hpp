@@ -13,8 +13,18 @@
 
 namespace tolvane {
 
+/// What a batch of new files meets in a TR-DOS image: the files there now, in catalogue
+/// order, and the room left for more.
+struct TRDOSRoom {
+  std::vector<std::shared_ptr<TRDOSItem>> files;
+  std::size_t entries = 0;  ///< catalogue entries still free
+  std::size_t sectors = 0;  ///< sectors still free; SIZE_MAX where the format sets no bound
+};
+
 class TRDOSImageSource : public ImageSource<TRDOSItem>, public ZXRenamer {
  public:
+  /// Reads the image afresh and tells what it holds and how much more it takes.
+  Result<TRDOSRoom> Room();
   /// Name, Type, Sec, Start, Length, Line.
   std::vector<Column> GetColumns() const override;
   /// Files always show in catalogue order; the setting is only kept.
@@ -42,7 +52,7 @@ class TRDOSImageSource : public ImageSource<TRDOSItem>, public ZXRenamer {
     trdos::File file;                  ///< Rename: the new name and type letter
     std::vector<trdos::File> added;    ///< Add: the new files, in order
     ByteSpan data;                     ///< Write: the file's new sectors
-    std::vector<std::size_t> removed;  ///< Remove: the files' positions
+    std::vector<std::size_t> removed;  ///< Remove, Add: the positions of files that go (before any is added)
   };
 
   /// The files of an image; a format with a disk header keeps it as the last load's.
@@ -51,6 +61,8 @@ class TRDOSImageSource : public ImageSource<TRDOSItem>, public ZXRenamer {
   virtual Result<Bytes> changedImage(ByteSpan image, const Change& change) = 0;
   /// The loaded files with the change made, for formats that rebuild the whole image.
   std::vector<trdos::File> changedFiles(const Change& change) const;
+  /// Free catalogue entries and sectors of the image of the last load.
+  virtual TRDOSRoom roomIn(ByteSpan image) const = 0;
   /// The format's converter: the item as a new file (index -1).
   virtual Result<std::shared_ptr<TRDOSItem>> convertItem(const PanelItem& item) const = 0;
   /// The format's item type around a parsed file.
@@ -65,6 +77,8 @@ class TRDOSImageSource : public ImageSource<TRDOSItem>, public ZXRenamer {
   bool sortAsc = true;
 
  private:
+  /// Adds to `removed` the positions of the loaded files with the name and type of `file`.
+  void replacedBy(const trdos::File& file, std::vector<std::size_t>& removed) const;
   /// Makes the change to the image of the last load and writes the result through the
   /// parent; `buildVerb` and `saveVerb` start the two kinds of failure message.
   Status commit(const Change& change, const char* buildVerb, const char* saveVerb);

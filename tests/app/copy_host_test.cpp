@@ -35,7 +35,7 @@ struct HostPair {
   }
 };
 
-TEST(CopyHost, OverwriteQuestionNamesExactlyTheExistingFilesAndNoCopiesNothing) {
+TEST(CopyHost, OverwriteQuestionNamesExactlyTheExistingFilesAndCancelCopiesNothing) {
   HostPair p;
   p.Start();
   auto& h = p.h;
@@ -47,8 +47,9 @@ TEST(CopyHost, OverwriteQuestionNamesExactlyTheExistingFilesAndNoCopiesNothing) 
   EXPECT_TRUE(h.Shows("- a.txt"));
   EXPECT_TRUE(h.Shows("- b.txt"));
   EXPECT_FALSE(h.Shows("- c.txt"));
-  EXPECT_TRUE(h.Shows("Overwrite them?"));
-  No(h);
+  EXPECT_TRUE(h.Shows("Overwrite a.txt?"));
+  for (int i = 0; i < 4; ++i) h.Key(ui::Key::Right);  // "Cancel"
+  h.Key(ui::Key::Enter);
   EXPECT_EQ(h.PageCount(), 1);
   EXPECT_FALSE(PathExists(p.dst + "/c.txt"));
   EXPECT_EQ(Text(p.dst + "/a.txt"), "old a");
@@ -57,14 +58,16 @@ TEST(CopyHost, OverwriteQuestionNamesExactlyTheExistingFilesAndNoCopiesNothing) 
   EXPECT_EQ(h.Left().SelectedCount(), 3);
 }
 
-TEST(CopyHost, OverwriteYesReplacesAndCopiesTheRest) {
+TEST(CopyHost, OverwriteAllReplacesAndCopiesTheRest) {
   HostPair p;
   p.Start();
   auto& h = p.h;
   Mark(h, {h.dir / "a.txt", h.dir / "b.txt", h.dir / "c.txt"});
   h.Key(ui::FKey(5));
   Yes(h);
-  Yes(h);
+  h.Key(ui::Key::Right);  // "Overwrite all"
+  h.Key(ui::Key::Right);
+  h.Key(ui::Key::Enter);
   ASSERT_TRUE(WaitBatch(h));
   EXPECT_EQ(h.PageCount(), 1) << h.Screen();
   EXPECT_EQ(Text(p.dst + "/a.txt"), "new a");

@@ -229,7 +229,7 @@ Bytes NearlyFullTRD() {
   return MakeTRD(files);
 }
 
-TEST(MoveIntoTRD, DiskFullKeepsTheHostFileThatDidNotFitAndSaysWhy) {
+TEST(MoveIntoTRD, AFullDiskIsNamedBeforeTheMoveWhichKeepsTheHostFileThatDoesNotFit) {
   AppHarness h;
   for (const char* n : {"a.bin", "b.bin", "c.bin"}) h.dir.Write(n, Bytes(1000, 2));
   StartWithImage(h, "disk.trd", NearlyFullTRD());
@@ -237,6 +237,8 @@ TEST(MoveIntoTRD, DiskFullKeepsTheHostFileThatDidNotFitAndSaysWhy) {
   h.Key(ui::FKey(6));
   ASSERT_TRUE(h.Shows("Move 3 items to " + (h.dir / "disk.trd") + "?")) << h.Screen();
   Yes(h);
+  ASSERT_TRUE(h.Shows("only 2 of 3 files fit on disk.trd")) << h.Screen();
+  Yes(h);  // "Move 2"
   ASSERT_TRUE(WaitBatch(h));
 
   // The host gives the marked files in no fixed order: whichever came last did not fit.
@@ -248,10 +250,9 @@ TEST(MoveIntoTRD, DiskFullKeepsTheHostFileThatDidNotFitAndSaysWhy) {
   auto files = FilesOf(h.dir / "disk.trd");
   ASSERT_EQ(files.size(), 12u);
   EXPECT_EQ(Find(files, left[0]), nullptr);
-  EXPECT_TRUE(h.Shows("Errors moving items:")) << h.Screen();
-  EXPECT_TRUE(h.Shows(left[0] + ".bin: failed to rebuild TRD: disk is full")) << h.Screen();
+  EXPECT_EQ(h.PageCount(), 1) << "no errors after the fact: " << h.Screen();
 
-  // The whole message, as the summary line carries it.
+  // Imported on its own, the file that does not fit says why.
   auto src = std::dynamic_pointer_cast<DataSource>(h.Left().GetSource());
   auto item = src->GetItem(h.dir / (left[0] + ".bin"));
   ASSERT_TRUE(item);
@@ -355,7 +356,7 @@ TEST(ExportFromTRD, TheOverwriteCheckLooksAtTheNamesOfTheChosenForm) {
   h.Key(ui::FKey(5));
   Yes(h);
   EXPECT_TRUE(h.Shows("File GAME.$B already exists in destination. Overwrite?")) << h.Screen();
-  No(h);
+  h.Key(ui::Key::Escape);  // cancels the batch
   EXPECT_EQ(h.PageCount(), 1);
   EXPECT_FALSE(PathExists(h.dir / "DATA.$C"));
 

@@ -16,7 +16,7 @@ namespace {
 TEST(Questions, OverwriteQuestionTextsAndEscapedNames) {
   EXPECT_EQ(OverwriteQuestion({"a.txt"}), "File a.txt already exists in destination. Overwrite?");
   EXPECT_EQ(OverwriteQuestion({"a", "b"}),
-            "The following 2 files already exist in destination:\n- a\n- b\nOverwrite them?");
+            "The following 2 files already exist in destination:\n- a\n- b\nOverwrite a?");
   // A name from a file must not switch colours in the dialog.
   EXPECT_EQ(OverwriteQuestion({"[red]x"}), "File [[red]x already exists in destination. Overwrite?");
 }

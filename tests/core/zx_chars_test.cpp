@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace tolvane {
 namespace {
 
@@ -31,6 +34,23 @@ TEST(ZXChars, TypedTextGoesBackToTheBytesItDisplays) {
   EXPECT_EQ(ZXTextToBytes("\u4E2D\U0001F600."), "??.");
   const Bytes name = {0x01, 'G', 0x60, 0x7F};
   EXPECT_EQ(ZXTextToBytes(ZXBytesToString(name)), std::string(name.begin(), name.end()));
+}
+
+// Names are cut by characters, so no byte of a multi-byte character is ever stored.
+TEST(ZXChars, NamesAreCutAtCharactersAndPaddedToTheirWidth) {
+  struct Case {
+    const char* text;
+    std::size_t width;
+    std::string want;
+  };
+  for (const auto& c : std::vector<Case>{{"GAME", 8, "GAME    "},
+                                         {"verylongname", 8, "verylong"},
+                                         {"abcdefg\u00E9x", 8, "abcdefg?"},
+                                         {"\u4E2D\u6587abcdefgh", 10, "??abcdefgh"},
+                                         {"\u00A3\u00A9", 3, std::string("\x60\x7F ")},
+                                         {"", 2, "  "}}) {
+    EXPECT_EQ(ZXNameBytes(c.text, c.width), c.want) << c.text;
+  }
 }
 
 }  // namespace
