@@ -19,6 +19,23 @@ std::string SCLDataSource::GetStatusLine(int selectedCount) {
   return line;
 }
 
+std::unique_ptr<TRDOSImageSource::Additions> SCLDataSource::startAdditions() {
+  class Listed : public Additions {
+   public:
+    explicit Listed(std::vector<trdos::File> files) : files_(std::move(files)) {}
+    Status add(const trdos::File& file) override {
+      if (auto room = CheckSCLFileCount(files_.size() + 1); !room) return room;
+      files_.push_back(file);
+      return Ok();
+    }
+    Result<Bytes> image() override { return BuildSCL(files_); }
+
+   private:
+    std::vector<trdos::File> files_;
+  };
+  return std::make_unique<Listed>(loadedFiles());
+}
+
 Result<std::shared_ptr<TRDOSItem>> SCLDataSource::convertItem(const PanelItem& item) const {
   auto converted = SCLConverter{}.Convert(item);
   if (!converted) return std::unexpected(converted.error());

@@ -21,6 +21,8 @@ class SCLDataSource : public TRDOSImageSource {
   Result<std::vector<trdos::File>> parseImage(ByteSpan image) override { return ParseSCL(image); }
   /// An SCL archive has no free space to change in place: it is rebuilt whole.
   Result<Bytes> changedImage(ByteSpan, const Change& change) override { return BuildSCL(changedFiles(change)); }
+  /// New files join the list of the last load; the archive is built once, at the end.
+  std::unique_ptr<Additions> startAdditions() override;
   Result<std::shared_ptr<TRDOSItem>> convertItem(const PanelItem& item) const override;
   std::shared_ptr<TRDOSItem> newItem(int index, ItemMetadata md) const override;
 };

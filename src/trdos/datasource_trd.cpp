@@ -39,18 +39,27 @@ Result<Bytes> TRDDataSource::changedImage(ByteSpan image, const Change& change) 
     case Change::Kind::Write:
       done = TRDWriteFileData(out, change.index, change.data);
       break;
-    case Change::Kind::Add:
-      for (const auto& f : change.added) {
-        done = TRDAddFile(out, f);
-        if (!done) break;
-      }
-      break;
     case Change::Kind::Remove:
       done = TRDRemoveFiles(out, change.removed);
       break;
   }
   if (!done) return std::unexpected(done.error());
   return out;
+}
+
+std::unique_ptr<TRDOSImageSource::Additions> TRDDataSource::startAdditions() {
+  // Each file is written into one working copy of the image, as TR-DOS would.
+  class InPlace : public Additions {
+   public:
+    explicit InPlace(Bytes image) : image_(std::move(image)) {}
+    Status add(const trdos::File& file) override { return TRDAddFile(image_, file); }
+    Result<Bytes> image() override { return std::move(image_); }
+
+   private:
+    Bytes image_;
+  };
+  const ByteSpan loaded = loadedImage();
+  return std::make_unique<InPlace>(Bytes(loaded.begin(), loaded.end()));
 }
 
 Result<std::shared_ptr<TRDOSItem>> TRDDataSource::convertItem(const PanelItem& item) const {

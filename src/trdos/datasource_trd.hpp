@@ -24,6 +24,7 @@ class TRDDataSource : public TRDOSImageSource {
  protected:
   Result<std::vector<trdos::File>> parseImage(ByteSpan image) override;
   Result<Bytes> changedImage(ByteSpan image, const Change& change) override;
+  std::unique_ptr<Additions> startAdditions() override;
   Result<std::shared_ptr<TRDOSItem>> convertItem(const PanelItem& item) const override;
   std::shared_ptr<TRDOSItem> newItem(int index, ItemMetadata md) const override;
 

@@ -45,9 +45,16 @@ Status TRDOSImageSource::ensureLoaded() {
   return Ok();
 }
 
+std::vector<trdos::File> TRDOSImageSource::loadedFiles() const {
+  std::vector<trdos::File> files;
+  files.reserve(items.size());
+  for (const auto& item : items) files.push_back(TRDOSFileOfItem(*item));
+  return files;
+}
+
 std::vector<trdos::File> TRDOSImageSource::changedFiles(const Change& change) const {
   std::vector<trdos::File> files;
-  files.reserve(items.size() + 1);
+  files.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (change.kind == Change::Kind::Remove &&
         std::find(change.removed.begin(), change.removed.end(), i) != change.removed.end()) {
@@ -61,7 +68,6 @@ std::vector<trdos::File> TRDOSImageSource::changedFiles(const Change& change) co
     if (i == change.index && change.kind == Change::Kind::Write) f.Data.assign(change.data.begin(), change.data.end());
     files.push_back(std::move(f));
   }
-  if (change.kind == Change::Kind::Add) files.insert(files.end(), change.added.begin(), change.added.end());
   return files;
 }
 
@@ -121,16 +127,8 @@ Result<std::vector<ItemPtr>> TRDOSImageSource::GetItems(const std::vector<std::s
   return ItemsWithIDs(items, ids);
 }
 
-Status TRDOSImageSource::ImportItem(const PanelItem& item, const std::string&) {
-  if (!parent) return Fail("parent panel is missing");
-  auto converted = convertItem(item);
-  if (!converted) return std::unexpected(converted.error());
-  if (auto ok = ensureLoaded(); !ok)
-    return Errorf("failed to load {} items: {}", format_, ok.error().message);
-  Change change;
-  change.kind = Change::Kind::Add;
-  change.added.push_back(TRDOSFileOfItem(**converted));
-  return commit(change, "failed to rebuild", "failed to save");
+Status TRDOSImageSource::ImportItem(const PanelItem& item, const std::string& targetName) {
+  return ImportItems({{&item, targetName}}, nullptr).front();
 }
 
 std::vector<Status> TRDOSImageSource::ImportItems(const std::vector<ImportRequest>& batch, const BatchGate& gate) {
@@ -140,27 +138,23 @@ std::vector<Status> TRDOSImageSource::ImportItems(const std::vector<ImportReques
   } else if (auto ok = ensureLoaded(); !ok) {
     ready = Errorf("failed to load {} items: {}", format_, ok.error().message);
   }
-  Change change;
-  change.kind = Change::Kind::Add;
-  Bytes image;  // the last load with every file taken so far
+  std::unique_ptr<Additions> additions = ready ? startAdditions() : nullptr;
   return RunImportBatch(
       batch, gate,
       [&](const ImportRequest& r) -> Status {
         if (!ready) return ready;
         auto converted = convertItem(*r.Item);
         if (!converted) return std::unexpected(converted.error());
-        change.added.push_back(TRDOSFileOfItem(**converted));
         // A file the image cannot take stays out; the others still go in.
-        auto next = changedImage(image_, change);
-        if (!next) {
-          change.added.pop_back();
-          return Errorf("failed to rebuild {}: {}", format_, next.error().message);
+        if (auto added = additions->add(TRDOSFileOfItem(**converted)); !added) {
+          return Errorf("failed to rebuild {}: {}", format_, added.error().message);
         }
-        image = std::move(*next);
         return Ok();
       },
       [&]() -> Status {
-        if (auto w = parent->WriteFile(sourcePath, image); !w) {
+        auto image = additions->image();
+        if (!image) return Errorf("failed to rebuild {}: {}", format_, image.error().message);
+        if (auto w = parent->WriteFile(sourcePath, *image); !w) {
           return Errorf("failed to save {}: {}", format_, w.error().message);
         }
         invalidate();

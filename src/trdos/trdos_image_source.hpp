@@ -35,6 +35,7 @@ class TRDOSImageSource : public DataSource, public ZXRenamer, public Invalidatab
   Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
   /// Appends the converted item to the catalogue and writes the image back.
   Status ImportItem(const PanelItem& item, const std::string& targetName) override;
+  /// Appends every item that fits, in order, and writes the image back once.
   using DataSource::ImportItem;
   std::vector<Status> ImportItems(const std::vector<ImportRequest>& batch, const BatchGate& gate) override;
   /// Drops the files from the catalogue (their sectors are freed) and writes the image back.
@@ -50,13 +51,23 @@ class TRDOSImageSource : public DataSource, public ZXRenamer, public Invalidatab
 
   /// One change of the catalogue.
   struct Change {
-    enum class Kind { Rename, Write, Add, Remove };
+    enum class Kind { Rename, Write, Remove };
     Kind kind = Kind::Rename;
     std::size_t index = 0;             ///< Rename, Write: the file's position
     trdos::File file;                  ///< Rename: the new name and type letter
-    std::vector<trdos::File> added;    ///< Add: the new files, in order
     ByteSpan data;                     ///< Write: the file's new sectors
     std::vector<std::size_t> removed;  ///< Remove: the files' positions
+  };
+
+  /// New files going into the image of the last load, taken one at a time at a cost
+  /// that does not grow with the files already taken; the image is made once, at the end.
+  class Additions {
+   public:
+    virtual ~Additions() = default;
+    /// Takes the file, or fails (no room in the catalogue or on the disk) and stays as it was.
+    virtual Status add(const trdos::File& file) = 0;
+    /// The image of the last load holding every file taken.
+    virtual Result<Bytes> image() = 0;
   };
 
   /// The files of an image; a format with a disk header keeps it as the last load's.
@@ -65,10 +76,17 @@ class TRDOSImageSource : public DataSource, public ZXRenamer, public Invalidatab
   virtual Result<Bytes> changedImage(ByteSpan image, const Change& change) = 0;
   /// The loaded files with the change made, for formats that rebuild the whole image.
   std::vector<trdos::File> changedFiles(const Change& change) const;
+  /// Starts adding files to the image of the last load.
+  virtual std::unique_ptr<Additions> startAdditions() = 0;
   /// The format's converter: the item as a new file (index -1).
   virtual Result<std::shared_ptr<TRDOSItem>> convertItem(const PanelItem& item) const = 0;
   /// The format's item type around a parsed file.
   virtual std::shared_ptr<TRDOSItem> newItem(int index, ItemMetadata md) const = 0;
+
+  /// The bytes of the last load.
+  ByteSpan loadedImage() const { return image_; }
+  /// The files of the last load, as a format that rebuilds its image needs them.
+  std::vector<trdos::File> loadedFiles() const;
 
   /// Reads and parses the image afresh; on success `items` holds its files, each
   /// with a write-back bound to its position.

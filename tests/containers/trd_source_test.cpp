@@ -21,19 +21,7 @@ using fixtures::MemSource;
 
 constexpr const char* kImage = "/mem/game.trd";
 
-struct Opened {
-  std::shared_ptr<MemSource> parent;
-  std::shared_ptr<TRDDataSource> src;
-  Bytes& image() { return parent->Files[kImage]; }
-};
-
-Opened Open(const Bytes& image) {
-  Opened o;
-  o.parent = std::make_shared<MemSource>();
-  o.parent->Files[kImage] = image;
-  o.src = NewTRDDataSource(kImage, o.parent);
-  return o;
-}
+fixtures::MemImage<TRDDataSource> Open(const Bytes& image) { return {kImage, image, NewTRDDataSource}; }
 
 std::vector<std::string> Names(TRDDataSource& src) {
   std::vector<std::string> out;
@@ -53,13 +41,13 @@ ItemMetadata HostFileMetadata(const std::string& base, const std::string& ext, s
 
 TEST(TRDSource, EmptyDiskListsNothingAndShowsHeader) {
   auto o = Open(MakeTRD({}, fixtures::DiskSpec(0x16, "EMPTY")));
-  EXPECT_TRUE(Names(*o.src).empty());
-  EXPECT_EQ(o.src->GetStatusLine(0), "Title: EMPTY    | Files: 0 | Free: 2544 | Del: 0");
-  EXPECT_EQ(o.src->GetStatusLine(2), "Title: EMPTY    | Files: 0 | Free: 2544 | Del: 0 | Selected: 2");
-  EXPECT_EQ(o.src->GetType(), "trd");
-  EXPECT_EQ(o.src->GetPath(), "/mem");
-  EXPECT_EQ(o.src->GetVirtualDir(), kImage);
-  EXPECT_EQ(o.src->GetParentSource(), o.parent);
+  EXPECT_TRUE(Names(*o.source).empty());
+  EXPECT_EQ(o.source->GetStatusLine(0), "Title: EMPTY    | Files: 0 | Free: 2544 | Del: 0");
+  EXPECT_EQ(o.source->GetStatusLine(2), "Title: EMPTY    | Files: 0 | Free: 2544 | Del: 0 | Selected: 2");
+  EXPECT_EQ(o.source->GetType(), "trd");
+  EXPECT_EQ(o.source->GetPath(), "/mem");
+  EXPECT_EQ(o.source->GetVirtualDir(), kImage);
+  EXPECT_EQ(o.source->GetParentSource(), o.parent);
 }
 
 TEST(TRDSource, ColumnsAndRows) {
@@ -72,7 +60,7 @@ TEST(TRDSource, ColumnsAndRows) {
       2);
   auto o = Open(MakeTRD({game, boot, gone}));
 
-  const auto cols = o.src->GetColumns();
+  const auto cols = o.source->GetColumns();
   ASSERT_EQ(cols.size(), 6u);
   const std::pair<const char*, int> want[] = {{"Name", 0},  {"Type", 5},   {"Sec", 4},
                                               {"Start", 6}, {"Length", 7}, {"Line", 6}};
@@ -82,7 +70,7 @@ TEST(TRDSource, ColumnsAndRows) {
     EXPECT_EQ(cols[i].Color, colors::Yellow);
   }
 
-  auto rows = o.src->GetDisplayRows();
+  auto rows = o.source->GetDisplayRows();
   ASSERT_TRUE(rows) << rows.error().message;
   ASSERT_EQ(rows->size(), 3u);
   const DisplayRow& r0 = (*rows)[0];
@@ -100,15 +88,15 @@ TEST(TRDSource, ColumnsAndRows) {
   EXPECT_EQ((*rows)[2].Name, "\u00A7ONE      ");
   EXPECT_EQ((*rows)[2].Cells[4].Text, "-");
   // 27 + 1 + 2 sectors in use
-  EXPECT_EQ(o.src->GetStatusLine(0),
+  EXPECT_EQ(o.source->GetStatusLine(0),
             fmt::format("Title: TESTDISK | Files: 3 | Free: {} | Del: 1", 2544 - 30));
 }
 
 TEST(TRDSource, ItemsByIDAndTheirOperations) {
   auto o = Open(MakeTRD({CodeFile("A", 1, 1), CodeFile("B", 2, 2), CodeFile("C", 3, 3)}));
-  auto rows = o.src->GetDisplayRows();
+  auto rows = o.source->GetDisplayRows();
   ASSERT_TRUE(rows);
-  auto item = o.src->GetItem((*rows)[1].ID);
+  auto item = o.source->GetItem((*rows)[1].ID);
   ASSERT_TRUE(item);
   EXPECT_EQ((*item)->ID(), (*rows)[1].ID);
   EXPECT_EQ((*item)->String(), "B.C");
@@ -121,61 +109,62 @@ TEST(TRDSource, ItemsByIDAndTheirOperations) {
   EXPECT_EQ(md.ZX->FileType, 0);
   EXPECT_EQ(md.ZX->FileName[8], 0);
 
-  auto missing = o.src->GetItem("9_nothing");
+  auto missing = o.source->GetItem("9_nothing");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message, "item not found: 9_nothing");
 
   // Catalogue order whatever the order of the IDs; unknown IDs are skipped.
-  auto some = o.src->GetItems({(*rows)[2].ID, "nope", (*rows)[0].ID});
+  auto some = o.source->GetItems({(*rows)[2].ID, "nope", (*rows)[0].ID});
   ASSERT_TRUE(some);
   ASSERT_EQ(some->size(), 2u);
   EXPECT_EQ((*some)[0]->String(), "A.C");
   EXPECT_EQ((*some)[1]->String(), "C.C");
 
-  EXPECT_FALSE(o.src->CanNavigateInto((*rows)[0].ID));
-  auto nav = o.src->NavigateInto((*rows)[0].ID);
+  EXPECT_FALSE(o.source->CanNavigateInto((*rows)[0].ID));
+  auto nav = o.source->NavigateInto((*rows)[0].ID);
   ASSERT_FALSE(nav);
   EXPECT_EQ(nav.error().message, "item not navigable");
-  EXPECT_EQ(o.src->ReadFile("x", 1 << 20).error().message, "ReadFile not applicable for TRD nested");
-  EXPECT_EQ(o.src->WriteFile("x", Bytes{}).error().message, "WriteFile not applicable for TRD nested");
-  EXPECT_TRUE(o.src->GetSortableColumns().empty());
-  o.src->Sort(1, false);
-  EXPECT_EQ(Names(*o.src), (std::vector<std::string>{"A         ", "B         ", "C         "}));
+  EXPECT_EQ(o.source->ReadFile("x", 1 << 20).error().message, "ReadFile not applicable for TRD nested");
+  EXPECT_EQ(o.source->WriteFile("x", Bytes{}).error().message, "WriteFile not applicable for TRD nested");
+  EXPECT_TRUE(o.source->GetSortableColumns().empty());
+  o.source->Sort(1, false);
+  EXPECT_EQ(Names(*o.source), (std::vector<std::string>{"A         ", "B         ", "C         "}));
 }
 
 TEST(TRDSource, DeleteFirstOfThreeCompactsAndFreesSectors) {
   auto o = Open(MakeTRD({CodeFile("ONE", 5, 1), CodeFile("TWO", 2, 2), CodeFile("THREE", 3, 3)}));
-  auto rows = o.src->GetDisplayRows();
+  auto rows = o.source->GetDisplayRows();
   ASSERT_TRUE(rows);
-  const int freeBefore = LE16(o.image(), fixtures::trd_offsets::kFreeSectors);
-  ASSERT_TRUE(o.src->DeleteItems({(*rows)[0].ID}));
-  EXPECT_EQ(Names(*o.src), (std::vector<std::string>{"TWO       ", "THREE     "}));
-  const Bytes& img = o.image();
+  const int freeBefore = LE16(o.Image(), fixtures::trd_offsets::kFreeSectors);
+  ASSERT_TRUE(o.source->DeleteItems({(*rows)[0].ID}));
+  EXPECT_EQ(Names(*o.source), (std::vector<std::string>{"TWO       ", "THREE     "}));
+  const Bytes& img = o.Image();
   EXPECT_EQ(LE16(img, fixtures::trd_offsets::kFreeSectors), freeBefore + 5);
   EXPECT_EQ(img[14], 0);  // TWO now at track 1, sector 0
   EXPECT_EQ(img[15], 1);
   EXPECT_EQ(Bytes(img.begin() + 4096, img.begin() + 4096 + 512), fixtures::Counting(512, 2));
   EXPECT_EQ(img[16 + 14], 2);
   EXPECT_EQ(img[32], 0x00) << "catalogue ends after two files";
-  EXPECT_EQ(o.src->GetStatusLine(0), fmt::format("Title: TESTDISK | Files: 2 | Free: {} | Del: 0", 2544 - 5));
+  EXPECT_EQ(o.source->GetStatusLine(0),
+            fmt::format("Title: TESTDISK | Files: 2 | Free: {} | Del: 0", 2544 - 5));
 }
 
 TEST(TRDSource, DeleteOfAnIDTheImageNoLongerHoldsWritesNothing) {
   auto o = Open(MakeTRD({CodeFile("ONE", 1)}));
-  EXPECT_EQ(o.src->DeleteItems({"nothing"}).error().message,
+  EXPECT_EQ(o.source->DeleteItems({"nothing"}).error().message,
             "nothing has changed on disk since it was listed; nothing was written");
   EXPECT_EQ(o.parent->Writes, 0);
-  EXPECT_EQ(Names(*o.src).size(), 1u);
+  EXPECT_EQ(Names(*o.source).size(), 1u);
 }
 
 TEST(TRDSource, IDsChangeWithPosition) {
   auto o = Open(MakeTRD({CodeFile("ONE", 1), CodeFile("TWO", 1)}));
-  auto rows = o.src->GetDisplayRows();
+  auto rows = o.source->GetDisplayRows();
   ASSERT_TRUE(rows);
   const std::string twoBefore = (*rows)[1].ID;
   EXPECT_EQ(twoBefore.substr(0, 2), "1_");
-  ASSERT_TRUE(o.src->DeleteItems({(*rows)[0].ID}));
-  auto after = o.src->GetDisplayRows();
+  ASSERT_TRUE(o.source->DeleteItems({(*rows)[0].ID}));
+  auto after = o.source->GetDisplayRows();
   ASSERT_TRUE(after);
   EXPECT_EQ((*after)[0].ID, "0" + twoBefore.substr(1));
 }
@@ -185,51 +174,51 @@ TEST(TRDSource, FailuresLeaveImageUnchanged) {
   for (int i = 0; i < 128; ++i)
     full.push_back(CodeFile(fmt::format("F{}", i), 1, static_cast<std::uint8_t>(i)));
   auto o = Open(MakeTRD(full));
-  const Bytes before = o.image();
+  const Bytes before = o.Image();
   MemItem host("new.bin", Bytes(10, 1), HostFileMetadata("new", ".bin", 10));
 
-  auto imp = o.src->ImportItem(host);
+  auto imp = o.source->ImportItem(host);
   ASSERT_FALSE(imp);
   EXPECT_EQ(imp.error().message, "failed to rebuild TRD: too many files: 129 (max 128)");
   EXPECT_EQ(o.parent->Writes, 0);
-  EXPECT_EQ(o.image(), before);
+  EXPECT_EQ(o.Image(), before);
 
   MemItem dir("d", {}, [] {
     ItemMetadata md;
     md.FS = FSMetadata{0, true, "d", ""};
     return md;
   }());
-  auto conv = o.src->ImportItem(dir);
+  auto conv = o.source->ImportItem(dir);
   ASSERT_FALSE(conv);
   EXPECT_EQ(conv.error().message, "cannot copy a directory into this destination");
 
   o.parent->FailWrites = true;
-  auto rows = o.src->GetDisplayRows();
+  auto rows = o.source->GetDisplayRows();
   ASSERT_TRUE(rows);
-  auto del = o.src->DeleteItems({(*rows)[0].ID});
+  auto del = o.source->DeleteItems({(*rows)[0].ID});
   ASSERT_FALSE(del);
   EXPECT_EQ(del.error().message, "error saving TRD: write /mem/game.trd: no space left on device");
   std::array<std::uint8_t, 8> name{'N', 'E', 'W', ' ', ' ', ' ', ' ', ' '};
-  auto ren = o.src->RenameZX((*rows)[0].ID, name, 'X');
+  auto ren = o.source->RenameZX((*rows)[0].ID, name, 'X');
   ASSERT_FALSE(ren);
   EXPECT_EQ(ren.error().message, "failed to save TRD: write /mem/game.trd: no space left on device");
-  EXPECT_EQ(o.image(), before);
+  EXPECT_EQ(o.Image(), before);
 }
 
 TEST(TRDSource, DiskFullImportNamesTheFile) {
   // 0x19 disk: 624 free sectors; 3 × 200 taken, 24 left.
   auto o =
       Open(MakeTRD({CodeFile("A", 200), CodeFile("B", 200), CodeFile("C", 200)}, fixtures::DiskSpec(0x19)));
-  const Bytes before = o.image();
+  const Bytes before = o.Image();
   MemItem big("big.bin", Bytes(25 * 256, 7), HostFileMetadata("big", ".bin", 25 * 256));
-  auto r = o.src->ImportItem(big);
+  auto r = o.source->ImportItem(big);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message,
             "failed to rebuild TRD: disk is full: cannot fit file 'big.B' (25 sectors needed)");
-  EXPECT_EQ(o.image(), before);
+  EXPECT_EQ(o.Image(), before);
   MemItem fits("fits.bin", Bytes(24 * 256, 7), HostFileMetadata("fits", ".bin", 24 * 256));
-  ASSERT_TRUE(o.src->ImportItem(fits));
-  EXPECT_EQ(o.src->GetStatusLine(0), "Title: TESTDISK | Files: 4 | Free: 0 | Del: 0");
+  ASSERT_TRUE(o.source->ImportItem(fits));
+  EXPECT_EQ(o.source->GetStatusLine(0), "Title: TESTDISK | Files: 4 | Free: 0 | Del: 0");
 }
 
 TEST(TRDSource, LoadErrorsAreReported) {
@@ -239,46 +228,46 @@ TEST(TRDSource, LoadErrorsAreReported) {
   EXPECT_EQ(noParent->GetPath(), "x.trd");
 
   auto o = Open(Bytes(100, 0));
-  EXPECT_EQ(o.src->GetDisplayRows().error().message, "TRD file too short");
-  EXPECT_EQ(o.src->DeleteItems({}).error().message, "error loading TRD: TRD file too short");
+  EXPECT_EQ(o.source->GetDisplayRows().error().message, "TRD file too short");
+  EXPECT_EQ(o.source->DeleteItems({}).error().message, "error loading TRD: TRD file too short");
   EXPECT_EQ(
-      o.src->ImportItem(MemItem("a.bin", Bytes(3, 1), HostFileMetadata("a", ".bin", 3))).error().message,
+      o.source->ImportItem(MemItem("a.bin", Bytes(3, 1), HostFileMetadata("a", ".bin", 3))).error().message,
       "failed to load TRD items: TRD file too short");
   o.parent->Files.clear();
-  EXPECT_EQ(o.src->GetDisplayRows().error().message, "open /mem/game.trd: no such file or directory");
+  EXPECT_EQ(o.source->GetDisplayRows().error().message, "open /mem/game.trd: no such file or directory");
 }
 
 TEST(TRDSource, RenameChangesOnlyNameAndType) {
   fixtures::TRDOSFileSpec prog = fixtures::FileSpec(
       "PROG", 'B', 120, 100, fixtures::BasicBody(fixtures::Counting(100, 1), Bytes(20, 2), 10));
   auto o = Open(MakeTRD({CodeFile("FIRST", 2, 9), prog, CodeFile("LAST", 1, 4)}));
-  auto rows = o.src->GetDisplayRows();
+  auto rows = o.source->GetDisplayRows();
   ASSERT_TRUE(rows);
   std::array<std::uint8_t, 8> name{'R', 'U', 'N', 'M', 'E', ' ', ' ', ' '};
-  ASSERT_TRUE(o.src->RenameZX((*rows)[1].ID, name, 'b'));
-  auto after = o.src->GetDisplayRows();
+  ASSERT_TRUE(o.source->RenameZX((*rows)[1].ID, name, 'b'));
+  auto after = o.source->GetDisplayRows();
   ASSERT_TRUE(after);
   ASSERT_EQ(after->size(), 3u);
   EXPECT_EQ((*after)[1].ID, "1_RUNME     _98_120_100");
   EXPECT_EQ((*after)[0].ID, (*rows)[0].ID);
   EXPECT_EQ((*after)[2].ID, (*rows)[2].ID);
-  auto item = o.src->GetItem((*after)[1].ID);
+  auto item = o.source->GetItem((*after)[1].ID);
   ASSERT_TRUE(item);
   Bytes data = fixtures::BasicBody(fixtures::Counting(100, 1), Bytes(20, 2), 10);
   data.resize(256, 0);
   EXPECT_EQ((*item)->GetMetadata().ZX->Data, data);
   EXPECT_EQ((*item)->GetMetadata().ZX->AutostartLine, trdos::kNoAutostart) << "only 'B' is BASIC";
 
-  auto missing = o.src->RenameZX("7_x", name, 'C');
+  auto missing = o.source->RenameZX("7_x", name, 'C');
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message, "7_x has changed on disk since it was listed; nothing was written");
 }
 
 TEST(TRDSource, WriteBackThroughItem) {
   auto o = Open(MakeTRD({CodeFile("A", 1, 1), CodeFile("B", 3, 2)}));
-  auto rows = o.src->GetDisplayRows();
+  auto rows = o.source->GetDisplayRows();
   ASSERT_TRUE(rows);
-  auto item = o.src->GetItem((*rows)[1].ID);
+  auto item = o.source->GetItem((*rows)[1].ID);
   ASSERT_TRUE(item);
 
   auto wrongSize = (*item)->Write(Bytes(512, 0));
@@ -287,28 +276,28 @@ TEST(TRDSource, WriteBackThroughItem) {
 
   const Bytes edited = fixtures::Counting(768, 100);
   ASSERT_TRUE((*item)->Write(edited));
-  EXPECT_EQ(Bytes(o.image().begin() + 4096 + 256, o.image().begin() + 4096 + 1024), edited);
-  auto again = o.src->GetItem((*rows)[1].ID);
+  EXPECT_EQ(Bytes(o.Image().begin() + 4096 + 256, o.Image().begin() + 4096 + 1024), edited);
+  auto again = o.source->GetItem((*rows)[1].ID);
   ASSERT_TRUE(again);
   EXPECT_EQ((*again)->GetMetadata().ZX->Data, edited);
 
   // The image lost the file meanwhile (another panel deleted it).
   auto other = NewTRDDataSource(kImage, o.parent);
   ASSERT_TRUE(other->DeleteItems({(*rows)[1].ID}));
-  const Bytes before = o.image();
+  const Bytes before = o.Image();
   auto gone = (*item)->Write(edited);
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().message, "B.C has changed on disk since it was listed; nothing was written");
-  EXPECT_EQ(o.image(), before);
+  EXPECT_EQ(o.Image(), before);
 
   // Write failure of the parent.
-  auto first = o.src->GetItem((*rows)[0].ID);
+  auto first = o.source->GetItem((*rows)[0].ID);
   ASSERT_TRUE(first);
   o.parent->FailWrites = true;
   auto failed = (*first)->Write(Bytes(256, 9));
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message, "failed to save TRD: write /mem/game.trd: no space left on device");
-  EXPECT_EQ(o.image(), before);
+  EXPECT_EQ(o.Image(), before);
 }
 
 TEST(TRDSource, ItemWithoutWriteBackOrMetadata) {
@@ -347,18 +336,18 @@ TEST(TRDSource, SecondSourceSeesChangesAtOnce) {
   auto o = Open(MakeTRD({CodeFile("A", 1), CodeFile("B", 1)}));
   auto other = NewTRDDataSource(kImage, o.parent);
   ASSERT_EQ(Names(*other).size(), 2u);
-  auto rows = o.src->GetDisplayRows();
-  ASSERT_TRUE(o.src->DeleteItems({(*rows)[0].ID}));
+  auto rows = o.source->GetDisplayRows();
+  ASSERT_TRUE(o.source->DeleteItems({(*rows)[0].ID}));
   EXPECT_EQ(Names(*other), (std::vector<std::string>{"B         "}));
 }
 
 TEST(TRDSource, InvalidateEmptiesTheList) {
   auto o = Open(MakeTRD({CodeFile("A", 1)}));
-  ASSERT_TRUE(o.src->GetDisplayRows());
-  Invalidatable* inv = dynamic_cast<Invalidatable*>(o.src.get());
+  ASSERT_TRUE(o.source->GetDisplayRows());
+  Invalidatable* inv = dynamic_cast<Invalidatable*>(o.source.get());
   ASSERT_NE(inv, nullptr);
   inv->invalidate();
-  EXPECT_NE(dynamic_cast<ZXRenamer*>(o.src.get()), nullptr);
+  EXPECT_NE(dynamic_cast<ZXRenamer*>(o.source.get()), nullptr);
 }
 
 // Offsets where two images differ outside the given [from, to) ranges (sizes must match).
@@ -392,37 +381,39 @@ TEST(TRDSource, ChangesKeepSystemTrackAndUncataloguedSectors) {
   auto o = Open(image);
   constexpr std::size_t kInfo = 8 * 256;
 
-  auto rows = o.src->GetDisplayRows();
+  auto rows = o.source->GetDisplayRows();
   ASSERT_TRUE(rows);
-  Bytes before = o.image();
+  Bytes before = o.Image();
   std::array<std::uint8_t, 8> name{'R', 'E', 'N', 'A', 'M', 'E', 'D', ' '};
-  ASSERT_TRUE(o.src->RenameZX((*rows)[1].ID, name, 'X'));
-  EXPECT_EQ(ChangedOutside(before, o.image(), {{16, 16 + 9}}), std::vector<std::size_t>{}) << "rename";
-  EXPECT_EQ(o.image()[16 + 8], 'X');
+  ASSERT_TRUE(o.source->RenameZX((*rows)[1].ID, name, 'X'));
+  EXPECT_EQ(ChangedOutside(before, o.Image(), {{16, 16 + 9}}), std::vector<std::size_t>{}) << "rename";
+  EXPECT_EQ(o.Image()[16 + 8], 'X');
 
-  rows = o.src->GetDisplayRows();
-  before = o.image();
-  auto three = o.src->GetItem((*rows)[2].ID);
+  rows = o.source->GetDisplayRows();
+  before = o.Image();
+  auto three = o.source->GetItem((*rows)[2].ID);
   ASSERT_TRUE(three);
   ASSERT_TRUE((*three)->Write(fixtures::Counting(256, 0x99)));
-  EXPECT_EQ(ChangedOutside(before, o.image(), {{21 * 256, 22 * 256}}), std::vector<std::size_t>{}) << "hex save";
-  EXPECT_EQ(Sector(o.image(), 21), fixtures::Counting(256, 0x99));
+  EXPECT_EQ(ChangedOutside(before, o.Image(), {{21 * 256, 22 * 256}}), std::vector<std::size_t>{})
+      << "hex save";
+  EXPECT_EQ(Sector(o.Image(), 21), fixtures::Counting(256, 0x99));
 
-  before = o.image();
+  before = o.Image();
   MemItem host("new.bin", fixtures::Counting(300, 7), HostFileMetadata("new", ".bin", 300));
-  ASSERT_TRUE(o.src->ImportItem(host));
-  EXPECT_EQ(ChangedOutside(before, o.image(), {{48, 64}, {kInfo + 0xE1, kInfo + 0xE7}, {22 * 256, 24 * 256}}),
+  ASSERT_TRUE(o.source->ImportItem(host));
+  EXPECT_EQ(ChangedOutside(before, o.Image(), {{48, 64}, {kInfo + 0xE1, kInfo + 0xE7}, {22 * 256, 24 * 256}}),
             std::vector<std::size_t>{})
       << "import";
-  EXPECT_EQ(o.image()[48 + 14], 6) << "at the first free position: track 1, sector 6";
-  EXPECT_EQ(o.image()[48 + 15], 1);
-  EXPECT_EQ(o.src->GetStatusLine(0), fmt::format("Title: TESTDISK | Files: 4 | Free: {} | Del: 0", 2544 - 8));
+  EXPECT_EQ(o.Image()[48 + 14], 6) << "at the first free position: track 1, sector 6";
+  EXPECT_EQ(o.Image()[48 + 15], 1);
+  EXPECT_EQ(o.source->GetStatusLine(0),
+            fmt::format("Title: TESTDISK | Files: 4 | Free: {} | Del: 0", 2544 - 8));
 
-  before = o.image();
-  rows = o.src->GetDisplayRows();
-  ASSERT_TRUE(o.src->DeleteItems({(*rows)[0].ID}));
-  const Bytes& after = o.image();
-  EXPECT_EQ(Names(*o.src), (std::vector<std::string>{"RENAMED   ", "THREE     ", "new       "}));
+  before = o.Image();
+  rows = o.source->GetDisplayRows();
+  ASSERT_TRUE(o.source->DeleteItems({(*rows)[0].ID}));
+  const Bytes& after = o.Image();
+  EXPECT_EQ(Names(*o.source), (std::vector<std::string>{"RENAMED   ", "THREE     ", "new       "}));
   EXPECT_EQ(Sector(after, 9), signature);
   EXPECT_EQ(Sector(after, 15), hidden);
   EXPECT_EQ(Sector(after, 40), hidden);
@@ -432,7 +423,8 @@ TEST(TRDSource, ChangesKeepSystemTrackAndUncataloguedSectors) {
   EXPECT_EQ(Sector(after, 19), fixtures::Counting(256, 0x99));
   EXPECT_EQ(Sector(after, 22), Bytes(256, 0)) << "the freed sectors read as free";
   EXPECT_EQ(after[kInfo + 0xE1], 6);
-  EXPECT_EQ(o.src->GetStatusLine(0), fmt::format("Title: TESTDISK | Files: 3 | Free: {} | Del: 0", 2544 - 6));
+  EXPECT_EQ(o.source->GetStatusLine(0),
+            fmt::format("Title: TESTDISK | Files: 3 | Free: {} | Del: 0", 2544 - 6));
 }
 
 TEST(TRDSource, DeleteLaysOutAnewFilesOutOfCatalogueOrder) {
@@ -443,14 +435,15 @@ TEST(TRDSource, DeleteLaysOutAnewFilesOutOfCatalogueOrder) {
   low.track = 1;
   low.sector = 0;
   auto o = Open(MakeTRD({high, low, CodeFile("LAST", 1, 3)}));
-  auto rows = o.src->GetDisplayRows();
+  auto rows = o.source->GetDisplayRows();
   ASSERT_TRUE(rows);
-  ASSERT_TRUE(o.src->DeleteItems({(*rows)[1].ID}));
-  EXPECT_EQ(Names(*o.src), (std::vector<std::string>{"HIGH      ", "LAST      "}));
-  EXPECT_EQ(Sector(o.image(), 16), fixtures::Counting(256, 1)) << "HIGH moved down to the first data sector";
-  EXPECT_EQ(Sector(o.image(), 17), fixtures::Counting(256, 3));
-  EXPECT_EQ(Sector(o.image(), 48), Bytes(256, 0)) << "HIGH's old sector is free again";
-  EXPECT_EQ(o.src->GetStatusLine(0), fmt::format("Title: TESTDISK | Files: 2 | Free: {} | Del: 0", 2544 - 2));
+  ASSERT_TRUE(o.source->DeleteItems({(*rows)[1].ID}));
+  EXPECT_EQ(Names(*o.source), (std::vector<std::string>{"HIGH      ", "LAST      "}));
+  EXPECT_EQ(Sector(o.Image(), 16), fixtures::Counting(256, 1)) << "HIGH moved down to the first data sector";
+  EXPECT_EQ(Sector(o.Image(), 17), fixtures::Counting(256, 3));
+  EXPECT_EQ(Sector(o.Image(), 48), Bytes(256, 0)) << "HIGH's old sector is free again";
+  EXPECT_EQ(o.source->GetStatusLine(0),
+            fmt::format("Title: TESTDISK | Files: 2 | Free: {} | Del: 0", 2544 - 2));
 }
 
 TEST(TRDFactory, ValidatesThroughTheParent) {

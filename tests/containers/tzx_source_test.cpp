@@ -31,21 +31,15 @@ const Bytes kHeader =
 const Bytes kScreen = TzxStandardData(2000, TapeData(0xFF, Counting(6912)));
 const Bytes kPause = TzxBlock(0x20, Bytes{0x01, 0x41});  // 16641 ms
 
-struct Fixture {
-  std::shared_ptr<MemSource> parent = std::make_shared<MemSource>();
-  std::shared_ptr<TZXDataSource> src;
-  explicit Fixture(Bytes tape) {
-    parent->Files[kTape] = std::move(tape);
-    src = NewTZXDataSource(kTape, parent);
-  }
-  const Bytes& file() { return parent->Files[kTape]; }
+struct Fixture : fixtures::MemImage<TZXDataSource> {
+  explicit Fixture(Bytes tape) : MemImage(kTape, std::move(tape), NewTZXDataSource) {}
   std::vector<DisplayRow> rows() {
-    auto r = src->GetDisplayRows();
+    auto r = source->GetDisplayRows();
     EXPECT_TRUE(r) << r.error().message;
     return r ? *r : std::vector<DisplayRow>{};
   }
   std::shared_ptr<TZXItem> item(std::size_t row) {
-    auto it = src->GetItem(rows().at(row).ID);
+    auto it = source->GetItem(rows().at(row).ID);
     EXPECT_TRUE(it) << it.error().message;
     return std::dynamic_pointer_cast<TZXItem>(*it);
   }
@@ -64,48 +58,49 @@ TEST(TZXSource, RowsAndStatusLine) {
   EXPECT_EQ(rows[0].Cells[0].Align, Align::Right);
   EXPECT_EQ(rows[0].Cells[1].Text, "Header: hello     ");
   EXPECT_EQ(rows[1].Cells[0].Text, "6919");
-  EXPECT_EQ(f.src->GetStatusLine(0), "TZX v1.20 | Blocks: 2 | Time: 00:30");
-  EXPECT_EQ(f.src->GetStatusLine(1), "TZX v1.20 | Blocks: 2 | Time: 00:30 | Selected: 1");
+  EXPECT_EQ(f.source->GetStatusLine(0), "TZX v1.20 | Blocks: 2 | Time: 00:30");
+  EXPECT_EQ(f.source->GetStatusLine(1), "TZX v1.20 | Blocks: 2 | Time: 00:30 | Selected: 1");
 }
 
 TEST(TZXSource, StatusTimeCountsWholeMinutes) {
   Fixture f(TzxFile(1, 5, {kHeader, kScreen, kPause, kPause}));
   ASSERT_EQ(f.rows().size(), 4u);
   // 6055 + 24050 + 2 * 16641 = 63387 ms
-  EXPECT_EQ(f.src->GetStatusLine(0), "TZX v1.05 | Blocks: 4 | Time: 01:03");
-  f.src->invalidate();
-  EXPECT_EQ(f.src->GetStatusLine(0), "TZX v1.05 | Blocks: 0 | Time: 00:00");
+  EXPECT_EQ(f.source->GetStatusLine(0), "TZX v1.05 | Blocks: 4 | Time: 01:03");
+  f.source->invalidate();
+  EXPECT_EQ(f.source->GetStatusLine(0), "TZX v1.05 | Blocks: 0 | Time: 00:00");
 }
 
 TEST(TZXSource, ContractConstants) {
   Fixture f(TzxFile(1, 20, {}));
-  EXPECT_EQ(f.src->GetType(), "tzx");
-  EXPECT_EQ(f.src->GetPath(), "/mem");
-  EXPECT_EQ(f.src->GetParentSource(), f.parent);
-  const auto cols = f.src->GetColumns();
+  EXPECT_EQ(f.source->GetType(), "tzx");
+  EXPECT_EQ(f.source->GetPath(), "/mem");
+  EXPECT_EQ(f.source->GetParentSource(), f.parent);
+  const auto cols = f.source->GetColumns();
   ASSERT_EQ(cols.size(), 3u);
   EXPECT_EQ(cols[0].Title, "Block Type");
   EXPECT_EQ(cols[1].Title, "Length");
   EXPECT_EQ(cols[2].Title, "Details");
   EXPECT_EQ(cols[2].Width, 0);
-  auto nav = f.src->NavigateInto("0_10");
+  auto nav = f.source->NavigateInto("0_10");
   ASSERT_TRUE(nav);
   EXPECT_EQ(nav->Source, nullptr);
-  EXPECT_EQ(f.src->ReadFile("x", 1 << 20).error().message, "ReadFile not applicable for TZX nested blocks");
-  EXPECT_EQ(f.src->WriteFile("x", {}).error().message, "WriteFile not applicable for TZX nested blocks");
-  EXPECT_EQ(f.src->GetItem("0_10").error().message, "item not found");
+  EXPECT_EQ(f.source->ReadFile("x", 1 << 20).error().message,
+            "ReadFile not applicable for TZX nested blocks");
+  EXPECT_EQ(f.source->WriteFile("x", {}).error().message, "WriteFile not applicable for TZX nested blocks");
+  EXPECT_EQ(f.source->GetItem("0_10").error().message, "item not found");
   EXPECT_EQ(NewTZXDataSource(kTape, nullptr)->GetDisplayRows().error().message, "parent panel is nil");
 }
 
 TEST(TZXSource, GetItemsKeepsOrderAndFailsOnAnyUnknownId) {
   Fixture f(TzxFile(1, 20, {kHeader, kScreen, kPause}));
   const auto r = f.rows();
-  auto items = f.src->GetItems({r[2].ID, r[0].ID});
+  auto items = f.source->GetItems({r[2].ID, r[0].ID});
   ASSERT_TRUE(items);
   ASSERT_EQ(items->size(), 2u);
   EXPECT_EQ((*items)[0]->String(), "Block 32 (Pause)");
   EXPECT_EQ((*items)[1]->String(), "hello.Bytes") << "a header block is named after its file";
-  EXPECT_EQ(f.src->GetItems({r[0].ID, "7_20"}).error().message, "item not found");
+  EXPECT_EQ(f.source->GetItems({r[0].ID, "7_20"}).error().message, "item not found");
 }
 
 TEST(TZXItem, Metadata) {
@@ -135,8 +130,9 @@ TEST(TZXItem, HexEditOfTheIdByteChangesTheBlockKind) {
   auto pause = f.item(1);
   EXPECT_EQ(pause->Write(Bytes{0x20, 0x01}).error().message, "data size mismatch: expected 3, got 2");
   ASSERT_TRUE(pause->Write(Bytes{0x21, 0x01, 0x41}));
-  EXPECT_EQ(f.src->GetStatusLine(0), "TZX v1.20 | Blocks: 0 | Time: 00:00") << "a write drops the loaded list";
-  EXPECT_EQ(f.file(), TzxFile(1, 20, {kHeader, TzxBlock(0x21, Bytes{0x01, 0x41})}));
+  EXPECT_EQ(f.source->GetStatusLine(0), "TZX v1.20 | Blocks: 0 | Time: 00:00")
+      << "a write drops the loaded list";
+  EXPECT_EQ(f.Image(), TzxFile(1, 20, {kHeader, TzxBlock(0x21, Bytes{0x01, 0x41})}));
   const auto rows = f.rows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].Name, "Group Start (ID 33)");
@@ -153,7 +149,7 @@ TEST(TZXItem, EditOfAFileThatShrankIsRefused) {
   f.parent->Files[kTape] = TzxFile(1, 20, {kHeader});
   EXPECT_EQ(pause->Write(Bytes{0x20, 0, 0}).error().message,
             "Block 32 (Pause) has changed on disk since it was listed; nothing was written");
-  EXPECT_EQ(f.file(), TzxFile(1, 20, {kHeader}));
+  EXPECT_EQ(f.Image(), TzxFile(1, 20, {kHeader}));
 }
 
 TEST(TZXSource, DeleteKeepsOrFixesTheVersion) {
@@ -170,29 +166,29 @@ TEST(TZXSource, DeleteKeepsOrFixesTheVersion) {
   };
   for (const auto& c : cases) {
     Fixture f(TzxFile(c.major, c.minor, {kPause}));
-    ASSERT_TRUE(f.src->DeleteItems({f.rows().at(0).ID})) << c.what;
-    EXPECT_EQ(f.file(), c.header) << c.what;
+    ASSERT_TRUE(f.source->DeleteItems({f.rows().at(0).ID})) << c.what;
+    EXPECT_EQ(f.Image(), c.header) << c.what;
   }
 }
 
 TEST(TZXSource, DeleteKeepsOtherBlocksAndWritesNothingForAnUnknownID) {
   Fixture f(TzxFile(1, 20, {kHeader, kPause, kScreen}));
   const auto r = f.rows();
-  EXPECT_EQ(f.src->DeleteItems({r[1].ID, "9_20"}).error().message,
+  EXPECT_EQ(f.source->DeleteItems({r[1].ID, "9_20"}).error().message,
             "9_20 has changed on disk since it was listed; nothing was written");
   EXPECT_EQ(f.parent->Writes, 0);
-  ASSERT_TRUE(f.src->DeleteItems({r[1].ID}));
-  EXPECT_EQ(f.file(), TzxFile(1, 20, {kHeader, kScreen}));
+  ASSERT_TRUE(f.source->DeleteItems({r[1].ID}));
+  EXPECT_EQ(f.Image(), TzxFile(1, 20, {kHeader, kScreen}));
 }
 
 TEST(TZXSource, ImportHostFileAppendsHeaderAndDataBlocks) {
   Fixture f(TzxFile(1, 20, {kPause}));
-  ASSERT_TRUE(f.src->ImportItem(hostFile("abc", "", Bytes{1, 2, 3})));
+  ASSERT_TRUE(f.source->ImportItem(hostFile("abc", "", Bytes{1, 2, 3})));
   const Bytes expectHeader =
       Concat({{0x10, 0xE8, 0x03, 19, 0x00}, TapeData(0x00, TapeHeader(3, "abc", 3, 0, 32768))});
   const Bytes expectData = {0x10, 0xE8, 0x03, 5, 0x00, 0xFF, 1, 2, 3, 0xFF ^ 1 ^ 2 ^ 3};
   EXPECT_EQ(expectHeader.size(), 24u);
-  EXPECT_EQ(f.file(), Concat({TzxFile(1, 20, {kPause}), expectHeader, expectData}));
+  EXPECT_EQ(f.Image(), Concat({TzxFile(1, 20, {kPause}), expectHeader, expectData}));
   const auto rows = f.rows();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1].Cells[1].Text, "Header: abc       ");
@@ -223,24 +219,24 @@ TEST(TZXSource, ImportOfATRDOSProgramWritesAHeader) {
   Bytes data = Counting(150);
   data.insert(data.end(), {0x80, 0xAA, 10, 0});
   data.resize(256);
-  ASSERT_TRUE(f.src->ImportItem(trdosFile("vars", 'B', 150, 100, data)));
-  EXPECT_EQ(f.file(), TzxFile(1, 20,
-                              {TzxStandardData(1000, TapeData(0x00, TapeHeader(0, "vars", 150, 10, 100))),
-                               TzxStandardData(1000, TapeData(0xFF, Counting(150)))}));
+  ASSERT_TRUE(f.source->ImportItem(trdosFile("vars", 'B', 150, 100, data)));
+  EXPECT_EQ(f.Image(), TzxFile(1, 20,
+                               {TzxStandardData(1000, TapeData(0x00, TapeHeader(0, "vars", 150, 10, 100))),
+                                TzxStandardData(1000, TapeData(0xFF, Counting(150)))}));
 }
 
 TEST(TZXSource, RefusedImportsWriteNothing) {
   Fixture f(TzxFile(1, 20, {}));
-  EXPECT_EQ(f.src->ImportItem(hostFile("dir", "", {}, true)).error().message, kErrDirectoryNotAllowed);
-  EXPECT_EQ(f.src->ImportItem(hostFile("big", ".code", Bytes(65515, 0))).error().message, kErrTooLarge);
+  EXPECT_EQ(f.source->ImportItem(hostFile("dir", "", {}, true)).error().message, kErrDirectoryNotAllowed);
+  EXPECT_EQ(f.source->ImportItem(hostFile("big", ".code", Bytes(65515, 0))).error().message, kErrTooLarge);
   Fixture broken(TzxFile(0, 1, {TzxBlock(0x60, Bytes{})}));
-  EXPECT_EQ(broken.src->ImportItem(hostFile("a", ".scr", Counting(3))).error().message,
+  EXPECT_EQ(broken.source->ImportItem(hostFile("a", ".scr", Counting(3))).error().message,
             "error reading block 60 at index 0: unknown block ID 60 and major version < 1.00");
   EXPECT_EQ(f.parent->Writes + broken.parent->Writes, 0);
   f.parent->FailWrites = true;
-  EXPECT_EQ(f.src->ImportItem(hostFile("a", ".scr", Counting(3))).error().message,
+  EXPECT_EQ(f.source->ImportItem(hostFile("a", ".scr", Counting(3))).error().message,
             "failed to save TZX: write /mem/game.tzx: no space left on device");
-  EXPECT_EQ(f.file(), TzxFile(1, 20, {}));
+  EXPECT_EQ(f.Image(), TzxFile(1, 20, {}));
 }
 
 TEST(TZXSource, FactoryValidatesBeforeOpening) {
