@@ -17,7 +17,7 @@ namespace tolvane {
 std::string TransferVerb(bool move) { return move ? "Move" : "Copy"; }
 
 std::string CopyQuestion(const std::vector<ItemPtr>& items, const Panel& dst, bool move) {
-  const std::string where = ui::EscapeTags(dst.GetPath());
+  const std::string where = ui::EscapeTags(dst.LocationText());
   if (items.size() == 1) {
     return fmt::format("{} {} to {}?", TransferVerb(move), ui::EscapeTags(items.front()->String()), where);
   }

@@ -260,15 +260,24 @@ std::vector<ItemPtr> Panel::GetSelectedItems() {
     return {};
   }
   // Sources answer in their own order; the user expects the order on screen.
-  std::unordered_map<std::string, std::size_t> position;
+  // Most answer in the order asked, so check that before ranking anything.
+  bool inOrder = items->size() == ids.size();
+  for (std::size_t i = 0; inOrder && i < ids.size(); ++i) inOrder = (*items)[i]->ID() == ids[i];
+  if (inOrder) return std::move(*items);
+  std::unordered_map<std::string_view, std::size_t> position;
+  position.reserve(ids.size());
   for (std::size_t i = 0; i < ids.size(); ++i) position.emplace(ids[i], i);
-  auto rank = [&](const ItemPtr& item) {
-    auto it = position.find(item->ID());
-    return it == position.end() ? ids.size() : it->second;
-  };
-  std::stable_sort(items->begin(), items->end(),
-                   [&](const ItemPtr& a, const ItemPtr& b) { return rank(a) < rank(b); });
-  return std::move(*items);
+  std::vector<std::pair<std::size_t, ItemPtr>> ranked;
+  ranked.reserve(items->size());
+  for (auto& item : *items) {
+    const auto it = position.find(item->ID());
+    ranked.emplace_back(it == position.end() ? ids.size() : it->second, std::move(item));
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<ItemPtr> ordered;
+  ordered.reserve(ranked.size());
+  for (auto& [rank, item] : ranked) ordered.push_back(std::move(item));
+  return ordered;
 }
 
 // --- keys ---
@@ -509,8 +518,11 @@ void Panel::clearInactiveSelectionStyle() { inactiveStyle_ = false; }
 std::string Panel::LocationText() const {
   std::string text = source->GetPath();
   std::string vdir = source->GetVirtualDir();
-  if (!vdir.empty() && vdir != text) text = fmt::format("{}::{}", text, vdir);
-  return text;
+  if (vdir.empty() || vdir == text) return text;
+  // An image whose virtual folder is its own full path (a TRD or tape in a host
+  // folder) reads best as that path alone.
+  if (vdir.starts_with(text + "/")) return vdir;
+  return fmt::format("{}::{}", text, vdir);
 }
 
 void Panel::updateTitle(int width) {

@@ -90,6 +90,7 @@ std::vector<Column> FsDataSource::GetColumns() const {
 
 void FsDataSource::ReuseListingOnce(const FsDataSource& other) {
   if (other.path != path) return;
+  byName.clear();
   items = other.items;
   reuseListing = true;
 }
@@ -101,6 +102,7 @@ FileItem FsDataSource::toItem(const FsEntry& e) const { return FileItem(e.Name, 
 Result<std::vector<DisplayRow>> FsDataSource::GetDisplayRows() {
   if (!reuseListing) {
     auto read = ReadDirectory(path);
+    byName.clear();
     if (!read) {
       items.clear();
       return std::unexpected(read.error());
@@ -134,6 +136,9 @@ Result<std::vector<DisplayRow>> FsDataSource::GetDisplayRows() {
   sorted.reserve(items.size());
   for (auto i : order) sorted.push_back(std::move(items[i]));
   items = std::move(sorted);
+  byName.clear();
+  byName.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) byName.emplace(items[i].Name, i);
 
   std::vector<DisplayRow> rows;
   rows.reserve(items.size());
@@ -167,10 +172,8 @@ const FsEntry* FsDataSource::find(const std::string& id) const {
   std::string prefix = joinPath(path, "");
   if (id.size() <= prefix.size() || id.compare(0, prefix.size(), prefix) != 0) return nullptr;
   std::string_view name(id.data() + prefix.size(), id.size() - prefix.size());
-  for (const auto& it : items) {
-    if (it.Name == name) return &it;
-  }
-  return nullptr;
+  const auto at = byName.find(name);
+  return at == byName.end() ? nullptr : &items[at->second];
 }
 
 bool FsDataSource::CanNavigateInto(const std::string& id) {

@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "fs/file_item.hpp"
@@ -78,6 +80,8 @@ class FsDataSource : public DataSource, public StringRenamer {
   std::string path;
   SourcePtr parent;
   std::vector<FsEntry> items;  ///< the last listing, sorted
+  /// Name -> position in `items`, rebuilt with every listing (views into `items`).
+  std::unordered_map<std::string_view, std::size_t> byName;
   bool reuseListing = false;
   int sortColumn = 0;
   bool sortAsc = true;

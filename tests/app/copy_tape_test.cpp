@@ -127,7 +127,7 @@ TEST(CopyIntoTAP, HostFilesArriveAsTapeFiles) {
   Activate(h, 0);
   ASSERT_TRUE(h.Left().SelectByID(h.dir / "sub/prog.bin"));
   h.Key(ui::FKey(5));
-  ASSERT_TRUE(h.Shows("Copy prog.bin to " + h.dir.Path() + "?")) << h.Screen();
+  ASSERT_TRUE(h.Shows("Copy prog.bin to " + (h.dir / "tape.tap") + "?")) << h.Screen();
   Yes(h);
   ASSERT_TRUE(WaitBatch(h));
   EXPECT_EQ(h.PageCount(), 1) << h.Screen();

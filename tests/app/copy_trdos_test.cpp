@@ -101,7 +101,7 @@ TEST(CopyIntoTRD, ValidHobetaIsUnpackedAndDamagedHobetaArrivesAsAPlainFile) {
 
   Mark(h, {h.dir / "game.$b", h.dir / "bad.$b"});
   h.Key(ui::FKey(5));
-  ASSERT_TRUE(h.Shows("Copy 2 items to " + h.dir.Path() + "?")) << h.Screen();
+  ASSERT_TRUE(h.Shows("Copy 2 items to " + (h.dir / "disk.trd") + "?")) << h.Screen();
   Yes(h);
   ASSERT_TRUE(WaitBatch(h));
   EXPECT_EQ(h.PageCount(), 1) << h.Screen();
@@ -218,7 +218,7 @@ TEST(MoveIntoTRD, DiskFullKeepsTheHostFileThatDidNotFitAndSaysWhy) {
   StartWithImage(h, "disk.trd", NearlyFullTRD());
   Mark(h, {h.dir / "a.bin", h.dir / "b.bin", h.dir / "c.bin"});
   h.Key(ui::FKey(6));
-  ASSERT_TRUE(h.Shows("Move 3 items to " + h.dir.Path() + "?")) << h.Screen();
+  ASSERT_TRUE(h.Shows("Move 3 items to " + (h.dir / "disk.trd") + "?")) << h.Screen();
   Yes(h);
   ASSERT_TRUE(WaitBatch(h));
 
@@ -481,7 +481,7 @@ TEST(CopyBetweenImages, TRDToSCLGoesThroughTheSCLConverter) {
   Enter(h, 0, h.dir / "disk.trd");
   Mark(h, RowIDs(h.Left()));
   h.Key(ui::FKey(5));
-  ASSERT_TRUE(h.Shows("Copy 2 items to " + h.dir.Path() + "?")) << h.Screen();
+  ASSERT_TRUE(h.Shows("Copy 2 items to " + (h.dir / "arch.scl") + "?")) << h.Screen();
   EXPECT_FALSE(h.Shows("Hobeta"));
   Yes(h);
   ASSERT_TRUE(WaitBatch(h));

@@ -2,6 +2,7 @@
 #include "viewers/disassemble_file.hpp"
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <unistd.h>
 
 #include "fixtures/trdos_fixtures.hpp"
@@ -202,15 +203,17 @@ TEST(DisassembleFile, ReadAndSaveFailuresKeepTheForm) {
   AppHarness h;
   h.dir.Write("code.bin", Bytes{0xC9});
   const std::string out = h.dir.MkDir("out");
+  // A folder stands where the listing would go, so the save fails.
+  // (Removing the other panel's folder instead would race with the folder watcher.)
+  h.dir.MkDir("out/code.asm");
+  h.dir.Write("out/code.asm/keep", Bytes{1});
   h.Start();
-  // The right panel goes into "out", which then disappears.
   h.Key(ui::Key::Tab);
   ASSERT_TRUE(CursorTo(h, "/out"));
   h.Key(ui::Key::Enter);
   ASSERT_EQ(h.Right().GetPath(), out);
   h.Key(ui::Key::Tab);
   ASSERT_EQ(h.app->currentSlotIdx, 0);
-  ASSERT_EQ(::rmdir(out.c_str()), 0);
 
   ASSERT_TRUE(CursorTo(h, "/code.bin"));
   ActionDisassembleFile(*h.app);
@@ -220,6 +223,7 @@ TEST(DisassembleFile, ReadAndSaveFailuresKeepTheForm) {
   h.Key(ui::Key::Enter);
   EXPECT_EQ(h.PageCount(), 2);
   EXPECT_TRUE(h.Shows("Disassemble File"));
+  EXPECT_TRUE(std::filesystem::is_directory(h.dir / "out/code.asm"));
 
   ASSERT_EQ(::unlink((h.dir / "code.bin").c_str()), 0);
   h.Key(ui::Key::Enter);  // Disassemble again: the item is gone now

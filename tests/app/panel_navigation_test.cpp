@@ -55,7 +55,9 @@ TEST(PanelNavigation, EnterImageAndLeaveReselectsIt) {
   EXPECT_EQ(h.Left().GetType(), "fake");
   EXPECT_TRUE(h.Shows(" GAME"));
   EXPECT_TRUE(h.Shows(" [red]LOADER"));
-  EXPECT_NE(h.Left().TitleText().find("::"), std::string::npos);  // path::image
+  // The title names the image once, not its folder and then its path again.
+  EXPECT_TRUE(h.Left().TitleText().ends_with("/Disk.IMG")) << h.Left().TitleText();
+  EXPECT_EQ(h.Left().TitleText().find("::"), std::string::npos) << h.Left().TitleText();
   h.Key(ui::Key::Enter);                                          // ".."
   EXPECT_EQ(h.Left().GetType(), "filesystem");
   EXPECT_EQ(h.Left().GetCurrentRowID(), h.dir / "Disk.IMG");

@@ -23,7 +23,7 @@ e2e_keys Tab Down Enter
 e2e_wait_text "Title: E2EDISK  | Files: 0 | Free: 2544"
 # Left panel: the host file, copied with F5 and "Yes".
 e2e_keys Tab Down Down F5
-e2e_wait_text "Copy loader.bin to $W?"
+e2e_wait_text "$W/game.trd?"
 e2e_keys Enter
 e2e_wait_text "Title: E2EDISK  | Files: 1 | Free: 2540"
 e2e_wait_gone " Progress "

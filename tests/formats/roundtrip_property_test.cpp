@@ -261,15 +261,13 @@ TEST(RoundTripProperty, TRDChangesInPlaceMatchTheRebuildAndKeepForeignSectors) {
       auto expected = BuildTRD(files, meta);
       ASSERT_TRUE(expected);
       ASSERT_EQ(image.size(), expected->size());
-      for (std::size_t at = 0; at < image.size(); ++at) {
-        const std::size_t sector = at / 256;
-        if ((sector >= 9 && sector < 16) || (sector >= kHidden && sector < kHidden + 10)) {
-          ASSERT_EQ(image[at], sector < 16 ? foreign[at - 9 * 256] : foreign[at - kHidden * 256 + 7 * 256])
-              << "step " << step << ", offset " << at;
-        } else {
-          ASSERT_EQ(image[at], (*expected)[at]) << "step " << step << " (op " << op << "), offset " << at;
-        }
-      }
+      // The rebuild with the foreign sectors put back is what the image must be.
+      Bytes want = *expected;
+      std::copy_n(foreign.begin(), 7 * 256, want.begin() + 9 * 256);
+      std::copy_n(foreign.begin() + 7 * 256, 10 * 256, want.begin() + kHidden * 256);
+      const auto diff = std::mismatch(image.begin(), image.end(), want.begin());
+      ASSERT_TRUE(diff.first == image.end())
+          << "step " << step << " (op " << op << "), offset " << (diff.first - image.begin());
     }
   }
 }
