@@ -63,6 +63,18 @@ void BM_DisassembleListing4MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_DisassembleListing4MiB)->Unit(benchmark::kMillisecond);
 
+// The walks that a viewer runs before its first screen of a 4 MiB block: line
+// count, instruction starts and labels, no text.
+void BM_DisasmLines4MiB(benchmark::State& state) {
+  const Bytes block = RandomBlock(4u << 20, 2);
+  for (auto _ : state) {
+    DisasmLines lines(block, 0x0000, true);
+    benchmark::DoNotOptimize(lines.LineCount());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
+}
+BENCHMARK(BM_DisasmLines4MiB)->Unit(benchmark::kMillisecond);
+
 void BM_Disassemble64KiB(benchmark::State& state) {
   const Bytes block = RandomBlock(64u << 10, 3);
   for (auto _ : state) benchmark::DoNotOptimize(Disassemble(block, 0x0000, true));

@@ -203,6 +203,35 @@ void BM_ViewerJumpEnds(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewerJumpEnds)->Unit(benchmark::kMicrosecond);
 
+// A search through the whole of an open 4 MiB item that finds nothing: Text,
+// CP866 text (3), Disassembly (2), and Disassembly with a text of characters
+// that most of its lines hold (4), so that no line can be passed over unmade.
+void BM_ViewerFindMissing(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const bool code = kind == 2 || kind == 4;
+  Harness h;
+  ShowTextViewer(*h.app, kind == 3 ? std::make_shared<BenchItem>(Cp866Bytes(), ItemMetadata{})
+                                   : ItemFor(code ? ViewMode::Disassembly : ViewMode::Text));
+  TextViewer* v = h.Front<TextViewer>();
+  if (v == nullptr) {
+    state.SkipWithError("viewer did not open");
+    return;
+  }
+  if (code) v->SetMode(ViewMode::Disassembly);
+  h.app->Application->Draw();
+  const char* needle = kind == 4 ? "ld a,(hl),(hl)" : "no such text";
+  for (auto _ : state) {
+    if (v->TextArea()->Find(needle, true)) {
+      state.SkipWithError("found text that is not there");
+      break;
+    }
+  }
+  state.SetLabel(kind == 3   ? "CP866"
+                 : kind == 4 ? "Disassembly, common characters"
+                             : ViewModeString(static_cast<ViewMode>(kind)));
+}
+BENCHMARK(BM_ViewerFindMissing)->Arg(0)->Arg(3)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
 // One Page Down in the hex editor over 4 MiB, starting over at the end.
 void BM_HexEditorPageDown(benchmark::State& state) {
   Harness h;

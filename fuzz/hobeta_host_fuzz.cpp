@@ -3,9 +3,11 @@
 // calls the file Hobeta exactly when the Hobeta parser accepts it, and its ZX fields
 // are the header's. Importing the file into a TRD, SCL, TAP and TZX image as a copy
 // from a host folder does: success leaves an image its parser accepts with one more
-// item (for a TR-DOS image, the header's name and type), failure leaves it unchanged.
+// item (for a TR-DOS image, the header's name and type; the host name when the
+// header's name starts with 0x00), failure leaves it unchanged.
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "fixtures/tape_fixtures.hpp"
 #include "fixtures/trdos_fixtures.hpp"
@@ -58,8 +60,13 @@ TOLVANE_FUZZ_TARGET(hobeta_host) {
       auto added = dst.source->GetItem(rows->front().ID);
       FUZZ_CHECK(added.has_value());
       const auto zx = (*added)->GetMetadata().ZX;
-      FUZZ_CHECK(zx && zx->FileExt == parsed->header.Type &&
-                 std::equal(parsed->header.Name.begin(), parsed->header.Name.end(), zx->FileName.begin()));
+      FUZZ_CHECK(zx && zx->FileExt == parsed->header.Type);
+      // A first name byte 0x00 would end a TR-DOS catalogue: the host name stands in.
+      if (parsed->header.Name[0] == 0x00) {
+        FUZZ_CHECK(std::string(zx->FileName.begin(), zx->FileName.begin() + 8) == "f       ");
+      } else {
+        FUZZ_CHECK(std::equal(parsed->header.Name.begin(), parsed->header.Name.end(), zx->FileName.begin()));
+      }
     }
   }
   return 0;

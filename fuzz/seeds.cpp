@@ -110,6 +110,7 @@ void TRDOSSeeds() {
   noSectors[14] = 0;
   Seed("hobeta_host", "empty.$C", Prefixed({1}, noSectors));
   Seed("hobeta_host", "plain.$D", Prefixed({2}, Counting(300)));
+  Seed("hobeta_host", "nameless.$C", Prefixed({1}, MakeHobeta(CodeFile(std::string(1, '\0') + "ode", 1, 5))));
 
   // Cross-format imports: source kind (0 TRD, 1 SCL, ... 7 ZIP), destination kind
   // (0 TRD, 1 SCL, 2 TAP, 3 TZX, 4 ZIP), then the source image.

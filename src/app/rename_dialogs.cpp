@@ -61,6 +61,15 @@ ItemPtr lookUp(App& app, Panel& panel, const std::string& id) {
   return *item;
 }
 
+// The Spectrum header of a listed item, or null after telling the user why not.
+std::shared_ptr<ZXMetadata> zxHeaderOf(App& app, Panel& panel, const std::string& id) {
+  ItemPtr item = lookUp(app, panel, id);
+  if (!item) return nullptr;
+  auto zx = item->GetMetadata().ZX;
+  if (!zx) app.ShowErrorModal("Item is not a ZX file");
+  return zx;
+}
+
 void showRenameError(App& app, const Error& e) {
   app.ShowErrorModal("Error renaming: " + ui::EscapeTags(e.message));
 }
@@ -164,15 +173,10 @@ void singleFieldRenameHandler(App& app, Panel& panel, const std::string& id) {
 }
 
 void zxRenameHandler(App& app, Panel& panel, const std::string& id) {
-  ItemPtr item = lookUp(app, panel, id);
-  if (!item) return;
-  ItemMetadata md = item->GetMetadata();
-  if (!md.ZX) {
-    app.ShowErrorModal("Item is not a ZX file");
-    return;
-  }
-  const std::string name = trimRight(ZXBytesToString(md.ZX->FileName));
-  std::string type = trimRight(ZXCharToString(md.ZX->FileExt));
+  const auto zx = zxHeaderOf(app, panel, id);
+  if (!zx) return;
+  const std::string name = trimRight(ZXBytesToString(zx->FileName));
+  std::string type = trimRight(ZXCharToString(zx->FileExt));
   if (type == "?") type.clear();
 
   auto form = std::make_shared<ui::Form>();
@@ -204,15 +208,10 @@ void zxRenameHandler(App& app, Panel& panel, const std::string& id) {
 }
 
 void tapRenameHandler(App& app, Panel& panel, const std::string& id) {
-  ItemPtr item = lookUp(app, panel, id);
-  if (!item) return;
-  ItemMetadata md = item->GetMetadata();
-  if (!md.ZX) {
-    app.ShowErrorModal("Item is not a ZX file");
-    return;
-  }
+  const auto zx = zxHeaderOf(app, panel, id);
+  if (!zx) return;
   auto form = std::make_shared<ui::Form>();
-  auto field = form->AddInputField("Name: ", trimRight(ZXBytesToString(md.ZX->FileName)), 12, 10);
+  auto field = form->AddInputField("Name: ", trimRight(ZXBytesToString(zx->FileName)), 12, 10);
   auto target = selfOf(panel);
   App* ap = &app;
   showRenameForm(app, form, 40, [ap, target, id, field](const std::shared_ptr<CloseFunc>& close) {

@@ -105,6 +105,7 @@ Result<std::vector<DisplayRow>> FsDataSource::GetDisplayRows() {
     byName.clear();
     if (!read) {
       items.clear();
+      dirCount = fileCount = 0;
       return std::unexpected(read.error());
     }
     items = std::move(*read);
@@ -138,7 +139,11 @@ Result<std::vector<DisplayRow>> FsDataSource::GetDisplayRows() {
   items = std::move(sorted);
   byName.clear();
   byName.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) byName.emplace(items[i].Name, i);
+  dirCount = fileCount = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    byName.emplace(items[i].Name, i);
+    (items[i].IsDir ? dirCount : fileCount)++;
+  }
 
   std::vector<DisplayRow> rows;
   rows.reserve(items.size());
@@ -160,9 +165,7 @@ Result<std::vector<DisplayRow>> FsDataSource::GetDisplayRows() {
 }
 
 std::string FsDataSource::GetStatusLine(int selectedCount) {
-  int dirs = 0, files = 0;
-  for (const auto& it : items) (it.IsDir ? dirs : files)++;
-  std::string s = fmt::format("Dirs: {} | Files: {}", dirs, files);
+  std::string s = fmt::format("Dirs: {} | Files: {}", dirCount, fileCount);
   if (selectedCount > 0) s += fmt::format(" | Selected: {}", selectedCount);
   return s;
 }

@@ -82,6 +82,8 @@ class FsDataSource : public DataSource, public StringRenamer {
   std::vector<FsEntry> items;  ///< the last listing, sorted
   /// Name -> position in `items`, rebuilt with every listing (views into `items`).
   std::unordered_map<std::string_view, std::size_t> byName;
+  int dirCount = 0;  ///< counted with every listing, so the status line costs nothing
+  int fileCount = 0;
   bool reuseListing = false;
   int sortColumn = 0;
   bool sortAsc = true;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <string>
 
@@ -185,6 +186,40 @@ std::string cbTemplate(std::uint8_t op, std::string_view operand) {
 // What fills a placeholder, and from which byte of the instruction.
 enum class Slot : std::uint8_t { None, Rel, Word1, Word2, Byte1, Byte2, Disp2, Byte3 };
 
+// The characters a line can hold, ASCII letters folded to lower case (all
+// other bytes count as one character no line holds): a text occurs in a line
+// only when the line's set holds every character of it.
+class CharSet {
+ public:
+  constexpr CharSet() = default;
+  constexpr explicit CharSet(std::string_view s) { Add(s); }
+  constexpr void Add(std::string_view s) {
+    for (char c : s) {
+      unsigned u = static_cast<unsigned char>(c);
+      if (u >= 'A' && u <= 'Z') u += 'a' - 'A';
+      if (u >= 128) u = 127;
+      bits_[u >> 6] |= std::uint64_t{1} << (u & 63);
+    }
+  }
+  void Add(const CharSet& o) {
+    bits_[0] |= o.bits_[0];
+    bits_[1] |= o.bits_[1];
+  }
+  [[nodiscard]] bool Holds(const CharSet& o) const {
+    return (o.bits_[0] & ~bits_[0]) == 0 && (o.bits_[1] & ~bits_[1]) == 0;
+  }
+
+ private:
+  std::uint64_t bits_[2] = {0, 0};
+};
+
+// What operands become, in hex or decimal: numbers, labels with an offset,
+// and relative jumps leaving the block.
+constexpr std::string_view kOperandChars = "0123456789abcdef#$+-label_";
+// A line of bytes, alone or with the instruction in a comment.
+constexpr CharSet kDefbChars{"    defb ,; 0123456789abcdef#"};
+constexpr CharSet kLabelChars{"label_0123456789abcdef"};
+
 // An instruction ready for output: literal pieces already lower-cased with
 // ", " turned into ",", around at most two placeholders.
 struct Form {
@@ -197,6 +232,7 @@ struct Form {
   // as "defb" of its bytes with the instruction in a comment.
   bool alias = false;
   std::uint8_t maxLine = 0;  // longest output line, indentation and "\n" included
+  CharSet chars;             // of every line the form can list as
 };
 
 // The longest text a placeholder can become, in hex or decimal:
@@ -272,6 +308,11 @@ Form makeForm(std::string_view tmpl, int length) {
     from = hits[k].pos + hits[k].len;
   }
   f.lit[count] = outputCase(tmpl.substr(from));
+  f.chars.Add("    ");
+  for (const std::string& lit : f.lit) f.chars.Add(lit);
+  if (count > 0) f.chars.Add(kOperandChars);
+  // A relative jump out of memory lists as bytes.
+  if (f.slot[0] == Slot::Rel) f.chars.Add(kDefbChars);
   std::size_t maxLine = 4 + f.lit[0].size() + f.lit[1].size() + f.lit[2].size() + 1;
   for (Slot slot : f.slot) maxLine += slotWidth(slot);
   f.maxLine = static_cast<std::uint8_t>(maxLine);
@@ -281,6 +322,53 @@ Form makeForm(std::string_view tmpl, int length) {
 // What a "defb" line with a comment adds to an instruction line, besides its
 // "#xx," or "255," per byte: "defb " and " ; ".
 constexpr std::size_t kDefbComment = 8;
+
+// What the first walk needs of an instruction, four bytes, so that its tables
+// (7 x 256 entries) stay in the first-level cache.
+struct Walk {
+  // 0 for a prefix: the instruction goes on in table `next`, read at the
+  // following byte (or, for DD CB / FD CB, at the byte after the displacement).
+  std::uint8_t length = 0;
+  std::uint8_t ref = 0;  // kRefNone, kRefRel, kRefWord1, kRefWord2
+  std::uint8_t maxLine = 0;
+  std::uint8_t next = 0;
+};
+
+// Which operand names a place in the block: a relative jump at byte 1, a
+// word at byte 1 or at byte 2.
+constexpr std::uint8_t kRefNone = 0, kRefRel = 1, kRefWord1 = 2, kRefWord2 = 3;
+
+// Tables of the walk: the plain opcodes, after CB, after ED, after DD and FD,
+// after DD CB d and FD CB d.
+enum WalkTable : std::uint8_t {
+  kWalkBase,
+  kWalkCB,
+  kWalkED,
+  kWalkIX,
+  kWalkIY,
+  kWalkIXCB,
+  kWalkIYCB,
+  kWalkTables
+};
+
+// "    defb " and "#xx," or "255," per byte.
+constexpr std::uint8_t defbLine(std::size_t length) { return static_cast<std::uint8_t>(9 + 4 * length); }
+
+Walk walkOf(const Form& f) {
+  Walk w{f.length, kRefNone, f.maxLine, 0};
+  for (Slot slot : f.slot) {
+    if (slot == Slot::Rel) {
+      w.ref = kRefRel;
+    } else if ((slot == Slot::Word1 || slot == Slot::Word2) && f.labelRef) {
+      w.ref = slot == Slot::Word1 ? kRefWord1 : kRefWord2;
+    }
+  }
+  return w;
+}
+
+Walk defbWalk(std::size_t length) {
+  return Walk{static_cast<std::uint8_t>(length), kRefNone, defbLine(length), 0};
+}
 
 struct Tables {
   std::array<std::string, 256> base, cb, ed;
@@ -336,6 +424,44 @@ struct Tables {
       edForm[op] = makeForm(ed[op], edLen[op]);
     }
     for (std::uint8_t op : kEDAliases) edForm[op] = aliasForm(ed[op], edLen[op]);
+    makeWalk();
+  }
+
+  std::array<std::array<Walk, 256>, kWalkTables> walk;
+
+  // The walk's view of the forms, with the same fall-backs as decodeAt.
+  void makeWalk() {
+    for (int op = 0; op < 256; ++op) {
+      Walk& w = walk[kWalkBase][op];
+      switch (op) {
+        case 0xCB:
+          w.next = kWalkCB;
+          break;
+        case 0xED:
+          w.next = kWalkED;
+          break;
+        case 0xDD:
+          w.next = kWalkIX;
+          break;
+        case 0xFD:
+          w.next = kWalkIY;
+          break;
+        default:
+          w = walkOf(baseForm[op]);
+      }
+      walk[kWalkCB][op] = walkOf(cbForm[op]);
+      walk[kWalkED][op] = edForm[op].valid ? walkOf(edForm[op]) : defbWalk(2);
+      for (int x = 0; x < 2; ++x) {
+        Walk& ix = walk[kWalkIX + x][op];
+        if (op == 0xCB) {
+          ix = Walk{0, kRefNone, 0, static_cast<std::uint8_t>(kWalkIXCB + x)};
+        } else {
+          ix = indexForm[x][op].valid ? walkOf(indexForm[x][op]) : defbWalk(1);
+        }
+        const Form& cbf = indexCBForm[x][op];
+        walk[kWalkIXCB + x][op] = cbf.valid ? walkOf(cbf) : defbWalk(4);
+      }
+    }
   }
 
   static bool isSLL(std::uint8_t cbOp) { return (cbOp & 0xF8) == 0x30; }
@@ -345,6 +471,7 @@ struct Tables {
     Form f = makeForm(tmpl, length);
     f.alias = true;
     f.labelRef = false;
+    f.chars.Add(kDefbChars);
     f.maxLine = static_cast<std::uint8_t>(f.maxLine + kDefbComment + 4 * length);
     return f;
   }
@@ -405,10 +532,38 @@ void appendHex(std::string& out, unsigned v, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHexDigits[(v >> shift) & 15];
 }
 
+// One bit per offset of a block.
+class Bits {
+ public:
+  explicit Bits(std::size_t n) : words_((n + 63) / 64, 0) {}
+  void Set(std::size_t i) { words_[i >> 6] |= std::uint64_t{1} << (i & 63); }
+  [[nodiscard]] bool Test(std::size_t i) const { return (words_[i >> 6] >> (i & 63)) & 1; }
+  [[nodiscard]] std::size_t Words() const { return words_.size(); }
+  /// Bits 64k to 64k+63.
+  [[nodiscard]] std::uint64_t Word(std::size_t k) const { return words_[k]; }
+  void SetWord(std::size_t k, std::uint64_t bits) { words_[k] = bits; }
+  /// The highest set bit at or below i; there must be one.
+  [[nodiscard]] std::size_t LastAtOrBelow(std::size_t i) const {
+    std::size_t k = i >> 6;
+    std::uint64_t m = words_[k] & (~std::uint64_t{0} >> (63 - (i & 63)));
+    while (m == 0) m = words_[--k];
+    return k * 64 + 63 - static_cast<std::size_t>(std::countl_zero(m));
+  }
+
+ private:
+  std::vector<std::uint64_t> words_;
+};
+
 class Renderer {
  public:
   Renderer(std::span<const std::uint8_t> data, std::uint16_t origin, bool hex)
-      : t_(tables()), data_(data), origin_(origin), hex_(hex), flags_(data.size(), 0) {}
+      : t_(tables()),
+        data_(data),
+        origin_(origin),
+        hex_(hex),
+        starts_(data.size()),
+        targets_(data.size()),
+        labels_(data.size()) {}
 
   void Run(std::string& out, std::vector<std::size_t>* lines) {
     markStarts();
@@ -420,8 +575,6 @@ class Renderer {
   }
 
  private:
-  static constexpr std::uint8_t kStart = 1, kTarget = 2, kLabel = 4;
-
   // A word names a place in the block when it falls between the origin and
   // the block's end, counted without 16-bit wrap-around.
   bool wordInside(std::uint16_t w) const { return w >= origin_ && std::size_t(w - origin_) < data_.size(); }
@@ -446,45 +599,77 @@ class Renderer {
     return static_cast<std::uint16_t>(data_[at] | (data_[at + 1] << 8));
   }
 
-  // First walk: instruction starts, and the places that operands refer to.
-  void markStarts() {
-    for (std::size_t i = 0; i < data_.size();) {
-      const Step s = decodeAt(t_, data_, i);
-      flags_[i] |= kStart;
-      ++lineCount_;
-      // "    defb " and "#xx," or "255," per byte
-      maxText_ += s.form ? s.form->maxLine : 9 + 4 * s.length;
-      if (s.form) {
-        if (hasRel(*s.form) && relOutsideMemory(i)) maxText_ += kDefbComment + 4 * s.length;
-        for (Slot slot : s.form->slot) {
-          if (slot == Slot::Rel) {
-            const long target = relTarget(i);
-            if (relInside(target)) flags_[target] |= kTarget;
-          } else if ((slot == Slot::Word1 || slot == Slot::Word2) && s.form->labelRef) {
-            const std::uint16_t w = word(i + (slot == Slot::Word1 ? 1 : 2));
-            if (wordInside(w)) flags_[w - origin_] |= kTarget;
-          }
-        }
-      }
-      i += s.length;
-    }
+  // The instruction at i as the walk sees it, near the end of the block.
+  Walk tailWalk(std::size_t i) const {
+    const Step s = decodeAt(t_, data_, i);
+    return s.form ? walkOf(*s.form) : defbWalk(s.length);
   }
 
-  std::size_t precedingStart(std::size_t at) const {
-    while (!(flags_[at] & kStart)) --at;  // offset 0 is always a start
-    return at;
+  // First walk: instruction starts, and the places that operands refer to.
+  void markStarts() {
+    const std::size_t n = data_.size();
+    const std::uint8_t* d = data_.data();
+    const auto& walk = t_.walk;
+    // Counted in locals: stores through the bit sets could otherwise alias
+    // them. The starts of a block of 64 offsets gather in a register.
+    std::size_t lines = 0, text = 0;
+    std::uint64_t startBits = 0;
+    std::size_t block = 0;
+    for (std::size_t i = 0; i < n;) {
+      Walk s;
+      if (n - i >= 4) {
+        // No instruction is longer than 4 bytes: no end check on this path.
+        s = walk[kWalkBase][d[i]];
+        if (s.length == 0) [[unlikely]] {
+          s = walk[s.next][d[i + 1]];
+          if (s.length == 0) s = walk[s.next][d[i + 3]];
+        }
+      } else {
+        s = tailWalk(i);
+      }
+      if ((i >> 6) != block) {
+        starts_.SetWord(block, startBits);
+        block = i >> 6;
+        startBits = 0;
+      }
+      startBits |= std::uint64_t{1} << (i & 63);
+      ++lines;
+      text += s.maxLine;
+      if (s.ref != kRefNone) text += markTarget(i, s);
+      i += s.length;
+    }
+    if (n > 0) starts_.SetWord(block, startBits);
+    lineCount_ += lines;
+    maxText_ += text;
   }
+
+  // Marks what the instruction at i refers to; returns the text it adds
+  // beyond its line's usual length.
+  std::size_t markTarget(std::size_t i, const Walk& s) {
+    if (s.ref == kRefRel) {
+      const long target = relTarget(i);
+      if (relInside(target)) targets_.Set(std::size_t(target));
+      return relOutsideMemory(i) ? kDefbComment + 4 * s.length : 0;
+    }
+    const std::uint16_t w = word(i + (s.ref == kRefWord1 ? 1 : 2));
+    if (wordInside(w)) targets_.Set(w - origin_);
+    return 0;
+  }
+
+  // Offset 0 is always a start.
+  std::size_t precedingStart(std::size_t at) const { return starts_.LastAtOrBelow(at); }
 
   // A label sits on the instruction that holds the target, which for a
   // target inside an instruction is the one that begins before it.
   void markLabels() {
-    for (std::size_t i = 0; i < flags_.size(); ++i) {
-      if (!(flags_[i] & kTarget)) continue;
-      auto& f = flags_[precedingStart(i)];
-      if (!(f & kLabel)) {
-        f |= kLabel;
-        ++lineCount_;
-        maxText_ += 12;  // "label_65535\n"
+    for (std::size_t k = 0; k < targets_.Words(); ++k) {
+      for (std::uint64_t m = targets_.Word(k); m != 0; m &= m - 1) {
+        const std::size_t p = precedingStart(k * 64 + static_cast<std::size_t>(std::countr_zero(m)));
+        if (!labels_.Test(p)) {
+          labels_.Set(p);
+          ++lineCount_;
+          maxText_ += 12;  // "label_65535\n"
+        }
       }
     }
   }
@@ -586,7 +771,7 @@ class Renderer {
     out += '\n';
     for (std::size_t i = 0; i < data_.size();) {
       const Step s = decodeAt(t_, data_, i);
-      if (flags_[i] & kLabel) {
+      if (labels_.Test(i)) {
         if (lines) lines->push_back(out.size());
         label(out, i);
         out += '\n';
@@ -633,17 +818,62 @@ class Renderer {
  public:
   // --- the listing made line by line ---
 
-  // Runs the walks and lists the lines after "org": an offset with a mark
-  // for a label line, in listing order.
-  void Index(std::vector<std::uint32_t>& lines) {
+  // Runs the walks, and counts for every block of 64 offsets the lines
+  // (labels and instructions) that come before it.
+  void Index(std::vector<std::uint32_t>& before) {
     markStarts();
     markLabels();
-    lines.reserve(lineCount_);
-    for (std::size_t i = 0; i < flags_.size(); ++i) {
-      const std::uint8_t f = flags_[i];
-      if (!(f & kStart)) continue;
-      if (f & kLabel) lines.push_back(static_cast<std::uint32_t>(i << 1 | 1));
-      lines.push_back(static_cast<std::uint32_t>(i << 1));
+    before.resize(starts_.Words());
+    std::uint32_t sum = 0;
+    for (std::size_t k = 0; k < before.size(); ++k) {
+      before[k] = sum;
+      sum += static_cast<std::uint32_t>(std::popcount(starts_.Word(k)) + std::popcount(labels_.Word(k)));
+    }
+  }
+
+  // All the lines with the org line, without the empty one after the last line break.
+  [[nodiscard]] std::size_t LineCount() const { return lineCount_; }
+
+  // Line `rem` of the lines that block k holds.
+  void BlockLine(std::size_t k, std::size_t rem, std::string& out) const {
+    for (std::uint64_t m = starts_.Word(k); m != 0; m &= m - 1) {
+      const std::size_t i = k * 64 + static_cast<std::size_t>(std::countr_zero(m));
+      if (labels_.Test(i)) {
+        if (rem == 0) return label(out, i);
+        --rem;
+      }
+      if (rem == 0) return instruction(out, i, decodeAt(t_, data_, i));
+      --rem;
+    }
+  }
+
+  // Hands the lines from line `rem` of block k on to `fn`, in order, numbered
+  // from `line`, until fn returns true or `count` lines have gone by.
+  // Lines whose characters cannot hold all of `needle` are passed over unmade.
+  template <class Fn>
+  void VisitFrom(std::size_t k, std::size_t rem, std::size_t line, std::size_t count, const CharSet& needle,
+                 Fn&& fn) const {
+    std::string out;
+    auto give = [&](const CharSet& chars, auto make) {
+      if (rem > 0) {
+        --rem;
+        return false;
+      }
+      const std::size_t n = line++;
+      if (chars.Holds(needle)) {
+        out.clear();
+        make();
+        if (fn(n, std::string_view(out))) return true;
+      }
+      return --count == 0;
+    };
+    for (; k < starts_.Words(); ++k) {
+      for (std::uint64_t m = starts_.Word(k); m != 0; m &= m - 1) {
+        const std::size_t i = k * 64 + static_cast<std::size_t>(std::countr_zero(m));
+        if (labels_.Test(i) && give(kLabelChars, [&] { label(out, i); })) return;
+        const Step s = decodeAt(t_, data_, i);
+        if (give(s.form ? s.form->chars : kDefbChars, [&] { instruction(out, i, s); })) return;
+      }
     }
   }
 
@@ -652,24 +882,17 @@ class Renderer {
     num16(out, origin_);
   }
 
-  void IndexedLine(std::uint32_t entry, std::string& out) const {
-    const std::size_t i = entry >> 1;
-    if (entry & 1) {
-      label(out, i);
-    } else {
-      instruction(out, i, decodeAt(t_, data_, i));
-    }
-  }
-
  private:
 
   const Tables& t_;
   std::span<const std::uint8_t> data_;
   std::uint16_t origin_;
   bool hex_;
-  std::vector<std::uint8_t> flags_;  // kStart, kTarget, kLabel per offset
-  std::size_t lineCount_ = 1;        // the org line
-  std::size_t maxText_ = 16;         // "    org #ffff\n" or "    org 65535\n"
+  Bits starts_;                // where an instruction (or a defb line) begins
+  Bits targets_;               // places that operands refer to
+  Bits labels_;                // starts that get a label line
+  std::size_t lineCount_ = 1;  // the org line
+  std::size_t maxText_ = 16;   // "    org #ffff\n" or "    org 65535\n"
 };
 
 }  // namespace
@@ -703,10 +926,15 @@ DisasmListing DisassembleListing(std::span<const std::uint8_t> data, std::uint16
 
 struct DisasmLines::Impl {
   Impl(std::span<const std::uint8_t> data, std::uint16_t origin, bool hex) : renderer(data, origin, hex) {
-    renderer.Index(entries);
+    renderer.Index(before);
+  }
+  // The block of 64 offsets that holds line `entry` of those after the org line.
+  [[nodiscard]] std::size_t BlockOf(std::size_t entry) const {
+    return static_cast<std::size_t>(std::upper_bound(before.begin(), before.end(), entry) - before.begin()) -
+           1;
   }
   Renderer renderer;
-  std::vector<std::uint32_t> entries;
+  std::vector<std::uint32_t> before;  // lines before each block of 64 offsets
 };
 
 DisasmLines::DisasmLines(std::span<const std::uint8_t> data, std::uint16_t origin, bool hex)
@@ -714,14 +942,40 @@ DisasmLines::DisasmLines(std::span<const std::uint8_t> data, std::uint16_t origi
 
 DisasmLines::~DisasmLines() = default;
 
-std::size_t DisasmLines::LineCount() const { return impl_->entries.size() + 2; }
+std::size_t DisasmLines::LineCount() const { return impl_->renderer.LineCount() + 1; }
 
 void DisasmLines::Line(std::size_t i, std::string& out) const {
   if (i == 0) {
     impl_->renderer.OrgLine(out);
-  } else if (i <= impl_->entries.size()) {
-    impl_->renderer.IndexedLine(impl_->entries[i - 1], out);
+  } else if (i < impl_->renderer.LineCount()) {
+    const std::size_t entry = i - 1;
+    const std::size_t k = impl_->BlockOf(entry);
+    impl_->renderer.BlockLine(k, entry - impl_->before[k], out);
   }
+}
+
+void DisasmLines::Visit(std::size_t first, std::size_t last,
+                        const std::function<bool(std::size_t, std::string_view)>& fn,
+                        std::string_view needle) const {
+  const CharSet wanted(needle);
+  const Renderer& r = impl_->renderer;
+  std::size_t line = first;
+  if (line == 0 && line < last) {
+    std::string org;
+    r.OrgLine(org);
+    if (fn(line++, org)) return;  // one line: not worth passing over
+  }
+  const std::size_t body = std::min(last, r.LineCount());
+  if (line < body) {
+    const std::size_t entry = line - 1;
+    const std::size_t k = impl_->BlockOf(entry);
+    bool stopped = false;
+    r.VisitFrom(k, entry - impl_->before[k], line, body - line, wanted,
+                [&](std::size_t n, std::string_view text) { return stopped = fn(n, text); });
+    if (stopped) return;
+    line = body;
+  }
+  if (line < last) (void)fn(line, std::string_view());  // the empty line after the last line break
 }
 
 std::string_view DisasmListing::Line(std::size_t i) const {

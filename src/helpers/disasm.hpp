@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -37,7 +38,8 @@ DisasmListing DisassembleListing(std::span<const std::uint8_t> data, std::uint16
 
 /// The lines of a listing made one at a time: the walks over the block that
 /// find instruction starts and labels run at construction (linear in the
-/// block, a few bytes per instruction), the text of a line only when asked.
+/// block; three bits per byte of the block and a line count per 64 bytes
+/// are kept), the text of a line only when asked.
 /// The lines are those of DisassembleListing, the empty one after the final
 /// line break included. The block must outlive the object.
 class DisasmLines {
@@ -50,6 +52,14 @@ class DisasmLines {
   [[nodiscard]] std::size_t LineCount() const;
   /// Appends line i (below LineCount) without its "\n" to `out`.
   void Line(std::size_t i, std::string& out) const;
+  /// Hands lines first to last - 1 to `fn` in order, each made as it comes
+  /// (its text valid during the call), until fn returns true; cheaper per line
+  /// than Line. With a `needle`, lines that cannot hold it (ASCII letters in
+  /// either case) may be passed over without being made: a search that finds
+  /// nothing makes few lines.
+  void Visit(std::size_t first, std::size_t last,
+             const std::function<bool(std::size_t, std::string_view)>& fn,
+             std::string_view needle = {}) const;
 
  private:
   struct Impl;

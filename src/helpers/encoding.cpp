@@ -152,7 +152,8 @@ int detectEncoding(std::span<const std::uint8_t> data) {
 
 std::string DecodeText(std::span<const std::uint8_t> data, int encodingIndex) {
   if (encodingIndex < 1 || encodingIndex >= static_cast<int>(kEncodingNames.size())) {
-    return std::string(data.begin(), data.end());
+    // One copy, not a conversion byte by byte.
+    return std::string(reinterpret_cast<const char*>(data.data()), data.size());
   }
   const HighTable& table = tableFor(encodingIndex);
   std::string out;

@@ -105,6 +105,9 @@ std::shared_ptr<ZXMetadata> UnpackHobeta(const FSMetadata& fs, ByteSpan content)
 Result<ItemMetadata> ConvertToTRDOS(const PanelItem& item) {
   const ItemMetadata md = item.GetMetadata();
   std::shared_ptr<ZXMetadata> zx;
+  // A Hobeta header is a TR-DOS catalogue entry: its fields are taken as they are,
+  // a type byte 0x00 included (it is not a tape header's Program type).
+  bool fromHobeta = md.ZX != nullptr && isHobetaHostFile(md);
   if (!md.ZX) {
     if (!md.FS) return Fail(kErrUnsupportedItem);
     // An archive entry knows nothing of Hobeta: its content decides.
@@ -116,6 +119,7 @@ Result<ItemMetadata> ConvertToTRDOS(const PanelItem& item) {
     if (!content) return std::unexpected(content.error());
     zx = UnpackHobeta(*md.FS, *content);
     if (!zx) return convertHostFile(item, *md.FS, md);
+    fromHobeta = true;
   } else {
     // Never change the item's own (shared) record.
     zx = std::make_shared<ZXMetadata>(*md.ZX);
@@ -143,8 +147,8 @@ Result<ItemMetadata> ConvertToTRDOS(const PanelItem& item) {
     // Otherwise an empty file whose source offers no stream for it: it stays empty.
   }
 
-  // Files of TR-DOS sources keep their catalogue fields as they are.
-  const bool fromTRDOS = dynamic_cast<const TRDOSItem*>(&item) != nullptr;
+  // Files of TR-DOS sources and Hobeta files keep their catalogue fields as they are.
+  const bool fromTRDOS = fromHobeta || dynamic_cast<const TRDOSItem*>(&item) != nullptr;
   if (!fromTRDOS && holdsTapeStyleProgram(item, *zx)) {
     const std::uint16_t total = zx->Length;
     zx->Data.resize(total, 0);

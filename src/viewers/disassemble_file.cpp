@@ -125,19 +125,7 @@ void ActionDisassembleFile(App& app) {
   auto form = std::make_shared<ui::Form>();
   state->address = form->AddInputField("Start Address: ", state->proposedAddress, 0);
   state->name = form->AddInputField("Output File Name: ", state->proposedName, 0);
-  // The page owns the form, the buttons own the state and the state the fields:
-  // everything goes when the page is closed. Each handler works on a local copy
-  // of the state, as closing destroys the handler while it runs.
-  form->AddButton("Disassemble", [state] {
-    auto s = state;
-    disassemble(s);
-  });
-  auto closeForm = [state] {
-    auto s = state;
-    callDetached(s->close);
-  };
-  form->AddButton("Cancel", closeForm);
-  state->close = app.ShowFormModal(FormModalConfig{"Disassemble File", "", form, 50, 0, closeForm});
+  ShowFormWithState(app, form, state, "Disassemble File", "Disassemble", &disassemble);
 }
 
 }  // namespace tolvane

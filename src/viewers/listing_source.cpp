@@ -37,6 +37,38 @@ std::string ListingSource::Text(std::size_t from, std::size_t to) {
   return out;
 }
 
+void ListingSource::Visit(std::size_t first, std::size_t count, bool forward, const LineVisitor& fn,
+                          std::string_view needle) {
+  const std::size_t lines = LineCount();
+  first %= lines;
+  // Whole rounds, then the part of a round from `first` on (forwards) or back
+  // from it (backwards), split where it wraps.
+  while (count > 0) {
+    const std::size_t n = std::min(count, lines);
+    count -= n;
+    if (forward) {
+      const std::size_t a = std::min(n, lines - first);
+      if (visitRange(first, first + a, true, fn, needle)) return;
+      if (a < n && visitRange(0, n - a, true, fn, needle)) return;
+      first = (first + n) % lines;
+    } else {
+      const std::size_t a = std::min(n, first + 1);
+      if (visitRange(first + 1 - a, first + 1, false, fn, needle)) return;
+      if (a < n && visitRange(lines - (n - a), lines, false, fn, needle)) return;
+      first = (first + lines - n % lines) % lines;
+    }
+  }
+}
+
+bool ListingSource::visitRange(std::size_t first, std::size_t last, bool forward, const LineVisitor& fn,
+                               std::string_view) {
+  for (std::size_t k = 0; k < last - first; ++k) {
+    const std::size_t line = forward ? first + k : last - 1 - k;
+    if (fn(line, Line(line))) return true;
+  }
+  return false;
+}
+
 StringListing::StringListing(std::string text) : text_(std::move(text)) {
   starts_.push_back(0);
   const char* base = text_.data();
@@ -80,6 +112,18 @@ void GeneratedListing::Trim() {
   if (made_.size() > kKeptLines) made_.clear();
 }
 
+bool GeneratedListing::visitRange(std::size_t first, std::size_t last, bool forward, const LineVisitor& fn,
+                                  std::string_view) {
+  std::string text;
+  for (std::size_t k = 0; k < last - first; ++k) {
+    const std::size_t line = forward ? first + k : last - 1 - k;
+    text.clear();
+    makeLine(line, text);
+    if (fn(line, text)) return true;
+  }
+  return false;
+}
+
 }  // namespace tolvane
 
 namespace tolvane {
@@ -95,6 +139,33 @@ std::size_t DisasmListingSource::LineOf(std::size_t offset) const {
 }
 
 void DisasmListingSource::makeLine(std::size_t line, std::string& out) { lines_->Line(line, out); }
+
+bool DisasmListingSource::visitRange(std::size_t first, std::size_t last, bool forward, const LineVisitor& fn,
+                                     std::string_view needle) {
+  bool stopped = false;
+  auto give = [&](std::size_t line, std::string_view text) { return stopped = fn(line, text); };
+  if (forward) {
+    lines_->Visit(first, last, give, needle);
+    return stopped;
+  }
+  // Backwards a chunk at a time, each chunk made in order.
+  constexpr std::size_t kChunk = 1024;
+  std::vector<std::pair<std::size_t, std::string>> chunk;  // the lines made, with their numbers
+  for (std::size_t end = last; end > first && !stopped;) {
+    const std::size_t begin = end - std::min(kChunk, end - first);
+    chunk.clear();
+    lines_->Visit(
+        begin, end,
+        [&](std::size_t line, std::string_view text) {
+          chunk.emplace_back(line, text);
+          return false;
+        },
+        needle);
+    for (std::size_t k = chunk.size(); k-- > 0 && !stopped;) give(chunk[k].first, chunk[k].second);
+    end = begin;
+  }
+  return stopped;
+}
 
 EncodedListing::EncodedListing(ByteSpan raw, int encodingIndex) : raw_(raw), encoding_(encodingIndex) {
   starts_.push_back(0);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,10 +33,26 @@ class ListingSource {
   /// Lets lines made on demand go; nobody holds a view from Line across it.
   virtual void Trim() {}
 
+  /// Called with a line and its text, which stays valid during the call only;
+  /// true stops the visit.
+  using LineVisitor = std::function<bool(std::size_t line, std::string_view text)>;
+  /// Hands `count` lines to `fn`, from `first` on, forwards or backwards,
+  /// wrapping round the ends, until fn returns true. Lines made for a visit
+  /// are not kept. With a `needle`, a source may pass over lines that it
+  /// knows cannot hold it (ASCII letters in either case) without making them.
+  void Visit(std::size_t first, std::size_t count, bool forward, const LineVisitor& fn,
+             std::string_view needle = {});
+
   /// The offset after the last line's text.
   [[nodiscard]] std::size_t End();
   /// The text between two offsets, lines joined with "\n".
   [[nodiscard]] std::string Text(std::size_t from, std::size_t to);
+
+ protected:
+  /// Hands lines [first, last) to `fn`, in order or in reverse, until fn
+  /// returns true; returns true when it did.
+  virtual bool visitRange(std::size_t first, std::size_t last, bool forward, const LineVisitor& fn,
+                          std::string_view needle);
 };
 
 /// A text held whole, with the offset of every line start.
@@ -63,6 +80,8 @@ class GeneratedListing : public ListingSource {
   void Trim() final;
 
  protected:
+  bool visitRange(std::size_t first, std::size_t last, bool forward, const LineVisitor& fn,
+                  std::string_view needle) override;
   /// Writes line `line` into `out` (empty on entry).
   virtual void makeLine(std::size_t line, std::string& out) = 0;
 
@@ -89,6 +108,8 @@ class DisasmListingSource : public GeneratedListing {
 
  protected:
   void makeLine(std::size_t line, std::string& out) override;
+  bool visitRange(std::size_t first, std::size_t last, bool forward, const LineVisitor& fn,
+                  std::string_view needle) override;
 
  private:
   Bytes owned_;

@@ -189,27 +189,33 @@ bool ListingView::Find(std::string_view needle, bool forward) {
   const std::size_t startRel = from - lineStart(startLine);
   constexpr std::size_t kAll = std::string_view::npos;
   // The start line is searched twice: from the start position on, and at the
-  // end of the round the part before it.
-  for (std::size_t k = 0; k <= lines; ++k) {
-    if (k % 1024 == 0) source_->Trim();
-    const std::size_t line = forward ? (startLine + k) % lines : (startLine + lines - k % lines) % lines;
-    const std::string_view text = source_->Line(line);
-    std::size_t at;
-    if (forward) {
-      at = k == 0 ? findIn(text, lower, startRel, kAll, false)
-                  : findIn(text, lower, 0, k == lines ? startRel + lower.size() - 1 : kAll, false);
-    } else {
-      at = k == 0 ? findIn(text, lower, 0, startRel + lower.size() - 1, true)
-                  : findIn(text, lower, k == lines ? startRel : 0, kAll, true);
-    }
-    if (at != std::string_view::npos) {
-      const std::size_t start = lineStart(line) + at;
-      Select(start, start + lower.size());
-      desiredColumn_ = -1;
-      return true;
-    }
-  }
-  return false;
+  // end of the round the part before it. The source may pass over lines that
+  // cannot hold the needle, so the two visits are told apart by order.
+  bool startSeen = false;
+  std::size_t found = std::string_view::npos;
+  source_->Visit(
+      startLine, lines + 1, forward,
+      [&](std::size_t line, std::string_view text) {
+        const bool first = line == startLine && !startSeen;
+        const bool last = line == startLine && !first;
+        if (first) startSeen = true;
+        std::size_t at;
+        if (forward) {
+          at = first ? findIn(text, lower, startRel, kAll, false)
+                     : findIn(text, lower, 0, last ? startRel + lower.size() - 1 : kAll, false);
+        } else {
+          at = first ? findIn(text, lower, 0, startRel + lower.size() - 1, true)
+                     : findIn(text, lower, last ? startRel : 0, kAll, true);
+        }
+        if (at == std::string_view::npos) return false;
+        found = lineStart(line) + at;
+        return true;
+      },
+      lower);
+  if (found == std::string_view::npos) return false;
+  Select(found, found + lower.size());
+  desiredColumn_ = -1;
+  return true;
 }
 
 ListingView::RowPos ListingView::lastRow() {

@@ -97,16 +97,7 @@ void ActionSaveScreenPng(App& app) {
   auto form = std::make_shared<ui::Form>();
   state->scale = form->AddInputField("Scale (1-4): ", "2", 0);
   state->name = form->AddInputField("Output File Name: ", state->proposedName, 0);
-  form->AddButton("Save", [state] {
-    auto s = state;  // closing destroys this handler
-    savePng(s);
-  });
-  auto closeForm = [state] {
-    auto s = state;
-    callDetached(s->close);
-  };
-  form->AddButton("Cancel", closeForm);
-  state->close = app.ShowFormModal(FormModalConfig{"Save Screen as PNG", "", form, 50, 0, closeForm});
+  ShowFormWithState(app, form, state, "Save Screen as PNG", "Save", &savePng);
 }
 
 }  // namespace tolvane

@@ -147,6 +147,13 @@ std::string stripTrailingSlash(std::string s) {
   return s;
 }
 
+// The id of an entry listed whole for its unsafe name: every trailing "/" dropped
+// (all but a first character), so that it never reads as a folder id.
+std::string unsafeEntryID(std::string name) {
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  return name;
+}
+
 // Joins two entry paths without doubled or trailing slashes.
 std::string joinEntry(const std::string& a, const std::string& b) {
   std::string x = a;
@@ -457,13 +464,13 @@ bool underAny(const std::string& name, const std::unordered_set<std::string>& pa
 
 // Whether entry `i`, named `name`, belongs to the listed item `id`: a folder's id ends
 // in "/" and takes every entry below it and the folder's own entry; a file's id is its
-// entry's name (an unsafe name is listed without its trailing "/").
+// entry's name (an unsafe name is listed without its trailing slashes).
 bool entryOfItem(zip_t* za, zip_uint64_t i, const std::string& name, const std::string& id) {
   if (IsFolderID(id)) {
     return name.starts_with(id) || (name == stripTrailingSlash(id) && isDirectoryEntry(za, i, name));
   }
   if (name == id) return true;
-  return !IsSafeEntryName(name) && stripTrailingSlash(name) == id;
+  return !IsSafeEntryName(name) && unsafeEntryID(name) == id;
 }
 
 // Whether entry `i`, named `name`, belongs to any of the folders `dirs` (paths without
@@ -678,8 +685,9 @@ Result<std::vector<ZIPItem>> ReadZIP(const std::string& archivePath, const std::
     zip_stat_t st;
     if (zip_stat_index(za->get(), i, 0, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0) continue;
     const std::string name = st.name;
-    auto fileItem = [&](std::string itemName, std::string fullPath) {
+    auto fileItem = [&](std::string itemName, std::string fullPath, bool unsafe) {
       ZIPItem it;
+      it.UnsafeName = unsafe;
       it.Name = std::move(itemName);
       it.FullPath = std::move(fullPath);
       it.Size = static_cast<std::int64_t>(st.size);
@@ -692,8 +700,8 @@ Result<std::vector<ZIPItem>> ReadZIP(const std::string& archivePath, const std::
     if (!IsSafeEntryName(name)) {
       // Shown whole at the root, as a file, so it can be seen and deleted but never
       // becomes a path component of anything copied out.
-      std::string whole = name.size() > 1 ? stripTrailingSlash(name) : name;
-      if (d.empty() && !whole.empty()) fileItem(whole, whole);
+      std::string whole = unsafeEntryID(name);
+      if (d.empty() && !whole.empty()) fileItem(whole, whole, true);
       continue;
     }
     std::string rest = stripTrailingSlash(name);
@@ -715,7 +723,7 @@ Result<std::vector<ZIPItem>> ReadZIP(const std::string& archivePath, const std::
       it.ArchivePath = archivePath;
       dirs.push_back(std::move(it));
     } else {
-      fileItem(rest, d.empty() ? rest : d + "/" + rest);
+      fileItem(rest, d.empty() ? rest : d + "/" + rest, false);
     }
   }
 

@@ -27,6 +27,6 @@ Status ZIPItem::Write(ByteSpan data) {
   return OnWrite(data);
 }
 
-bool ZIPItem::HasSafeName() const { return IsSafeEntryName(FullPath); }
+bool ZIPItem::HasSafeName() const { return !UnsafeName && IsSafeEntryName(FullPath); }
 
 }  // namespace tolvane

@@ -30,6 +30,7 @@ class ZIPItem : public PanelItem {
   std::int64_t Size = 0;
   std::int64_t CompressedSize = 0;
   bool IsDir = false;
+  bool UnsafeName = false;  ///< listed whole for its unsafe entry name (FullPath may look safe)
   std::int64_t MTime = -1;  ///< modification time in seconds since 1970; -1 when unknown
   std::string Method;  ///< "Store", "Deflate", "Other"; empty for a directory
   std::string ArchivePath;

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/bytes.hpp"
@@ -275,6 +276,44 @@ TEST(ListingSources, FindWorksOnEverySource) {
     EXPECT_GT(v->GetSelection().first, first.first);  // backwards from the first: the last
     EXPECT_FALSE(v->Find("djnz", true));
     EXPECT_EQ(v->GetSelectedText(), "ldir");
+  }
+}
+
+// A disassembly passes over lines that cannot hold the text searched for; it
+// must still stop at every match the whole text has, in both directions.
+TEST(ListingSources, DisassemblyFindsWhatTheWholeTextHolds) {
+  Bytes code(4000);
+  for (std::size_t i = 0; i < code.size(); ++i) code[i] = static_cast<std::uint8_t>(i * 37 + (i >> 3));
+  code[100] = 0xED;  // ld hl,(nn) written as bytes with a comment
+  code[101] = 0x6B;
+  code[102] = 0x34;
+  code[103] = 0x12;
+  const std::string whole = Disassemble(code, 0xFF00, true);  // wraps past #ffff: "$+" jumps
+  for (const char* needle : {"LABEL_ff", "; ld hl,(#1234)", "defb #ed,#6b", "$+#", "(hl)", ",#0", "djnz",
+                             "lD A,", "    ld", "\xd0\xb0"}) {
+    for (const bool forward : {true, false}) {
+      auto a = std::make_shared<ListingView>();
+      a->SetText(whole);
+      auto b = std::make_shared<ListingView>();
+      b->SetSource(std::make_shared<DisasmListingSource>(Bytes{}, code, 0xFF00));
+      Screen sa(a, 30, 5), sb(b, 30, 5);
+      for (int round = 0; round < 6; ++round) {
+        const bool found = a->Find(needle, forward);
+        ASSERT_EQ(b->Find(needle, forward), found) << needle << " round " << round;
+        if (!found) break;
+        // The same line and column: the whole text's offsets count bytes,
+        // the disassembly's give every line the same room.
+        const std::size_t at = a->GetSelection().first;
+        const std::size_t lineA =
+            static_cast<std::size_t>(std::count(whole.begin(), whole.begin() + at, '\n'));
+        const std::size_t columnA = at - (whole.rfind('\n', at - 1) + 1);
+        const std::size_t stride = DisasmListingSource::kStride;
+        ASSERT_EQ(std::make_pair(b->GetSelection().first / stride, b->GetSelection().first % stride),
+                  std::make_pair(lineA, columnA))
+            << needle << " round " << round;
+        ASSERT_EQ(b->GetSelectedText(), a->GetSelectedText());
+      }
+    }
   }
 }
 

@@ -168,6 +168,33 @@ TEST(TRDConverter, HobetaHostFilesAreUnpacked) {
   EXPECT_EQ(h->ZX->Length, 256);
 }
 
+// A type byte 0x00 in a Hobeta header is a TR-DOS type like any other, not a tape
+// header's Program: name, type, start and length arrive untouched, whether the host
+// listing sniffed the header or only the content tells (an archive entry).
+TEST(TRDConverter, HobetaWithTypeZeroKeepsItsCatalogueFields) {
+  fixtures::TempDir dir;
+  const fixtures::TRDOSFileSpec layout = fixtures::FileSpec("CODE", 0x00, 0x8000, 100, fixtures::Counting(100, 3));
+  const Bytes hob = fixtures::MakeHobeta(layout);
+  FileItem host = HostFile(dir, "CODE.$B", hob);
+  ASSERT_TRUE(host.GetMetadata().ZX);
+  ItemMetadata entryMd;
+  entryMd.FS = FSMetadata{static_cast<std::int64_t>(hob.size()), false, "CODE", ".$B"};
+  MemItem entry("CODE.$B", hob, entryMd);
+  for (const PanelItem* item : {static_cast<const PanelItem*>(&host), static_cast<const PanelItem*>(&entry)}) {
+    SCOPED_TRACE(item == &host ? "host file" : "archive entry");
+    const auto check = [](const auto& r) {
+      ASSERT_TRUE(r) << r.error().message;
+      EXPECT_EQ(std::string(r->ZX->FileName.begin(), r->ZX->FileName.begin() + 8), "CODE    ");
+      EXPECT_EQ(r->ZX->FileExt, 0x00);
+      EXPECT_EQ(r->ZX->Start, 0x8000);
+      EXPECT_EQ(r->ZX->Length, 100);
+      EXPECT_EQ(r->ZX->Data.size(), 256u);
+    };
+    check(TRDConverter{}.Convert(*item));
+    check(SCLConverter{}.Convert(*item));
+  }
+}
+
 TEST(TRDConverter, TapeStyleItems) {
   const Bytes program = fixtures::Counting(100, 1);
   const Bytes vars(30, 9);

@@ -221,18 +221,25 @@ TEST(ZipListing, UnsafeNamesAreListedWholeAtTheRootAndNeverEntered) {
                  {"/abs/x", B("a")},
                  {"dir/../../up", B("u")},
                  {"dir/ok.txt", B("ok")},
-                 {"a//b", B("b")}});
+                 {"a//b", B("b")},
+                 {"docs//", B("d")}});
   auto src = NewZIPDataSource(zip, "", nullptr, registryWithTRD());
   auto rows = src->GetDisplayRows();
   ASSERT_TRUE(rows) << rows.error().message;
-  EXPECT_EQ(names(*rows), (std::vector<std::string>{"dir", "../evil.trd", "/abs/x", "a//b", "dir/../../up"}));
+  EXPECT_EQ(names(*rows), (std::vector<std::string>{"dir", "../evil.trd", "/abs/x", "a//b", "dir/../../up", "docs"}));
   for (const auto& r : *rows) {
     if (r.Name == "dir") continue;
     SCOPED_TRACE(r.Name);
     EXPECT_FALSE(r.IsDir);
+    EXPECT_FALSE(IsFolderID(r.ID)) << "a file's id never reads as a folder's";
     EXPECT_EQ(r.CustomColor, colors::Red);
     EXPECT_FALSE(src->CanNavigateInto(r.ID)) << "not even a .trd with an unsafe name is opened";
   }
+  ASSERT_TRUE(DeleteItemsFromZIP(zip, {"docs"}));
+  auto left = src->GetDisplayRows();
+  ASSERT_TRUE(left);
+  EXPECT_EQ(names(*left), (std::vector<std::string>{"dir", "../evil.trd", "/abs/x", "a//b", "dir/../../up"}));
+
   auto dir = src->NavigateInto("dir/");
   ASSERT_TRUE(dir && dir->Source);
   auto inner = dir->Source->GetDisplayRows();

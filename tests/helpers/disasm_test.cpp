@@ -240,6 +240,41 @@ TEST(Disassemble, ListingIndexMatchesText) {
   EXPECT_EQ(listing.Line(listing.LineCount() - 1), "    defb #cb");
 }
 
+// The lines made one at a time come from the first walk's instruction starts,
+// the whole text from decoding in sequence: both must agree on every opcode of
+// every table, in the middle of a block and cut short at its end.
+TEST(DisasmLines, EveryOpcodeMatchesTheWholeListing) {
+  Bytes block;
+  std::mt19937 rng(5);
+  for (int op = 0; op < 256; ++op) {
+    const auto o = static_cast<std::uint8_t>(op);
+    const auto d = static_cast<std::uint8_t>(rng());
+    for (const Bytes& ins : {Bytes{o, d, d}, Bytes{0xCB, o}, Bytes{0xED, o, d, d}, Bytes{0xDD, o, d, d},
+                             Bytes{0xFD, o, d, d}, Bytes{0xDD, 0xCB, d, o}, Bytes{0xFD, 0xCB, d, o}}) {
+      block.insert(block.end(), ins.begin(), ins.end());
+    }
+  }
+  auto same = [](const Bytes& code, std::uint16_t origin) {
+    const DisasmListing whole = DisassembleListing(code, origin, true);
+    const DisasmLines lines(code, origin, true);
+    ASSERT_EQ(lines.LineCount(), whole.LineCount() + 1) << code.size();
+    std::string line;
+    for (std::size_t i = 0; i < whole.LineCount(); ++i) {
+      line.clear();
+      lines.Line(i, line);
+      ASSERT_EQ(line, whole.Line(i)) << "line " << i << " of " << code.size() << " bytes";
+    }
+  };
+  same(block, 0x8000);
+  same(block, 0x0000);  // relative jumps near the start leave memory
+  for (const Bytes& end : {Bytes{0xDD, 0xCB, 0x05}, Bytes{0xFD, 0x21, 0x34}, Bytes{0xED, 0x43},
+                           Bytes{0xC3, 0x00}, Bytes{0xDD}, Bytes{0x10}}) {
+    Bytes cut(block.begin(), block.begin() + 100);
+    cut.insert(cut.end(), end.begin(), end.end());
+    same(cut, 0x8000);
+  }
+}
+
 TEST(Disassemble, SingleBytesAndRejectedPrefixes) {
   for (int a = 0; a < 256; ++a) {
     const Bytes one = {std::uint8_t(a)};
