@@ -4,7 +4,6 @@
 
 #include "ui/application.hpp"
 #include "ui/table.hpp"
-#include "ui/text_area.hpp"
 #include "ui/virtual_terminal.hpp"
 
 namespace {
@@ -84,48 +83,6 @@ void BM_VirtualFlush(benchmark::State& state) {
 }
 BENCHMARK(BM_VirtualFlush);
 
-// Setting a 4 MiB text and drawing it once (the wrap index is built here),
-// then one cursor key on it.
-std::string BigText() {
-  std::string t;
-  for (int i = 0; t.size() < (4u << 20); ++i)
-    t += fmt::format("{:6}: some line of listing text, wrapped or not\n", i);
-  return t;
-}
 
-void BM_TextAreaIndex4MiB(benchmark::State& state) {
-  const std::string text = BigText();
-  VirtualTerminal term(120, 40);
-  Application app;
-  auto area = std::make_shared<TextArea>();
-  app.SetRoot(area);
-  (void)app.Attach(term);
-  for (auto _ : state) {
-    area->SetText(text);
-    app.Draw();
-  }
-  app.Detach();
-}
-BENCHMARK(BM_TextAreaIndex4MiB)->Unit(benchmark::kMillisecond);
-
-void BM_TextAreaKey4MiB(benchmark::State& state) {
-  VirtualTerminal term(120, 40);
-  Application app;
-  auto area = std::make_shared<TextArea>();
-  area->SetText(BigText());
-  app.SetRoot(area);
-  (void)app.Attach(term);
-  app.SetFocus(area);
-  app.HandleEvent(KeyEvent::Of(Key::End, Mod::Ctrl));
-  app.Draw();
-  bool up = true;
-  for (auto _ : state) {
-    app.HandleEvent(KeyEvent::Of(up ? Key::Up : Key::Down, Mod::Shift));
-    app.Draw();
-    up = !up;
-  }
-  app.Detach();
-}
-BENCHMARK(BM_TextAreaKey4MiB);
 
 }  // namespace

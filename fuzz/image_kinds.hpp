@@ -53,15 +53,10 @@ inline const FuzzImage kDSK{"dsk", [](SourcePtr p) -> SourcePtr { return NewDSKD
                             [](ByteSpan b) { return ParseDSK(b).has_value(); }};
 
 /// A source of `kind` over an in-memory parent holding `image`.
-struct MemImage {
-  std::shared_ptr<fixtures::MemSource> parent = std::make_shared<fixtures::MemSource>();
-  SourcePtr source;
-
-  MemImage(const FuzzImage& kind, Bytes image) {
-    parent->Files[kImagePath] = std::move(image);
-    source = kind.open(parent);
-  }
-  Bytes& Image() { return parent->Files[kImagePath]; }
+struct MemImage : fixtures::MemImage<> {
+  MemImage(const FuzzImage& kind, Bytes image)
+      : fixtures::MemImage<>(kImagePath, std::move(image),
+                             [&kind](const std::string&, SourcePtr p) { return kind.open(std::move(p)); }) {}
 };
 
 /// A directory for the files a target must put on disk, made once per process and

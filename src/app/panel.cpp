@@ -562,15 +562,6 @@ void Panel::syncOtherPanels() {
   }
 }
 
-Status Panel::ImportItem(const PanelItem& item) {
-  if (auto st = source->ImportItem(item); !st) return st;
-  (void)Refresh();
-  return Ok();
-}
-
-
-Status Panel::WriteFile(const std::string& id, ByteSpan data) { return source->WriteFile(id, data); }
-
 // --- looks ---
 
 void Panel::applyFocusColors(bool focused) {

@@ -75,14 +75,10 @@ class Panel : public ui::Flex {
   /// Deletes the selected entries after a confirmation.
   void Delete(App& app);
 
-  Status ImportItem(const PanelItem& item);
-  Status WriteFile(const std::string& id, ByteSpan data);
-
   PanelType GetType() const { return source->GetType(); }
   std::string GetPath() const { return source->GetPath(); }
   const SourcePtr& GetSource() const { return source; }
   const std::shared_ptr<ui::Table>& GetTable() const { return table; }
-  std::shared_ptr<ui::Widget> GetFocusablePrimitive() const { return table; }
   const std::shared_ptr<ui::TextView>& GetFooter() const { return footer; }
 
   void SetOnNavigate(std::function<void(std::shared_ptr<Panel>)> f) { onNavigate = std::move(f); }

@@ -1,4 +1,4 @@
-// Byte buffers and a bounds-checked little-endian cursor over them.
+// Byte buffers and little-endian accessors for them.
 #pragma once
 
 #include <cstddef>
@@ -14,31 +14,6 @@ namespace tolvane {
 
 using Bytes = std::vector<std::uint8_t>;
 using ByteSpan = std::span<const std::uint8_t>;
-
-/// Reads values from a byte span front to back; every read is bounds-checked
-/// and fails with "EOF" instead of touching memory past the end.
-class ByteCursor {
- public:
-  explicit ByteCursor(ByteSpan data) : data_(data) {}
-
-  [[nodiscard]] std::size_t Pos() const { return pos_; }
-  [[nodiscard]] std::size_t Size() const { return data_.size(); }
-  [[nodiscard]] std::size_t Remaining() const { return data_.size() - pos_; }
-  [[nodiscard]] bool AtEnd() const { return pos_ >= data_.size(); }
-
-  Result<std::uint8_t> U8();
-  Result<std::uint16_t> U16();
-  Result<std::uint32_t> U24();
-  Result<std::uint32_t> U32();
-  /// The next n bytes as a view into the underlying data.
-  Result<ByteSpan> Take(std::size_t n);
-  Status Skip(std::size_t n);
-  Status Seek(std::size_t pos);
-
- private:
-  ByteSpan data_;
-  std::size_t pos_ = 0;
-};
 
 /// Little-endian accessors for callers that have already checked the bounds.
 inline std::uint16_t LE16(ByteSpan d, std::size_t at) {

@@ -64,10 +64,13 @@ Result<std::vector<trdos::File>> ParseSCL(ByteSpan data) {
   return files;
 }
 
+Status CheckSCLFileCount(std::size_t files) {
+  if (files > static_cast<std::size_t>(kSCLMaxFiles)) return Errorf("too many files: {} (max 255)", files);
+  return Ok();
+}
+
 Result<Bytes> BuildSCL(std::span<const trdos::File> files) {
-  if (files.size() > static_cast<std::size_t>(kSCLMaxFiles)) {
-    return Errorf("too many files: {} (max 255)", files.size());
-  }
+  if (auto room = CheckSCLFileCount(files.size()); !room) return std::unexpected(room.error());
   const std::size_t n = files.size();
   std::size_t sectors = 0;
   for (const auto& f : files) sectors += static_cast<std::size_t>(trdos::SectorCount(f.Data.size()));

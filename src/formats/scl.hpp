@@ -25,6 +25,9 @@ Status ValidateSCL(ByteSpan data);
 /// The files of a valid archive in catalogue order.
 Result<std::vector<trdos::File>> ParseSCL(ByteSpan data);
 
+/// Fails with "too many files: %d (max 255)" when an archive cannot list that many files.
+Status CheckSCLFileCount(std::size_t files);
+
 /// A complete archive holding the files in list order.
 Result<Bytes> BuildSCL(std::span<const trdos::File> files);
 

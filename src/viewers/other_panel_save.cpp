@@ -21,7 +21,7 @@ std::shared_ptr<Panel> otherPanel(App& app) {
 void store(App& app, const std::shared_ptr<disasmPanelItem>& file, const std::string& failurePrefix,
            const std::function<void()>& saved) {
   auto dest = otherPanel(app);
-  if (auto st = dest->ImportItem(*file); !st) {
+  if (auto st = dest->GetSource()->ImportItem(*file); !st) {
     app.ShowErrorModal(failurePrefix + ui::EscapeTags(st.error().message));
     return;
   }

@@ -473,6 +473,17 @@ bool entryOfItem(zip_t* za, zip_uint64_t i, const std::string& name, const std::
   return !IsSafeEntryName(name) && unsafeEntryID(name) == id;
 }
 
+// Whether entry `i`, named `name`, belongs to any of the folders `dirs` (paths without
+// their trailing "/") as entryOfItem decides it for each: the entry's parent paths are
+// looked up, so the cost does not grow with the number of folders.
+bool entryOfAnyFolder(zip_t* za, zip_uint64_t i, const std::string& name,
+                      const std::unordered_set<std::string>& dirs) {
+  for (std::size_t pos = name.find('/'); pos != std::string::npos; pos = name.find('/', pos + 1)) {
+    if (dirs.contains(name.substr(0, pos))) return true;
+  }
+  return dirs.contains(name) && isDirectoryEntry(za, i, name);
+}
+
 // Chooses the entries a change drops: called with each entry of the old archive.
 using DropFn = std::function<bool(zip_t* za, zip_uint64_t index, const std::string& name)>;
 // Adds a change's new entries to an archive of their own.
@@ -821,8 +832,7 @@ Status AddFilesToZIP(const std::string& archivePath, std::vector<ZipEntry> entri
     }
   }
   auto drop = [&](zip_t* za, zip_uint64_t idx, const std::string& old) {
-    return newFiles.contains(old) ||
-           std::any_of(newDirs.begin(), newDirs.end(), [&](const auto& d) { return entryOfItem(za, idx, old, d + "/"); });
+    return newFiles.contains(old) || entryOfAnyFolder(za, idx, old, newDirs);
   };
   auto add = [&](zip_t* za, const FirstError& firstError) -> Status {
     const std::time_t now = std::time(nullptr);

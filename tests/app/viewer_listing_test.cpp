@@ -1,4 +1,4 @@
-// ListingView, the viewer's text area: it must behave like the toolkit's text area, at any size.
+// ListingView, the viewer's text area: wrapping, keys, selection and mouse, at any size.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include "helpers/disasm.hpp"
 #include "helpers/encoding.hpp"
 #include "ui/application.hpp"
-#include "ui/text_area.hpp"
 #include "ui/virtual_terminal.hpp"
 #include "viewers/listing_view.hpp"
 
@@ -41,16 +40,6 @@ struct Screen {
   }
 };
 
-const char* kTexts[] = {
-    "",
-    "one line",
-    "short\nlines\n\nand an empty one\n",
-    "a line that is much longer than the twenty columns of the screen and wraps at spaces\nnext",
-    "averyveryverylongwordwithoutanyspaceatallthatmustbreakmidword and more words after it",
-    "tabs\there\tand\tthere\nπ unicode ©£ é and more text to wrap around the edge of the view\n",
-    "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14 a longer line at the end of the text to wrap",
-};
-
 const KeyEvent kKeys[] = {
     KeyEvent::Of(Key::Down),
     KeyEvent::Of(Key::Down),
@@ -72,60 +61,105 @@ const KeyEvent kKeys[] = {
     KeyEvent::Of(Key::End),
 };
 
-TEST(ListingView, DrawsMovesAndSelectsLikeTheToolkitTextArea) {
-  for (const char* text : kTexts) {
-    SCOPED_TRACE(text);
-    auto ours = std::make_shared<ListingView>();
-    auto reference = std::make_shared<ui::TextArea>();
-    ours->SetText(text);
-    reference->SetText(text);
-    Screen a(ours), b(reference);
-    ASSERT_EQ(a.term.ScreenText(), b.term.ScreenText());
-    for (const KeyEvent& k : kKeys) {
-      SCOPED_TRACE(k.Name());
-      a.Key(k);
-      b.Key(k);
-      ASSERT_EQ(a.term.ScreenText(), b.term.ScreenText());
-      ASSERT_EQ(ours->GetCursor(), reference->GetCursor());
-      ASSERT_EQ(ours->GetSelection(), reference->GetSelection());
-      ASSERT_EQ(a.term.Cursor(), b.term.Cursor());
-      for (int y = 0; y < a.term.Height(); ++y) {
-        for (int x = 0; x < a.term.Width(); ++x) {
-          ASSERT_EQ(a.term.StyleAt(x, y), b.term.StyleAt(x, y)) << x << "," << y;
-        }
-      }
-    }
+const ui::Style kText(Color::Rgb(0xD0D0D0), Color::Rgb(0x1C1C1C));
+const ui::Style kSel(Color::Rgb(0x000000), Color::Rgb(0xFFAF00));
+
+// A listing view on a 10x3 screen, showing one text.
+struct SmallView {
+  std::shared_ptr<ListingView> view = [] {
+    auto v = std::make_shared<ListingView>();
+    v->SetTextStyle(kText);
+    v->SetSelectedStyle(kSel);
+    return v;
+  }();
+  Screen s{view, 10, 3};
+  explicit SmallView(const std::string& text) {
+    view->SetText(text);
+    s.app.Draw();
   }
+  void Key(ui::Key k, Mod m = Mod::None) { s.Key(KeyEvent::Of(k, m)); }
+  // Screen row y without trailing spaces.
+  std::string Row(int y) const {
+    std::string r = s.term.RowText(y);
+    while (!r.empty() && r.back() == ' ') r.pop_back();
+    return r;
+  }
+};
+
+TEST(ListingView, WrapsAtSpacesAndShowsTabsAndControls) {
+  SmallView v("hello big world\nx\ty\x1b!");
+  EXPECT_EQ(v.s.term.ScreenText(), "hello big \nworld     \nx       y\uFFFD");
+  EXPECT_EQ(v.s.term.StyleAt(0, 0), kText);
+  v.Key(ui::Key::End, Mod::Ctrl);
+  EXPECT_EQ(v.Row(2), "!") << "the '!' wraps onto a row of its own";
 }
 
-TEST(ListingView, MouseDragAndWheelMatchTheToolkitTextArea) {
-  const char* text = kTexts[6];
-  auto ours = std::make_shared<ListingView>();
-  auto reference = std::make_shared<ui::TextArea>();
-  ours->SetText(text);
-  reference->SetText(text);
-  Screen a(ours), b(reference);
-  auto both = [&](int x, int y, ui::MouseAction act, ui::MouseButton btn = ui::MouseButton::None) {
-    a.Mouse(x, y, act, btn);
-    b.Mouse(x, y, act, btn);
-    ASSERT_EQ(a.term.ScreenText(), b.term.ScreenText());
-    ASSERT_EQ(ours->GetSelection(), reference->GetSelection());
-  };
-  both(0, 1, ui::MouseAction::LeftDown, ui::MouseButton::Left);
-  both(3, 3, ui::MouseAction::Move, ui::MouseButton::Left);
-  both(3, 3, ui::MouseAction::LeftUp);
-  EXPECT_EQ(ours->GetSelectedText(), "2\n3\n4");
-  both(0, 0, ui::MouseAction::WheelDown);
-  both(0, 0, ui::MouseAction::WheelDown);
-  both(0, 0, ui::MouseAction::WheelDown);
-  both(0, 0, ui::MouseAction::WheelDown);
-  both(0, 0, ui::MouseAction::WheelDown);
-  both(0, 0, ui::MouseAction::WheelUp);
-  // Dragging below the view scrolls on.
-  both(1, 2, ui::MouseAction::LeftDown, ui::MouseButton::Left);
-  both(1, 9, ui::MouseAction::Move, ui::MouseButton::Left);
-  both(1, 9, ui::MouseAction::Move, ui::MouseButton::Left);
-  both(1, 9, ui::MouseAction::LeftUp);
+TEST(ListingView, WideCharactersTakeTwoCellsAndWrapWhole) {
+  // 10 columns: five wide characters fill a row, the sixth wraps whole.
+  SmallView v("日本語の文字e\u0301 a日");
+  EXPECT_EQ(v.s.term.RowText(0), "日本語の文");
+  EXPECT_EQ(v.s.term.RowText(1), "字e\u0301 a日   ");
+  EXPECT_EQ(v.s.term.CellAt(2, 1).ch, U'e');
+  EXPECT_EQ(v.s.term.CellAt(2, 1).marks[0], U'\u0301');
+  EXPECT_EQ(v.s.term.CellAt(6, 1).ch, ui::kWideTail);
+}
+
+TEST(ListingView, ShiftArrowsSelectAndPlainArrowsClear) {
+  SmallView v("abcdef\nghijkl");
+  v.Key(ui::Key::Right);
+  v.Key(ui::Key::Right, Mod::Shift);
+  v.Key(ui::Key::Right, Mod::Shift);
+  EXPECT_EQ(v.view->GetSelectedText(), "bc");
+  EXPECT_EQ(v.s.term.StyleAt(0, 0), kText);
+  EXPECT_EQ(v.s.term.StyleAt(2, 0), kSel);
+  EXPECT_EQ(v.s.term.StyleAt(3, 0), kText);
+  v.Key(ui::Key::Down, Mod::Shift);
+  EXPECT_EQ(v.view->GetSelectedText(), "bcdef\nghi");
+  v.Key(ui::Key::End, Mod::Shift);
+  EXPECT_EQ(v.view->GetSelectedText(), "bcdef\nghijkl");
+  v.Key(ui::Key::Left);
+  EXPECT_EQ(v.view->GetSelectedText(), "");
+  v.Key(ui::Key::Home, Mod::Shift | Mod::Ctrl);
+  EXPECT_EQ(v.view->GetSelectedText(), "abcdef\nghijk");
+}
+
+TEST(ListingView, UpDownKeepTheColumn) {
+  SmallView v("abcdef\nab\nabcdef");
+  for (int i = 0; i < 5; ++i) v.Key(ui::Key::Right);
+  v.Key(ui::Key::Down);
+  EXPECT_EQ(v.view->GetCursor(), 9u) << "end of the short line";
+  v.Key(ui::Key::Down);
+  EXPECT_EQ(v.view->GetCursor(), 15u) << "back to column 5";
+  EXPECT_EQ(v.s.term.Cursor(), (ui::Point{5, 2}));
+}
+
+TEST(ListingView, MouseDragSelectsAndGoesOnOutsideTheView) {
+  SmallView v("one two\nthree four");
+  v.s.Mouse(4, 0, ui::MouseAction::LeftDown, ui::MouseButton::Left);
+  v.s.Mouse(7, 1, ui::MouseAction::Move, ui::MouseButton::Left);
+  v.s.Mouse(8, 1, ui::MouseAction::LeftUp, ui::MouseButton::Left);
+  EXPECT_EQ(v.view->GetSelectedText(), "two\nthree fo");
+  v.s.Mouse(0, 0, ui::MouseAction::LeftDown, ui::MouseButton::Left);
+  v.s.Mouse(30, 1, ui::MouseAction::Move, ui::MouseButton::Left);
+  v.s.Mouse(30, 1, ui::MouseAction::LeftUp, ui::MouseButton::Left);
+  EXPECT_EQ(v.view->GetSelectedText(), "one two\nthree four");
+}
+
+TEST(ListingView, UnicodeMovesByCharacter) {
+  SmallView v("Жé£x");
+  v.Key(ui::Key::Right, Mod::Shift);
+  v.Key(ui::Key::Right, Mod::Shift);
+  EXPECT_EQ(v.view->GetSelectedText(), "Жé");
+  v.Key(ui::Key::Left, Mod::Shift);
+  EXPECT_EQ(v.view->GetSelectedText(), "Ж");
+}
+
+TEST(ListingView, WheelScrollsWithoutMovingTheCursor) {
+  SmallView v("a\nb\nc\nd\ne\nf");
+  v.s.Mouse(1, 1, ui::MouseAction::WheelDown);
+  EXPECT_EQ(v.view->TopLine(), 3u);
+  EXPECT_EQ(v.view->GetCursor(), 0u);
+  EXPECT_EQ(v.Row(0), "d");
 }
 
 TEST(ListingView, SelectSnapsToCharacterStarts) {

@@ -16,13 +16,8 @@ using fixtures::Plus3DOSFile;
 
 constexpr const char* kPath = "/mem/disk.dsk";
 
-struct Opened {
-  std::shared_ptr<MemSource> parent = std::make_shared<MemSource>();
-  std::shared_ptr<DSKDataSource> source;
-  explicit Opened(Bytes file) {
-    parent->Files[kPath] = std::move(file);
-    source = NewDSKDataSource(kPath, parent);
-  }
+struct Opened : fixtures::MemImage<DSKDataSource> {
+  explicit Opened(Bytes file) : MemImage(kPath, std::move(file), NewDSKDataSource) {}
 };
 
 std::vector<std::string> rowTexts(const DisplayRow& r) {

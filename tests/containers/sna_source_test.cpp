@@ -14,14 +14,8 @@ using fixtures::SNA48;
 
 constexpr const char* kPath = "/mem/game.sna";
 
-struct Opened {
-  std::shared_ptr<MemSource> parent = std::make_shared<MemSource>();
-  std::shared_ptr<SNADataSource> source;
-  explicit Opened(Bytes file) {
-    parent->Files[kPath] = std::move(file);
-    source = NewSNADataSource(kPath, parent);
-  }
-  const Bytes& File() { return parent->Files[kPath]; }
+struct Opened : fixtures::MemImage<SNADataSource> {
+  explicit Opened(Bytes file) : MemImage(kPath, std::move(file), NewSNADataSource) {}
 };
 
 std::vector<std::string> rowNames(SNADataSource& s) {
@@ -85,7 +79,7 @@ TEST(SNASource, ItemsCarryTheirBytesAndNameForCopies) {
   EXPECT_EQ(md.ZX->Start, 16384);
   EXPECT_EQ(md.ZX->Length, 49152);
   EXPECT_EQ(std::string(md.ZX->FileName.begin(), md.ZX->FileName.end()), "RAM dump  ");
-  const Bytes ram(o.File().begin() + 27, o.File().end());
+  const Bytes ram(o.Image().begin() + 27, o.Image().end());
   EXPECT_EQ(md.ZX->Data, ram);
   EXPECT_FALSE(md.Permissions);
   auto bytes = ReadItemBytes(**item, 64 << 20);
@@ -132,7 +126,7 @@ TEST(SNASource, StatusLineOf128K) {
 
 TEST(SNASource, EditingOneByteOfABankChangesOneByteOfTheFile) {
   Opened o(SNA128(131103, {.port7FFD = 0x10}));
-  const Bytes before = o.File();
+  const Bytes before = o.Image();
   auto item = o.source->GetItem("2_RAM bank 3");
   ASSERT_TRUE(item);
   Bytes edited = fixtures::SNABankPattern(3);
@@ -140,8 +134,8 @@ TEST(SNASource, EditingOneByteOfABankChangesOneByteOfTheFile) {
   auto ok = (*item)->Write(edited);
   ASSERT_TRUE(ok) << ok.error().message;
   EXPECT_EQ(o.parent->Writes, 1);
-  EXPECT_EQ(differingBytes(before, o.File()), 1u);
-  EXPECT_EQ(o.File()[49183 + 16384 * 1 + 1234], edited[1234]);  // banks 1, 3, ...: bank 3 is second
+  EXPECT_EQ(differingBytes(before, o.Image()), 1u);
+  EXPECT_EQ(o.Image()[49183 + 16384 * 1 + 1234], edited[1234]);  // banks 1, 3, ...: bank 3 is second
   auto reloaded = o.source->GetItem("2_RAM bank 3");
   ASSERT_TRUE(reloaded);
   EXPECT_EQ((*reloaded)->GetMetadata().ZX->Data, edited) << "the source reads the file again after a save";
@@ -149,29 +143,29 @@ TEST(SNASource, EditingOneByteOfABankChangesOneByteOfTheFile) {
 
 TEST(SNASource, EditingTheRAMDumpOf48K) {
   Opened o(SNA48());
-  const Bytes before = o.File();
+  const Bytes before = o.Image();
   auto item = *o.source->GetItem("0_RAM dump");
   Bytes edited(before.begin() + 27, before.end());
   edited[0] ^= 1;
   edited[49151] ^= 1;
   ASSERT_TRUE(item->Write(edited));
-  EXPECT_EQ(differingBytes(before, o.File()), 2u);
-  EXPECT_NE(o.File()[27], before[27]);
-  EXPECT_NE(o.File().back(), before.back());
+  EXPECT_EQ(differingBytes(before, o.Image()), 2u);
+  EXPECT_NE(o.Image()[27], before[27]);
+  EXPECT_NE(o.Image().back(), before.back());
 }
 
 TEST(SNASource, TwiceStoredBankStaysIdentical) {
   Opened o(SNA128(147487, {.port7FFD = 0x05}));
-  const Bytes before = o.File();
+  const Bytes before = o.Image();
   auto item = *o.source->GetItem("0_RAM dump");
   Bytes edited(before.begin() + 27, before.begin() + 27 + 49152);
   edited[0xC100 - 0x4000] = 0x99;  // the copy at 0xC000 of bank 5
   ASSERT_TRUE(item->Write(edited));
-  EXPECT_EQ(differingBytes(before, o.File()), 2u);
-  EXPECT_EQ(o.File()[27 + 0x0100], 0x99) << "bank 5 at 0x4000 follows";
-  EXPECT_EQ(o.File()[27 + 0x8100], 0x99);
+  EXPECT_EQ(differingBytes(before, o.Image()), 2u);
+  EXPECT_EQ(o.Image()[27 + 0x0100], 0x99) << "bank 5 at 0x4000 follows";
+  EXPECT_EQ(o.Image()[27 + 0x8100], 0x99);
 
-  const Bytes saved = o.File();
+  const Bytes saved = o.Image();
   auto again = *o.source->GetItem("0_RAM dump");
   Bytes contradicting(saved.begin() + 27, saved.begin() + 27 + 49152);
   contradicting[0x0200] = 0x01;
@@ -182,19 +176,19 @@ TEST(SNASource, TwiceStoredBankStaysIdentical) {
       refused.error().message,
       "conflicting edits to RAM bank 5, which the SNA file stores twice: addresses 16896 and 49664 must hold "
       "the same value");
-  EXPECT_EQ(o.File(), saved);
+  EXPECT_EQ(o.Image(), saved);
   EXPECT_EQ(o.parent->Writes, 1);
 }
 
 TEST(SNASource, TrailingBankOfLargeFileSurvivesAnEdit) {
   Opened o(SNA128(147487, {.port7FFD = 0x13}));
-  const Bytes before = o.File();
+  const Bytes before = o.Image();
   auto item = *o.source->GetItem("1_RAM bank 0");
   Bytes edited = fixtures::SNABankPattern(0);
   edited[7] ^= 0xFF;
   ASSERT_TRUE(item->Write(edited));
-  ASSERT_EQ(o.File().size(), 147487u);
-  EXPECT_EQ(differingBytes(before, o.File()), 1u);
+  ASSERT_EQ(o.Image().size(), 147487u);
+  EXPECT_EQ(differingBytes(before, o.Image()), 1u);
 }
 
 TEST(SNASource, WriteRefusals) {
@@ -213,12 +207,12 @@ TEST(SNASource, WriteRefusals) {
   ASSERT_FALSE(reader);
   EXPECT_EQ(reader.error().message, "EOF");
 
-  const Bytes before = o.File();
+  const Bytes before = o.Image();
   o.parent->FailWrites = true;
   auto failed = item->Write(fixtures::SNABankPattern(7));
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message, "failed to save SNA: write /mem/game.sna: no space left on device");
-  EXPECT_EQ(o.File(), before);
+  EXPECT_EQ(o.Image(), before);
 
   o.parent->FailWrites = false;
   o.parent->Files[kPath].resize(100);

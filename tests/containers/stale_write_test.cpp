@@ -25,29 +25,24 @@ using fixtures::MemSource;
 constexpr const char* kStale = " has changed on disk since it was listed; nothing was written";
 
 // The container on a MemSource, listed once as a panel would.
-struct Listed {
-  std::shared_ptr<MemSource> parent = std::make_shared<MemSource>();
-  SourcePtr src;
+struct Listed : fixtures::MemImage<> {
   std::vector<DisplayRow> rows;
-  std::string path;
-  Listed(const std::string& p, const Bytes& image, const std::function<SourcePtr(const std::string&, SourcePtr)>& make)
-      : path(p) {
-    parent->Files[path] = image;
-    src = make(path, parent);
-    auto got = src->GetDisplayRows();
+  Listed(const std::string& p, const Bytes& image,
+         const std::function<SourcePtr(const std::string&, SourcePtr)>& make)
+      : MemImage(p, image, make) {
+    auto got = source->GetDisplayRows();
     EXPECT_TRUE(got) << got.error().message;
     if (got) rows = *got;
   }
-  Bytes& file() { return parent->Files[path]; }
-  ItemPtr item(std::size_t row) { return *src->GetItem(rows.at(row).ID); }
+  ItemPtr item(std::size_t row) { return *source->GetItem(rows.at(row).ID); }
   // What another program does behind our back.
-  void Replace(Bytes image) { parent->Files[path] = std::move(image); }
+  void Replace(Bytes image) { Image() = std::move(image); }
 };
 
 void ExpectRefused(const Status& st, const std::string& name, Listed& l, const Bytes& onDisk) {
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().message, name + kStale);
-  EXPECT_EQ(l.file(), onDisk) << "nothing was written";
+  EXPECT_EQ(l.Image(), onDisk) << "nothing was written";
   EXPECT_EQ(l.parent->Writes, 0);
 }
 
@@ -64,12 +59,12 @@ TEST(StaleWrite, TRDCatalogueEntriesSwappedByAnotherProgram) {
     edit[0] ^= 0xFF;
     l.Replace(swapped);
     ExpectRefused(hello->Write(edit), "hello.C", l, swapped);
-    ExpectRefused(l.src->DeleteItems({l.rows[0].ID}), "hello.C", l, swapped);
-    auto* renamer = dynamic_cast<ZXRenamer*>(l.src.get());
+    ExpectRefused(l.source->DeleteItems({l.rows[0].ID}), "hello.C", l, swapped);
+    auto* renamer = dynamic_cast<ZXRenamer*>(l.source.get());
     ExpectRefused(renamer->RenameZX(l.rows[0].ID, {'n', 'e', 'w', ' ', ' ', ' ', ' ', ' '}, 'C'), "hello.C", l,
                   swapped);
     // A copy out (F5) takes the listed items or none: before, hello was left out silently.
-    auto out = l.src->GetItems({l.rows[0].ID, l.rows[1].ID});
+    auto out = l.source->GetItems({l.rows[0].ID, l.rows[1].ID});
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error().message, std::string("hello.C") + kStale);
   }
@@ -99,8 +94,9 @@ TEST(StaleWrite, TAPFilesReorderedByAnotherProgram) {
   l.Replace(reordered);
   // Before, the data block landed after demo's header.
   ExpectRefused(first->Write(Bytes(6, 9)), "hello.Bytes", l, reordered);
-  ExpectRefused(l.src->DeleteItems({l.rows[0].ID}), "hello.Bytes", l, reordered);
-  ExpectRefused(dynamic_cast<StringRenamer&>(*l.src).RenameItem(l.rows[0].ID, "x"), "hello.Bytes", l, reordered);
+  ExpectRefused(l.source->DeleteItems({l.rows[0].ID}), "hello.Bytes", l, reordered);
+  ExpectRefused(dynamic_cast<StringRenamer&>(*l.source).RenameItem(l.rows[0].ID, "x"), "hello.Bytes", l,
+                reordered);
 }
 
 TEST(StaleWrite, TZXBlockShiftedByAnotherProgram) {
@@ -120,7 +116,7 @@ TEST(StaleWrite, TZXBlockShiftedByAnotherProgram) {
   const std::string name = second->String();
   ExpectRefused(second->Write(edit), name, l, shifted);
   // Before, F8 here deleted the block now at that position: the inserted copy of "a".
-  ExpectRefused(l.src->DeleteItems({l.rows[1].ID}), name, l, shifted);
+  ExpectRefused(l.source->DeleteItems({l.rows[1].ID}), name, l, shifted);
 }
 
 TEST(StaleWrite, SNABankChangedByAnotherProgram) {

@@ -25,22 +25,16 @@ using fixtures::TapHeaderFile;
 
 constexpr const char* kTape = "/mem/game.tap";
 
-struct Fixture {
-  std::shared_ptr<MemSource> parent = std::make_shared<MemSource>();
-  std::shared_ptr<TAPDataSource> src;
-  explicit Fixture(Bytes tape) {
-    parent->Files[kTape] = std::move(tape);
-    src = NewTAPDataSource(kTape, parent);
-  }
-  const Bytes& file() { return parent->Files[kTape]; }
+struct Fixture : fixtures::MemImage<TAPDataSource> {
+  explicit Fixture(Bytes tape) : MemImage(kTape, std::move(tape), NewTAPDataSource) {}
   std::vector<DisplayRow> rows() {
-    auto r = src->GetDisplayRows();
+    auto r = source->GetDisplayRows();
     EXPECT_TRUE(r) << r.error().message;
     return r ? *r : std::vector<DisplayRow>{};
   }
   std::shared_ptr<TAPItem> item(std::size_t row) {
     auto r = rows();
-    auto it = src->GetItem(r.at(row).ID);
+    auto it = source->GetItem(r.at(row).ID);
     EXPECT_TRUE(it) << it.error().message;
     return std::dynamic_pointer_cast<TAPItem>(*it);
   }
@@ -61,7 +55,7 @@ const Bytes kSample = Concat({
 
 TEST(TAPSource, ListsRowsInTapeOrder) {
   Fixture f(kSample);
-  f.src->Sort(1, false);  // no column sorts
+  f.source->Sort(1, false);  // no column sorts
   const auto rows = f.rows();
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(cellTexts(rows[0]), (std::vector<std::string>{"hello     ", "Program", "20", "24", "10"}));
@@ -72,30 +66,30 @@ TEST(TAPSource, ListsRowsInTapeOrder) {
   EXPECT_EQ(rows[2].ID, "2_Raw Data  _255_0_0");
   EXPECT_EQ(rows[0].Cells[0].Align, Align::Left);
   EXPECT_EQ(rows[0].Cells[3].Align, Align::Right);
-  EXPECT_TRUE(f.src->GetSortableColumns().empty());
-  EXPECT_EQ(f.src->GetStatusLine(0), "Files: 4");
-  EXPECT_EQ(f.src->GetStatusLine(2), "Files: 4 | Selected: 2");
-  f.src->invalidate();
-  EXPECT_EQ(f.src->GetStatusLine(0), "Files: 0");
+  EXPECT_TRUE(f.source->GetSortableColumns().empty());
+  EXPECT_EQ(f.source->GetStatusLine(0), "Files: 4");
+  EXPECT_EQ(f.source->GetStatusLine(2), "Files: 4 | Selected: 2");
+  f.source->invalidate();
+  EXPECT_EQ(f.source->GetStatusLine(0), "Files: 0");
 }
 
 TEST(TAPSource, ContractConstants) {
   Fixture f(kSample);
-  EXPECT_EQ(f.src->GetType(), "tap");
-  EXPECT_EQ(f.src->GetPath(), "/mem");
-  EXPECT_EQ(f.src->GetVirtualDir(), kTape);
-  EXPECT_EQ(f.src->GetParentSource(), f.parent);
-  const auto cols = f.src->GetColumns();
+  EXPECT_EQ(f.source->GetType(), "tap");
+  EXPECT_EQ(f.source->GetPath(), "/mem");
+  EXPECT_EQ(f.source->GetVirtualDir(), kTape);
+  EXPECT_EQ(f.source->GetParentSource(), f.parent);
+  const auto cols = f.source->GetColumns();
   ASSERT_EQ(cols.size(), 5u);
   EXPECT_EQ(cols[0].Title, "Name");
   EXPECT_EQ(cols[0].Width, 0);
   EXPECT_EQ(cols[4].Title, "Line");
   EXPECT_EQ(cols[4].Color, colors::Yellow);
-  EXPECT_FALSE(f.src->CanNavigateInto("0_x"));
-  EXPECT_EQ(f.src->NavigateInto("x").error().message, "item not navigable");
-  EXPECT_EQ(f.src->ReadFile("x", 1 << 20).error().message, "ReadFile not applicable for TAP nested");
-  EXPECT_EQ(f.src->WriteFile("x", {}).error().message, "WriteFile not applicable for TAP nested");
-  EXPECT_EQ(f.src->GetItem("nope").error().message, "item not found: nope");
+  EXPECT_FALSE(f.source->CanNavigateInto("0_x"));
+  EXPECT_EQ(f.source->NavigateInto("x").error().message, "item not navigable");
+  EXPECT_EQ(f.source->ReadFile("x", 1 << 20).error().message, "ReadFile not applicable for TAP nested");
+  EXPECT_EQ(f.source->WriteFile("x", {}).error().message, "WriteFile not applicable for TAP nested");
+  EXPECT_EQ(f.source->GetItem("nope").error().message, "item not found: nope");
   auto noParent = NewTAPDataSource("x.tap", nullptr);
   EXPECT_EQ(noParent->GetDisplayRows().error().message, "parent panel is nil");
   EXPECT_EQ(noParent->GetPath(), "x.tap");
@@ -139,11 +133,11 @@ TEST(TAPItem, WriteReplacesOneBlockWithANewChecksum) {
   const auto bad = item->Write(Counting(100));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message, "data size mismatch: expected 99, got 100");
-  EXPECT_EQ(f.file(), kSample);
+  EXPECT_EQ(f.Image(), kSample);
 
   ASSERT_TRUE(item->Write(Counting(99, 0x80)));
-  EXPECT_EQ(f.src->GetStatusLine(0), "Files: 0") << "a write drops the loaded list";
-  EXPECT_EQ(f.file(),
+  EXPECT_EQ(f.source->GetStatusLine(0), "Files: 0") << "a write drops the loaded list";
+  EXPECT_EQ(f.Image(),
             Concat({TapHeaderFile(kTapeProgram, "hello", 10, 20, Counting(24)),
                     TapHeaderFile(kTapeBytes, "", 16384, 32768, Counting(99, 0x80)),
                     TapBlock(0xFF, Counting(5)), TapHeaderBlock(kTapeNumArray, "nums", 7, 0xC100, 32768)}));
@@ -156,7 +150,7 @@ TEST(TAPItem, WriteReplacesOneBlockWithANewChecksum) {
 TEST(TAPItem, WriteOfAStaleItemFailsWhenItsPositionIsGone) {
   Fixture f(kSample);
   auto last = f.item(3);
-  ASSERT_TRUE(f.src->DeleteItems({f.rows()[0].ID}));
+  ASSERT_TRUE(f.source->DeleteItems({f.rows()[0].ID}));
   EXPECT_EQ(last->Write(Bytes{}).error().message,
             "nums.Num Array has changed on disk since it was listed; nothing was written");
 }
@@ -164,9 +158,9 @@ TEST(TAPItem, WriteOfAStaleItemFailsWhenItsPositionIsGone) {
 TEST(TAPItem, WriteStillWorksAfterTheSourceIsGone) {
   Fixture f(kSample);
   auto item = f.item(2);
-  f.src.reset();
+  f.source.reset();
   ASSERT_TRUE(item->Write(Counting(5, 9)));
-  EXPECT_NE(f.file(), kSample);
+  EXPECT_NE(f.Image(), kSample);
 }
 
 TEST(TAPSource, WriteFailureLeavesTheFileAndReportsIt) {
@@ -176,27 +170,27 @@ TEST(TAPSource, WriteFailureLeavesTheFileAndReportsIt) {
   const auto r = item->Write(Counting(24, 1));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "failed to save TAP: write /mem/game.tap: no space left on device");
-  EXPECT_EQ(f.file(), kSample);
-  EXPECT_EQ(f.src->ImportItem(hostFile("a", ".scr", Counting(3))).error().message,
+  EXPECT_EQ(f.Image(), kSample);
+  EXPECT_EQ(f.source->ImportItem(hostFile("a", ".scr", Counting(3))).error().message,
             "failed to save TAP: write /mem/game.tap: no space left on device");
-  EXPECT_EQ(f.src->DeleteItems({f.rows()[0].ID}).error().message,
+  EXPECT_EQ(f.source->DeleteItems({f.rows()[0].ID}).error().message,
             "error saving TAP: write /mem/game.tap: no space left on device");
-  EXPECT_EQ(f.src->RenameItem(f.rows()[0].ID, "x").error().message,
+  EXPECT_EQ(f.source->RenameItem(f.rows()[0].ID, "x").error().message,
             "failed to save TAP: write /mem/game.tap: no space left on device");
-  EXPECT_EQ(f.file(), kSample);
+  EXPECT_EQ(f.Image(), kSample);
 }
 
 TEST(TAPSource, RenameRewritesTheHeaderName) {
   Fixture f(kSample);
-  ASSERT_TRUE(f.src->RenameItem(f.rows()[0].ID, "a"));
+  ASSERT_TRUE(f.source->RenameItem(f.rows()[0].ID, "a"));
   EXPECT_EQ(f.rows()[0].Name, "a         ");
-  ASSERT_TRUE(f.src->RenameItem(f.rows()[1].ID, "twelve-chars"));
+  ASSERT_TRUE(f.source->RenameItem(f.rows()[1].ID, "twelve-chars"));
   EXPECT_EQ(f.rows()[1].Name, "twelve-cha");
 
-  const Bytes before = f.file();
-  ASSERT_TRUE(f.src->RenameItem(f.rows()[2].ID, "named"));
-  EXPECT_EQ(f.file(), before) << "a headerless block has no name on tape";
-  EXPECT_EQ(f.src->RenameItem("9_x", "y").error().message,
+  const Bytes before = f.Image();
+  ASSERT_TRUE(f.source->RenameItem(f.rows()[2].ID, "named"));
+  EXPECT_EQ(f.Image(), before) << "a headerless block has no name on tape";
+  EXPECT_EQ(f.source->RenameItem("9_x", "y").error().message,
             "9_x has changed on disk since it was listed; nothing was written");
 }
 
@@ -204,15 +198,15 @@ TEST(TAPSource, DeleteKeepsOrderAndAllGivesAnEmptyTape) {
   Fixture f(kSample);
   auto rows = f.rows();
   // An ID the tape no longer holds refuses the whole delete.
-  EXPECT_EQ(f.src->DeleteItems({rows[1].ID, "unknown"}).error().message,
+  EXPECT_EQ(f.source->DeleteItems({rows[1].ID, "unknown"}).error().message,
             "unknown has changed on disk since it was listed; nothing was written");
-  EXPECT_EQ(f.file(), kSample);
-  ASSERT_TRUE(f.src->DeleteItems({rows[1].ID, rows[2].ID}));
-  EXPECT_EQ(f.file(), Concat({TapHeaderFile(kTapeProgram, "hello", 10, 20, Counting(24)),
-                              TapHeaderBlock(kTapeNumArray, "nums", 7, 0xC100, 32768)}));
+  EXPECT_EQ(f.Image(), kSample);
+  ASSERT_TRUE(f.source->DeleteItems({rows[1].ID, rows[2].ID}));
+  EXPECT_EQ(f.Image(), Concat({TapHeaderFile(kTapeProgram, "hello", 10, 20, Counting(24)),
+                               TapHeaderBlock(kTapeNumArray, "nums", 7, 0xC100, 32768)}));
   rows = f.rows();
-  ASSERT_TRUE(f.src->DeleteItems({rows[0].ID, rows[1].ID}));
-  EXPECT_TRUE(f.file().empty());
+  ASSERT_TRUE(f.source->DeleteItems({rows[0].ID, rows[1].ID}));
+  EXPECT_TRUE(f.Image().empty());
   EXPECT_TRUE(f.rows().empty());
 }
 
@@ -238,30 +232,31 @@ TEST(TAPSource, HeadersOfNonStandardTypesSurviveEveryRebuild) {
   EXPECT_EQ(cellTexts(rows[0]), (std::vector<std::string>{"turbo     ", "Unknown", "4660", "3", "-"}));
   EXPECT_EQ(f.item(0)->String(), "turbo.Unknown");
 
-  ASSERT_TRUE(f.src->RenameItem(f.rows()[1].ID, "renamed"));
-  keepsCustom(f.file(), "rename");
+  ASSERT_TRUE(f.source->RenameItem(f.rows()[1].ID, "renamed"));
+  keepsCustom(f.Image(), "rename");
   ASSERT_TRUE(f.item(1)->Write(Counting(4, 0x70)));
-  keepsCustom(f.file(), "write");
-  ASSERT_TRUE(f.src->DeleteItems({f.rows()[3].ID}));
-  EXPECT_EQ(f.file(), Concat({custom255, TapHeaderFile(kTapeBytes, "renamed", 32768, 32768, Counting(4, 0x70)),
-                              custom80}))
+  keepsCustom(f.Image(), "write");
+  ASSERT_TRUE(f.source->DeleteItems({f.rows()[3].ID}));
+  EXPECT_EQ(
+      f.Image(),
+      Concat({custom255, TapHeaderFile(kTapeBytes, "renamed", 32768, 32768, Counting(4, 0x70)), custom80}))
       << "delete";
 
   // Copied to another tape, the custom header travels unchanged.
   Fixture other(code);
-  ASSERT_TRUE(other.src->ImportItem(*f.item(0)));
-  ASSERT_TRUE(other.src->ImportItem(*f.item(2)));
-  EXPECT_EQ(other.file(), Concat({code, custom255, custom80}));
+  ASSERT_TRUE(other.source->ImportItem(*f.item(0)));
+  ASSERT_TRUE(other.source->ImportItem(*f.item(2)));
+  EXPECT_EQ(other.Image(), Concat({code, custom255, custom80}));
 }
 
 TEST(TAPSource, BrokenTapeRefusesChanges) {
   const Bytes broken = {0x05, 0x00, 0xFF};
   Fixture f(broken);
-  EXPECT_EQ(f.src->GetDisplayRows().error().message,
+  EXPECT_EQ(f.source->GetDisplayRows().error().message,
             "TAP block exceeds file bounds: expected 5 bytes, got 1");
-  EXPECT_EQ(f.src->ImportItem(hostFile("a", ".scr", Counting(3))).error().message,
+  EXPECT_EQ(f.source->ImportItem(hostFile("a", ".scr", Counting(3))).error().message,
             "failed to load TAP items: TAP block exceeds file bounds: expected 5 bytes, got 1");
-  EXPECT_EQ(f.src->DeleteItems({"0_x"}).error().message,
+  EXPECT_EQ(f.source->DeleteItems({"0_x"}).error().message,
             "error loading TAP: TAP block exceeds file bounds: expected 5 bytes, got 1");
   EXPECT_EQ(f.parent->Writes, 0);
   EXPECT_EQ(NewTAPDataSource(kTape, nullptr)->ImportItem(hostFile("a", ".scr", Counting(3))).error().message,

@@ -14,14 +14,8 @@ using fixtures::Z80V23;
 
 constexpr const char* kPath = "/mem/game.z80";
 
-struct Opened {
-  std::shared_ptr<MemSource> parent = std::make_shared<MemSource>();
-  std::shared_ptr<Z80DataSource> source;
-  explicit Opened(Bytes file) {
-    parent->Files[kPath] = std::move(file);
-    source = NewZ80DataSource(kPath, parent);
-  }
-  const Bytes& File() { return parent->Files[kPath]; }
+struct Opened : fixtures::MemImage<Z80DataSource> {
+  explicit Opened(Bytes file) : MemImage(kPath, std::move(file), NewZ80DataSource) {}
 };
 
 Bytes snapshot128() {
@@ -72,7 +66,7 @@ TEST(Z80Source, FortyEightKStatusAndNames) {
 
 TEST(Z80Source, UncompressedPageEditChangesExactlyThatByte) {
   Opened o(snapshot128());
-  const Bytes before = o.File();
+  const Bytes before = o.Image();
   auto item = o.source->GetItem("1_RAM bank 5");
   ASSERT_TRUE(item);
   Bytes edited = Z80PagePattern(8);
@@ -81,7 +75,7 @@ TEST(Z80Source, UncompressedPageEditChangesExactlyThatByte) {
   ASSERT_TRUE(ok) << ok.error().message;
   EXPECT_EQ(o.parent->Writes, 1);
   std::size_t differing = 0;
-  for (std::size_t i = 0; i < before.size(); ++i) differing += before[i] != o.File()[i];
+  for (std::size_t i = 0; i < before.size(); ++i) differing += before[i] != o.Image()[i];
   EXPECT_EQ(differing, 1u);
   auto reloaded = o.source->GetItem("1_RAM bank 5");
   ASSERT_TRUE(reloaded);
@@ -110,7 +104,7 @@ TEST(Z80Source, CompressedAndVersionOnePagesSaveCompressedAgain) {
     page[5] = 0xED;
     ASSERT_TRUE((*item)->Write(page)) << packed;
     std::copy(page.begin(), page.end(), ram.begin() + 32768);
-    EXPECT_EQ(v1.File(), fixtures::Z80V1(ram, packed)) << "the file as it would be saved with that RAM";
+    EXPECT_EQ(v1.Image(), fixtures::Z80V1(ram, packed)) << "the file as it would be saved with that RAM";
   }
 }
 

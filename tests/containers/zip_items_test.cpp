@@ -49,11 +49,23 @@ TEST(ZipItems, AFileAndAFolderOfOneNameAreTwoItems) {
     std::function<Status()> change;
     std::vector<std::string> entries;
   };
+  t.Write("host/notes/y.txt", std::string("from the host"));
+  auto host = NewFsDataSource(t / "host", nullptr, nullptr);
+  ASSERT_TRUE(host->GetDisplayRows());
+  auto hostFolder = host->GetItem(t / "host/notes");
+  ASSERT_TRUE(hostFolder);
   const std::vector<Case> cases = {
       {"delete the file", [&] { return src->DeleteItems({"notes"}); }, {"notes/", "notes/x.txt", "other"}},
+      {"copy a host folder of the name in",
+       [&] { return src->ImportItem(**hostFolder); },
+       {"notes", "other", "notes/", "notes/y.txt"}},
       {"delete the folder", [&] { return src->DeleteItems({"notes/"}); }, {"notes", "other"}},
-      {"rename the file", [&] { return src->RenameItem("notes", "memo"); }, {"memo", "notes/", "notes/x.txt", "other"}},
-      {"rename the folder", [&] { return src->RenameItem("notes/", "box"); }, {"notes", "box/", "box/x.txt", "other"}},
+      {"rename the file",
+       [&] { return src->RenameItem("notes", "memo"); },
+       {"memo", "notes/", "notes/x.txt", "other"}},
+      {"rename the folder",
+       [&] { return src->RenameItem("notes/", "box"); },
+       {"notes", "box/", "box/x.txt", "other"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
