@@ -112,7 +112,8 @@ TEST(ExportFromDSK, TheOverwriteCheckUsesTheRawNameOfAHeaderlessFile) {
   h.Key(ui::FKey(5));
   Yes(h);
   EXPECT_TRUE(h.Shows("File README already exists in destination. Overwrite?")) << h.Screen();
-  No(h);
+  h.Key(ui::Key::Escape);  // cancels the whole copy
+  ASSERT_TRUE(WaitBatch(h));
   EXPECT_EQ(Text(ReadFileBytes(out + "/README")), "old");
   EXPECT_FALSE(PathExists(out + "/SCREEN.$C"));
 }
