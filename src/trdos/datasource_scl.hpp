@@ -22,6 +22,11 @@ class SCLDataSource : public TRDOSImageSource {
   /// An SCL archive has no free space to change in place: it is rebuilt whole.
   Result<Bytes> changedImage(ByteSpan, const Change& change) override { return BuildSCL(changedFiles(change)); }
   TRDOSRoom roomIn(ByteSpan image) const override;
+  /// Only the count is checked; the archive is built once, at the end of the batch.
+  Status takeInPlace(Bytes&, const trdos::File&, std::size_t filesAfter, bool& stale) const override {
+    stale = true;
+    return CheckSCLFileCount(filesAfter);
+  }
   Result<std::shared_ptr<TRDOSItem>> convertItem(const PanelItem& item) const override;
   std::shared_ptr<TRDOSItem> newItem(int index, ItemMetadata md) const override;
 };

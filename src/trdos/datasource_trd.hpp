@@ -25,6 +25,10 @@ class TRDDataSource : public TRDOSImageSource {
   Result<std::vector<trdos::File>> parseImage(ByteSpan image) override;
   Result<Bytes> changedImage(ByteSpan image, const Change& change) override;
   TRDOSRoom roomIn(ByteSpan image) const override;
+  /// The file goes in place at the first free sector (`TRDAddFile`).
+  Status takeInPlace(Bytes& image, const trdos::File& file, std::size_t, bool&) const override {
+    return TRDAddFile(image, file);
+  }
   Result<std::shared_ptr<TRDOSItem>> convertItem(const PanelItem& item) const override;
   std::shared_ptr<TRDOSItem> newItem(int index, ItemMetadata md) const override;
 

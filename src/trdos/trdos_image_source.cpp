@@ -101,7 +101,9 @@ std::vector<Status> TRDOSImageSource::ImportItems(const std::vector<ImportReques
   }
   Change change;
   change.kind = Change::Kind::Add;
-  Bytes next;  // the last load with every file taken so far
+  Bytes next;          // the last load with every file taken so far, unless stale
+  bool stale = false;  // files were taken without making the image; make it before the write
+  if (ready) next.assign(imageBytes.begin(), imageBytes.end());
   return RunImportBatch(
       batch, gate,
       [&](const ImportRequest& r) -> Status {
@@ -109,6 +111,16 @@ std::vector<Status> TRDOSImageSource::ImportItems(const std::vector<ImportReques
         auto converted = convertItem(*r.Item);
         if (!converted) return std::unexpected(converted.error());
         trdos::File file = TRDOSFileOfItem(**converted);
+        if (!r.Replace) {
+          // The common case costs the same however full the image already is.
+          const std::size_t filesAfter = items.size() - change.removed.size() + change.added.size() + 1;
+          if (auto took = takeInPlace(next, file, filesAfter, stale); !took) {
+            return Errorf("failed to rebuild {}: {}", format, took.error().message);
+          }
+          change.added.push_back(std::move(file));
+          return Ok();
+        }
+        // A file that replaces others: the image is made anew from the last load.
         const std::size_t replacedBefore = change.removed.size();
         if (r.Replace) replacedBy(file, change.removed);
         change.added.push_back(std::move(file));
@@ -121,9 +133,17 @@ std::vector<Status> TRDOSImageSource::ImportItems(const std::vector<ImportReques
           return Errorf("failed to rebuild {}: {}", format, changed.error().message);
         }
         next = std::move(*changed);
+        stale = false;
         return Ok();
       },
-      [&] { return saveImage(next); });
+      [&]() -> Status {
+        if (stale) {
+          auto made = changedImage(imageBytes, change);
+          if (!made) return Errorf("failed to rebuild {}: {}", format, made.error().message);
+          next = std::move(*made);
+        }
+        return saveImage(next);
+      });
 }
 
 void TRDOSImageSource::replacedBy(const trdos::File& file, std::vector<std::size_t>& removed) const {

@@ -63,6 +63,13 @@ class TRDOSImageSource : public ImageSource<TRDOSItem>, public ZXRenamer {
   std::vector<trdos::File> changedFiles(const Change& change) const;
   /// Free catalogue entries and sectors of the image of the last load.
   virtual TRDOSRoom roomIn(ByteSpan image) const = 0;
+  /// Takes a new file into a batch at a cost that does not grow with the files already
+  /// taken. `image` is the last load with the batch so far and `filesAfter` the count of
+  /// files once this one is in. A format that can add in place does so to `image`; one
+  /// that rebuilds whole only checks and sets `stale`, and the batch makes the image
+  /// once before its write. On failure `image` is as it was.
+  virtual Status takeInPlace(Bytes& image, const trdos::File& file, std::size_t filesAfter,
+                             bool& stale) const = 0;
   /// The format's converter: the item as a new file (index -1).
   virtual Result<std::shared_ptr<TRDOSItem>> convertItem(const PanelItem& item) const = 0;
   /// The format's item type around a parsed file.
