@@ -286,12 +286,14 @@ Status TRDRemoveFiles(Bytes& image, std::span<const std::size_t> indices) {
     }
     return low == SIZE_MAX ? std::max(extents[from].first, kSectorsPerTrack) : low;
   };
+  // Nothing is ever laid out on the system track: a catalogue that places a file there
+  // (damaged or hand-made) must not let the move overwrite the disk-information sector.
   std::size_t from = first;
-  std::size_t start = lowestFrom(first);
+  std::size_t start = std::max(lowestFrom(first), kSectorsPerTrack);
   for (std::size_t i = 0; i < first; ++i) {
     if (extents[i].count != 0 && extents[i].end() > start) from = 0;
   }
-  if (from == 0) start = lowestFrom(0);
+  if (from == 0) start = std::max(lowestFrom(0), kSectorsPerTrack);
 
   Bytes out = image;
   std::size_t pos = start;

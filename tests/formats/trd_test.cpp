@@ -393,5 +393,30 @@ TEST(TRDRemoveFiles, KeepsTheCatalogueTerminatedAndCountsDeletedFiles) {
   EXPECT_EQ(img, before);
 }
 
+// A damaged catalogue can place a file on the system track (here TWO at track 0,
+// sector 6). Removing the file before it moves TWO down, but never over the
+// disk-information sector: the image still parses and TWO keeps its bytes.
+TEST(TRDRemoveFiles, NeverLaysAFileOverTheSystemTrack) {
+  Bytes img = MakeTRD({CodeFile("ONE", 1, 1), CodeFile("TWO", 2, 2), CodeFile("THREE", 1, 3)});
+  const Bytes two = fixtures::Counting(512, 2);
+  std::copy(two.begin(), two.end(), img.begin() + 6 * 256);
+  img[16 + 14] = 6;  // TWO's first sector
+  img[16 + 15] = 0;  // TWO's track
+  const Bytes info(img.begin() + 8 * 256, img.begin() + 9 * 256);
+  const std::size_t drop[] = {0};
+  ASSERT_TRUE(TRDRemoveFiles(img, drop));
+  EXPECT_EQ(img[8 * 256 + 0xE3], info[0xE3]) << "disk type";
+  EXPECT_EQ(img[8 * 256 + 0xE7], info[0xE7]) << "TR-DOS ID";
+  EXPECT_EQ(Bytes(img.begin() + 8 * 256 + 0xF5, img.begin() + 8 * 256 + 0xFD),
+            Bytes(info.begin() + 0xF5, info.begin() + 0xFD)) << "title";
+  auto r = ParseTRD(img);
+  ASSERT_TRUE(r) << r.error().message;
+  ASSERT_EQ(r->Files.size(), 2u);
+  EXPECT_EQ(Name8(r->Files[0]), "TWO     ");
+  EXPECT_EQ(r->Files[0].Data, two);
+  EXPECT_GE(img[14] + 16 * img[15], 16) << "laid out from track 1";
+  EXPECT_EQ(r->Files[1].Data, fixtures::Counting(256, 3));
+}
+
 }  // namespace
 }  // namespace tolvane
