@@ -13,6 +13,7 @@ namespace {
 constexpr std::size_t kSectorsPerTrack = 16;
 constexpr std::size_t kTrackSize = kSectorsPerTrack * trdos::kSectorSize;
 constexpr std::size_t kEntrySize = 16;
+constexpr std::size_t kDiskInfoSector = 8;  // the last sector of the catalogue
 
 // Absolute offsets of the disk-information sector's fields.
 constexpr std::size_t kFirstFreeSector = 0x8E1;
@@ -217,6 +218,11 @@ Status TRDWriteFileData(Bytes& image, std::size_t index, ByteSpan data) {
   const Extent e = ExtentOf(ByteSpan(image).subspan(index * kEntrySize, kEntrySize));
   if (data.size() != e.count * trdos::kSectorSize) {
     return Errorf("data size mismatch: expected {}, got {}", e.count * trdos::kSectorSize, data.size());
+  }
+  // A damaged catalogue can say a file lies over the catalogue itself (sectors 0-8);
+  // writing it there would destroy the disk.
+  if (e.count != 0 && e.first <= kDiskInfoSector) {
+    return Fail("the file's sectors overlap the disk catalogue; nothing was written");
   }
   WriteSectors(image, e.first, data);
   return Ok();

@@ -418,5 +418,19 @@ TEST(TRDRemoveFiles, NeverLaysAFileOverTheSystemTrack) {
   EXPECT_EQ(r->Files[1].Data, fixtures::Counting(256, 3));
 }
 
+// A damaged catalogue can also say a file lies over the catalogue itself; writing
+// that file is refused and the image stays as it was.
+TEST(TRDWriteFileData, RefusesAFileLyingOverTheCatalogue) {
+  Bytes img = MakeTRD({CodeFile("ONE", 1, 1), CodeFile("TWO", 2, 2)});
+  img[16 + 14] = 7;  // TWO at track 0, sectors 7 and 8
+  img[16 + 15] = 0;
+  const Bytes before = img;
+  const auto st = TRDWriteFileData(img, 1, Bytes(512, 0xAA));
+  ASSERT_FALSE(st);
+  EXPECT_NE(st.error().message.find("overlap the disk catalogue"), std::string::npos) << st.error().message;
+  EXPECT_EQ(img, before);
+  EXPECT_TRUE(TRDWriteFileData(img, 0, Bytes(256, 0x55))) << "a file on track 1 is still written";
+}
+
 }  // namespace
 }  // namespace tolvane
