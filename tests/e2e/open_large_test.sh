@@ -13,13 +13,17 @@ e2e_start
 e2e_wait_text "big.tap"
 e2e_keys Down Enter
 e2e_poll _opening_or_listed || e2e_fail "Enter showed neither the box nor the listing"
-if e2e_screen | grep -qF " Opening "; then
+shot=$(e2e_screen)
+if printf '%s\n' "$shot" | grep -qF " Opening "; then
   # The box is drawn by a loop that is still running: Escape is answered at once.
-  e2e_wait_text "Esc to stop"
+  # The open may still win the race with the key; then the tape is simply listed.
+  printf '%s\n' "$shot" | grep -qF "Esc to stop" || e2e_fail "the box does not say how to stop"
   e2e_keys Escape
   e2e_wait_gone " Opening "
-  e2e_wait_text "Dirs: 0 | Files: 1"
-  e2e_keys Enter
+  if ! e2e_screen | grep -qF "Files: 15000"; then
+    e2e_wait_text "Dirs: 0 | Files: 1"
+    e2e_keys Enter
+  fi
 fi
 e2e_wait_text "Files: 15000"
 e2e_keys End
