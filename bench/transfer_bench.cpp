@@ -119,14 +119,6 @@ struct Files {
   }
 };
 
-class QuietSink : public ProgressSink {
- public:
-  void started(std::size_t, std::uint64_t) override {}
-  void item(const std::string&, std::uint64_t) override {}
-  void advanced(std::size_t, std::uint64_t) override {}
-  bool cancelled() override { return false; }
-};
-
 void perFile(benchmark::State& state, int n) {
   state.counters["per_file"] = benchmark::Counter(
       static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -150,7 +142,7 @@ void BM_EngineCopy(benchmark::State& state, const Destination& d) {
       state.SkipWithError(plan.error().message.c_str());
       return;
     }
-    QuietSink sink;
+    QuietProgress sink;
     const CopyOutcome out = RunCopy(*plan, sink);
     if (!out.errors.empty()) {
       state.SkipWithError(out.errors.front().c_str());

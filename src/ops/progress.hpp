@@ -21,4 +21,13 @@ class ProgressSink {
   virtual bool cancelled() = 0;
 };
 
+/// A sink that shows nothing and never stops the run: for callers with no one to tell.
+class QuietProgress : public ProgressSink {
+ public:
+  void started(std::size_t, std::uint64_t) override {}
+  void item(const std::string&, std::uint64_t) override {}
+  void advanced(std::size_t, std::uint64_t) override {}
+  bool cancelled() override { return false; }
+};
+
 }  // namespace tolvane

@@ -24,18 +24,10 @@ namespace {
 using fixtures::MemItem;
 using fixtures::MemSource;
 
-class QuietSink : public ProgressSink {
- public:
-  void started(std::size_t, std::uint64_t) override {}
-  void item(const std::string&, std::uint64_t) override {}
-  void advanced(std::size_t, std::uint64_t) override {}
-  bool cancelled() override { return false; }
-};
-
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 CopyOutcome run(const CopyPlan& plan) {
-  QuietSink sink;
+  QuietProgress sink;
   return RunCopy(plan, sink);
 }
 
