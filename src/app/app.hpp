@@ -49,6 +49,11 @@ using BatchTask = std::function<void(ProgressSink& sink)>;
 /// it returned are destroyed on its thread: they hold widgets only by weak pointer.
 using StoppableWork = std::function<std::function<void()>()>;
 
+/// What Escape does to a RunStoppable job. A read is abandoned at once; a save is
+/// asked to stop and its box stays until the save has ended, because only the save
+/// knows whether its file was replaced before the request reached it.
+enum class StopMode { Abandon, FinishWrites };
+
 /// How long a stoppable job runs before its box shows.
 inline constexpr std::chrono::milliseconds kStoppableBoxDelay{120};
 
@@ -140,8 +145,12 @@ class App {
   /// is in, as if the work had been instant; a mouse event does nothing. After
   /// kStoppableBoxDelay a box titled `title` shows `name` and the bytes read so far.
   /// Escape abandons the work: the page goes at once, the work's reads stop at their
-  /// next chunk, and its result is dropped whenever it comes.
-  void RunStoppable(const std::string& title, const std::string& name, StoppableWork work);
+  /// next chunk, and its result is dropped whenever it comes. With
+  /// StopMode::FinishWrites Escape only asks the work to stop (its reads and writes
+  /// fail at their next chunk, a file being replaced stays as it was) and the page
+  /// waits for the work's result, which is always handled.
+  void RunStoppable(const std::string& title, const std::string& name, StoppableWork work,
+                    StopMode mode = StopMode::Abandon);
   /// True while the page of a RunStoppable job is up.
   bool StoppableShown() const { return stoppablesShown_ > 0; }
   /// What a stoppable job returns when it failed: the message in an error dialog.

@@ -1,6 +1,7 @@
 // RunStoppable: a long read or parse off the UI thread, with a box that shows late and Escape that abandons.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/app.hpp"
@@ -28,19 +29,21 @@ struct TaskState {
   CloseFunc close;
 };
 
-std::string boxText(const std::string& name, std::uint64_t bytes) {
-  const std::string count = bytes > 0 ? FormatSize(static_cast<std::int64_t>(bytes)) + " read" : "";
-  return fmt::format("\n{}\n\n[yellow]{}[white]\n\nEsc to stop", ui::EscapeTags(name), count);
+std::string boxText(const std::string& name, std::uint64_t bytes, StopMode mode, bool stopping) {
+  const char* done = mode == StopMode::Abandon ? " read" : " read and written";
+  const std::string count = bytes > 0 ? FormatSize(static_cast<std::int64_t>(bytes)) + done : "";
+  return fmt::format("\n{}\n\n[yellow]{}[white]\n\n{}", ui::EscapeTags(name), count,
+                     stopping ? "Stopping..." : "Esc to stop");
 }
 
 // The page of a running task. It draws nothing until `showAt`, so work that ends
 // sooner never flickers; keys typed before then wait for the work, later ones are
-// dropped, and Escape abandons the work at any time.
+// dropped, and Escape abandons the work at any time, or for a save asks it to stop.
 class stoppableBox : public ui::Wrapper {
  public:
   stoppableBox(std::shared_ptr<ui::Widget> inner, std::shared_ptr<ui::TextView> text, std::string name,
                std::shared_ptr<ReadWatch> watch, std::shared_ptr<TaskState> state, std::function<void()> abandon,
-               ui::Application* loop, Clock::time_point showAt)
+               ui::Application* loop, Clock::time_point showAt, StopMode mode)
       : ui::Wrapper(std::move(inner)),
         text_(std::move(text)),
         name_(std::move(name)),
@@ -48,17 +51,29 @@ class stoppableBox : public ui::Wrapper {
         state_(std::move(state)),
         abandon_(std::move(abandon)),
         loop_(loop),
-        showAt_(showAt) {}
+        showAt_(showAt),
+        mode_(mode) {}
 
   void Draw(ui::Canvas& canvas) override {
-    if (Clock::now() < showAt_) return;
-    text_->SetText(boxText(name_, watch_->bytes.load(std::memory_order_relaxed)));
+    const auto now = Clock::now();
+    if (now < showAt_) {
+      // An earlier redraw may have taken the place of the one asked for at the start.
+      loop_->RedrawAfter(std::chrono::ceil<std::chrono::milliseconds>(showAt_ - now));
+      return;
+    }
+    text_->SetText(boxText(name_, watch_->bytes.load(std::memory_order_relaxed), mode_,
+                           watch_->stop.load(std::memory_order_relaxed)));
     ui::Wrapper::Draw(canvas);
     loop_->RedrawAfter(kCountInterval);
   }
 
   bool OnKey(const ui::KeyEvent& ev, ui::EventContext&) override {
     if (ev.Is(ui::Key::Escape)) {
+      if (mode_ == StopMode::FinishWrites) {
+        watch_->stop.store(true);
+        showAt_ = std::min(showAt_, Clock::now());  // "Stopping..." shows at once
+        return true;
+      }
       auto abandon = abandon_;  // abandoning removes this page
       abandon();
     } else if (Clock::now() < showAt_) {
@@ -75,11 +90,12 @@ class stoppableBox : public ui::Wrapper {
   std::function<void()> abandon_;
   ui::Application* loop_;
   Clock::time_point showAt_;
+  StopMode mode_;
 };
 
 }  // namespace
 
-void App::RunStoppable(const std::string& title, const std::string& name, StoppableWork work) {
+void App::RunStoppable(const std::string& title, const std::string& name, StoppableWork work, StopMode mode) {
   auto text = std::make_shared<ui::TextView>();
   text->SetBorder(true);
   text->SetTitle(" " + title + " ");
@@ -117,20 +133,24 @@ void App::RunStoppable(const std::string& title, const std::string& name, Stoppa
 
   const Clock::time_point showAt = Clock::now() + kStoppableBoxDelay;
   auto page = std::make_shared<stoppableBox>(std::make_shared<mouseBlocker>(centre, [] {}), text, name, watch,
-                                             state, abandon, Application.get(), showAt);
+                                             state, abandon, Application.get(), showAt, mode);
   ++stoppablesShown_;
   state->close = ShowModal(page, centre);
   Application->RedrawAfter(kStoppableBoxDelay);
 
   ui::Application* loop = Application.get();
   startThread(
-      [loop, watch, state, end, work = std::move(work)] {
+      [loop, watch, state, end, mode, work = std::move(work)]() mutable {
         std::function<void()> finish;
         {
           ScopedReadWatch scope(*watch);
-          finish = work();
+          // The job goes before its result is handed over: what it held is let go
+          // here, while the UI thread still holds the pages it may refer to.
+          StoppableWork job = std::move(work);
+          finish = job();
         }
-        if (watch->stop.load()) return;  // abandoned (or the program ends): the result is dropped
+        // An abandoned read's result is dropped; a save's is always told.
+        if (mode == StopMode::Abandon && watch->stop.load()) return;
         loop->QueueUpdate([loop, state, end, finish = std::move(finish)] {
           if (!end()) return;  // Escape came first
           if (finish) finish();

@@ -35,5 +35,7 @@ bool KeepReading(std::size_t bytes);
 
 /// How a read stopped by its watch fails.
 inline constexpr std::string_view kReadStoppedMessage = "read stopped";
+/// How a file replacement stopped by its watch fails; the file is as it was.
+inline constexpr std::string_view kWriteStoppedMessage = "stopped before the file was replaced; nothing was written";
 
 }  // namespace tolvane

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -21,15 +22,19 @@ std::string HostError(const std::string& op, const std::string& path, int err) {
 
 namespace {
 
+// Bytes written between two looks at the thread's read watch.
+constexpr std::size_t kWriteChunk = 1 << 20;
+
 Status WriteAll(int fd, ByteSpan data, const std::string& path) {
   std::size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    ssize_t n = ::write(fd, data.data() + done, std::min(data.size() - done, kWriteChunk));
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail(HostError("write", path, errno));
     }
     done += static_cast<std::size_t>(n);
+    if (!KeepReading(static_cast<std::size_t>(n))) return Fail(std::string(kWriteStoppedMessage));
   }
   return Ok();
 }
@@ -72,6 +77,8 @@ Status ReplaceFileAtomic(const std::string& path, const std::function<Status(con
     return fail(st.error().message);
   }
   if (::fsync(fd) != 0) return fail(HostError("sync", path, errno));
+  // The last moment a stop request can leave the file as it was.
+  if (!KeepReading(0)) return fail(std::string(kWriteStoppedMessage));
   if (exists) {
     if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(HostError("chmod", path, errno));
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {

@@ -10,6 +10,7 @@
 #include "app/dynamic_border_wrapper.hpp"
 #include "app/mouse_blocker.hpp"
 #include "app/panel.hpp"
+#include "core/read_watch.hpp"
 #include "helpers/byte_search.hpp"
 #include "ui/tags.hpp"
 #include "viewers/ask_line.hpp"
@@ -122,7 +123,7 @@ std::shared_ptr<HexEditor> NewHexEditor(const std::string& title, Bytes bytes) {
 
   auto footer = std::make_shared<ui::Flex>(ui::Direction::Horizontal);
   footer->SetBackgroundColor(palette::Bar);
-  footer->AddItem(newMenuButton("F2 Save", [e](const ui::MouseEvent&) { (void)e->view->Save(); }), 0, 1,
+  footer->AddItem(newMenuButton("F2 Save", [e](const ui::MouseEvent&) { e->view->Save(); }), 0, 1,
                   false);
   footer->AddItem(newMenuButton("F10 Quit",
                                 [e](const ui::MouseEvent&) {
@@ -145,12 +146,28 @@ namespace {
 void showHexEditorPage(App& app, const ItemPtr& item, Bytes data) {
   auto editor = NewHexEditor(item->String(), std::move(data));
   App* a = &app;
-  editor->SetOnSave([a, item](ByteSpan bytes) -> Status {
-    auto st = item->Write(bytes);
-    // The panel shows the container as it is now, saved or found changed on disk.
-    (void)a->ActivePanel()->Refresh();
-    if (!st) a->ShowErrorModal(fmt::format("Failed to save: {}", ui::EscapeTags(st.error().message)));
-    return st;
+  std::weak_ptr<HexEditor> weakEditor = editor;
+  editor->SetOnSave([a, item, weakEditor](const Bytes& bytes) {
+    // A write-back reads and rewrites the whole container: off the UI thread, and
+    // Escape stops it before the file is replaced.
+    a->RunStoppable(
+        "Saving", item->String(),
+        [a, item, weakEditor, bytes]() -> std::function<void()> {
+          Status st = item->Write(bytes);
+          const bool stopped = !st && !KeepReading(0);
+          return [a, weakEditor, bytes, st = std::move(st), stopped] {
+            // The panel shows the container as it is now, saved or found changed on disk.
+            (void)a->ActivePanel()->Refresh();
+            if (stopped) {
+              a->ShowErrorModal("Save stopped; nothing was written");
+            } else if (!st) {
+              a->ShowErrorModal(fmt::format("Failed to save: {}", ui::EscapeTags(st.error().message)));
+            } else if (auto e = weakEditor.lock()) {
+              e->view->Saved(bytes);
+            }
+          };
+        },
+        StopMode::FinishWrites);
   });
 
   addSearchKeys(app, editor);

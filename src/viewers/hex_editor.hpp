@@ -17,7 +17,7 @@ class HexEditor : public ui::Flex {
  public:
   explicit HexEditor(std::string name);
 
-  void SetOnSave(std::function<Status(ByteSpan)> f) { view->onSave = std::move(f); }
+  void SetOnSave(std::function<void(const Bytes&)> f) { view->onSave = std::move(f); }
   void SetOnClose(std::function<void()> f) { view->onClose = std::move(f); }
   bool IsDirty() const { return view->isDirty; }
 

@@ -40,11 +40,14 @@ void hexView::NotifyUpdate() {
   if (onUpdate) onUpdate(cursor, data.size(), isDirty);
 }
 
-Status hexView::Save() {
-  if (!onSave) return Ok();
-  Status st = onSave(data);
-  if (st) isDirty = false;
-  return st;
+void hexView::Save() {
+  if (onSave) onSave(data);
+}
+
+void hexView::Saved(const Bytes& saved) {
+  if (saved != data) return;
+  isDirty = false;
+  NotifyUpdate();
 }
 
 void hexView::Draw(ui::Canvas& canvas) {
@@ -113,7 +116,7 @@ bool hexView::OnKey(const ui::KeyEvent& ev, ui::EventContext&) {
     return true;
   }
   if (ev.IsCtrl('s') || ev.key == ui::FKey(2)) {
-    (void)Save();  // a failure has been reported by onSave; the edits stay dirty
+    Save();  // a failure is reported by onSave; the edits stay dirty
     return true;
   }
   if (ev.key == Key::Escape || ev.key == ui::FKey(10)) {

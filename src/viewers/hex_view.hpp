@@ -18,8 +18,12 @@ class hexView : public ui::Widget {
   bool OnKey(const ui::KeyEvent& ev, ui::EventContext& ctx) override;
   bool OnMouse(const ui::MouseEvent& ev, ui::EventContext& ctx) override;
 
-  /// Saves through onSave; a success clears isDirty. Returns the outcome.
-  Status Save();
+  /// Hands the bytes to onSave, which may finish later and reports a success
+  /// through Saved().
+  void Save();
+  /// Tells the view that `saved` is now on disk: isDirty clears when the bytes
+  /// are still those.
+  void Saved(const Bytes& saved);
   /// Calls onUpdate with the current cursor, length and dirty flag.
   void NotifyUpdate();
 
@@ -29,7 +33,7 @@ class hexView : public ui::Widget {
   std::size_t rowOffset = 0;
   bool isDirty = false;
   std::function<void()> onClose;
-  std::function<Status(ByteSpan)> onSave;
+  std::function<void(const Bytes&)> onSave;
   std::function<void(std::size_t cursor, std::size_t length, bool dirty)> onUpdate;
 
  private:

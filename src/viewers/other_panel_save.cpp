@@ -7,6 +7,7 @@
 #include "app/panel.hpp"
 #include "app/panel_slot.hpp"
 #include "app/copy_dialogs.hpp"
+#include "core/read_watch.hpp"
 #include "ui/tags.hpp"
 
 namespace tolvane {
@@ -18,19 +19,39 @@ std::shared_ptr<Panel> otherPanel(App& app) {
   return app.slots[destIdx]->GetPanel();
 }
 
+// The import writes a host file or rewrites a whole container: off the UI thread,
+// and Escape stops it before the destination is replaced.
 void store(App& app, const std::shared_ptr<disasmPanelItem>& file, const std::string& failurePrefix,
            const std::function<void()>& saved) {
-  auto dest = otherPanel(app);
-  if (auto st = dest->GetSource()->ImportItem(*file); !st) {
-    app.ShowErrorModal(failurePrefix + ui::EscapeTags(st.error().message));
-    return;
-  }
-  callDetached(saved);
-  (void)dest->Refresh();
-  dest->syncOtherPanels();
-  auto active = app.ActivePanel();
-  (void)active->Refresh();
-  active->syncOtherPanels();
+  auto panel = otherPanel(app);
+  SourcePtr source = panel->GetSource();
+  std::weak_ptr<Panel> weakDest = panel;  // the work's thread holds no widget
+  App* a = &app;
+  app.RunStoppable(
+      "Saving", file->name,
+      [a, source, weakDest, file, failurePrefix, saved]() -> std::function<void()> {
+        Status st = source->ImportItem(*file);
+        const bool stopped = !st && !KeepReading(0);
+        return [a, weakDest, failurePrefix, saved, st = std::move(st), stopped] {
+          if (stopped) {
+            a->ShowErrorModal("Save stopped; nothing was written");
+            return;
+          }
+          if (!st) {
+            a->ShowErrorModal(failurePrefix + ui::EscapeTags(st.error().message));
+            return;
+          }
+          callDetached(saved);
+          if (auto dest = weakDest.lock()) {
+            (void)dest->Refresh();
+            dest->syncOtherPanels();
+          }
+          auto active = a->ActivePanel();
+          (void)active->Refresh();
+          active->syncOtherPanels();
+        };
+      },
+      StopMode::FinishWrites);
 }
 
 }  // namespace

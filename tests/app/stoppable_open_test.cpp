@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app_harness.hpp"
+#include "helpers/safe_file.hpp"
 #include "fake_source.hpp"
 #include "viewer_support.hpp"
 #include "viewers/viewers.hpp"
@@ -175,6 +176,60 @@ TEST(StoppableOpen, EscapeStopsTheViewersReadAtItsNextChunk) {
   }));
   EXPECT_LT(reads->load(), 4 * 1024 * 1024);
   EXPECT_EQ(OpenViewer(h), nullptr);
+}
+
+// A hex editor's save runs off the UI thread under a box. Escape only asks it to stop:
+// the box stays until the save has answered, the file it was replacing is as it was,
+// and the edits stay unsaved. A save left alone lands and clears the dirty mark.
+TEST(StoppableSave, EscapeStopsTheSaveBeforeTheFileIsReplaced) {
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "stopped" : "left alone");
+    AppHarness h;
+    const std::string path = h.dir.Write("disk.img", Bytes(1000, 0x11));
+    h.Start();
+    auto gate = std::make_shared<Gate>();
+    auto stage = std::make_shared<std::atomic<int>>(0);
+    auto item = std::make_shared<TestItem>("disk.img", Bytes(1000, 0x11));
+    item->writeThrough = [gate, stage, path](ByteSpan data) {
+      *stage = 1;
+      gate->Wait();
+      Status st = WriteFileAtomic(path, data);
+      *stage = 2;
+      return st;
+    };
+    ShowHexEditor(*h.app, item);
+    h.Pump();
+    h.Text("ab");
+    h.term.InjectKey(ui::FKey(2));
+    h.PumpNow();
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Shows(" Saving "); })) << h.Screen();
+    EXPECT_TRUE(h.Shows("Esc to stop"));
+    if (escape) {
+      h.term.InjectKey(ui::Key::Escape);
+      h.PumpNow();
+      EXPECT_TRUE(h.Shows("Stopping...")) << "the box waits for the save";
+      EXPECT_TRUE(h.app->StoppableShown());
+    }
+    gate->Open();
+    ASSERT_TRUE(h.PumpUntil([&] { return !h.app->StoppableShown(); }));
+    h.Pump();
+    if (escape) {
+      EXPECT_TRUE(h.Shows("Save stopped; nothing was written"));
+      EXPECT_EQ(fixtures::ReadFileBytes(path), Bytes(1000, 0x11));
+      h.Key(ui::Key::Enter);  // OK
+      ASSERT_TRUE(h.Shows("Hex Editor: disk.img"));
+      h.Key(ui::FKey(10));
+      EXPECT_TRUE(h.Shows("You have unsaved changes. Exit anyway?"));
+    } else {
+      Bytes want(1000, 0x11);
+      want[0] = 0xAB;
+      EXPECT_EQ(fixtures::ReadFileBytes(path), want);
+      EXPECT_FALSE(h.Shows("Save stopped"));
+      h.Key(ui::FKey(10));
+      EXPECT_EQ(h.PageCount(), 1) << "saved: leaving asks nothing";
+    }
+    EXPECT_EQ(stage->load(), 2);
+  }
 }
 
 }  // namespace

@@ -94,6 +94,7 @@ class TestItem : public PanelItem {
   Status Write(ByteSpan data) override {
     ++writes;
     if (!writeError.empty()) return Fail(writeError);
+    if (writeThrough) return writeThrough(data);
     data_.assign(data.begin(), data.end());
     return Ok();
   }
@@ -101,6 +102,8 @@ class TestItem : public PanelItem {
 
   std::string openError;
   std::string writeError;
+  /// When set, Write hands the bytes to it instead of keeping them.
+  std::function<Status(ByteSpan)> writeThrough;
   int writes = 0;
 
  private:

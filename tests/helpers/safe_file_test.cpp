@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
@@ -84,6 +85,51 @@ TEST(ReadWholeFile, ARaisedWatchStopsTheReadAfterOneChunkOnlyOnItsThread) {
     EXPECT_EQ(elsewhere, 300000u);
   }
   EXPECT_TRUE(ReadWholeFile(path, 1 << 20)) << "the watch ends with its scope";
+}
+
+// A raised watch stops a replacement between chunks, or at the last moment before
+// the rename when the content was a single write: the file stays as it was and no
+// temporary file is left. Without a stop request the same replacement lands whole.
+TEST(ReplaceFileAtomic, ARaisedWatchLeavesTheFileAsItWas) {
+  TempDir d;
+  const std::string path = d.Write("big.tap", Bytes(1000, 0x11));
+  const Bytes fresh(3u << 20, 0x22);
+  const auto leftovers = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(d.Path())) n += e.path().filename() != "big.tap";
+    return n;
+  };
+  struct Case {
+    const char* what;
+    int stopAfterChunks;  // chunks written before the stop is raised; -1: never
+  };
+  for (const Case& c : {Case{"before the first chunk", 0}, Case{"between chunks", 1}, Case{"after the data", 3}}) {
+    SCOPED_TRACE(c.what);
+    ReadWatch watch;
+    ScopedReadWatch scope(watch);
+    int chunks = 0;
+    auto st = ReplaceFileAtomic(
+        path,
+        [&](const ChunkWriter& write) -> Status {
+          for (std::size_t at = 0; at < fresh.size(); at += 1u << 20) {
+            if (chunks++ == c.stopAfterChunks) watch.stop = true;
+            if (auto w = write(ByteSpan(fresh).subspan(at, 1u << 20)); !w) return w;
+          }
+          if (chunks == c.stopAfterChunks) watch.stop = true;
+          return Ok();
+        },
+        0644, true);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().message, kWriteStoppedMessage);
+    EXPECT_EQ(fixtures::ReadFileBytes(path), Bytes(1000, 0x11));
+    EXPECT_EQ(leftovers(), 0);
+  }
+  ReadWatch calm;
+  ScopedReadWatch scope(calm);
+  ASSERT_TRUE(WriteFileAtomic(path, fresh));
+  EXPECT_EQ(fixtures::ReadFileBytes(path), fresh);
+  EXPECT_EQ(calm.bytes.load(), fresh.size());
+  EXPECT_EQ(leftovers(), 0);
 }
 
 // Runs `body` as an unprivileged user when the test runs as root, whom permission
