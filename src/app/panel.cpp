@@ -12,6 +12,7 @@
 #include "app/app.hpp"
 #include "app/colors.hpp"
 #include "app/panel_slot.hpp"
+#include "core/read_watch.hpp"
 #include "app/panel_table_model.hpp"
 #include "fs/datasource_fs.hpp"
 #include "helpers/format.hpp"
@@ -522,6 +523,7 @@ void Panel::Delete(App& a) {
   auto ids = selectedIDs();
   if (ids.empty()) return;
   std::string question;
+  std::string shown = fmt::format("{} items", ids.size());  // what the progress box names
   if (ids.size() == 1) {
     std::string name;
     if (auto item = source->GetItem(ids[0])) {
@@ -532,18 +534,38 @@ void Panel::Delete(App& a) {
     }
     question = fmt::format("Delete {}?\n\n[red]Warning: This is an irreversible operation![-]",
                            ui::EscapeTags(name));
+    shown = name;
   } else {
     question =
         fmt::format("Delete {} items?\n\n[red]Warning: This is an irreversible operation![-]", ids.size());
   }
   auto self = std::static_pointer_cast<Panel>(Self());
   App* ap = &a;
-  a.ShowConfirmModal(question, [self, ap, ids] {
-    if (auto st = self->source->DeleteItems(ids); !st)
-      ap->ShowErrorModal(ui::EscapeTags(st.error().message));
-    self->ClearSelection();
-    (void)self->Refresh();
-    self->syncOtherPanels();
+  a.ShowConfirmModal(question, [self, ap, ids, shown] {
+    // A container rewrites its whole image, a host folder removes file after file:
+    // off the UI thread, and Escape stops it (a container before it is replaced, a
+    // folder after the file at hand).
+    SourcePtr src = self->source;
+    std::weak_ptr<Panel> weak = self;  // the work's thread holds no widget
+    ap->RunStoppable(
+        "Deleting", shown,
+        [ap, src, weak, ids]() -> std::function<void()> {
+          Status st = src->DeleteItems(ids);
+          const bool stopped = !KeepReading(0);
+          return [ap, weak, st = std::move(st), stopped] {
+            auto panel = weak.lock();
+            if (!panel) return;
+            if (stopped) {
+              ap->ShowErrorModal("Delete stopped; the panel shows what is left");
+            } else if (!st) {
+              ap->ShowErrorModal(ui::EscapeTags(st.error().message));
+            }
+            panel->ClearSelection();
+            (void)panel->Refresh();
+            panel->syncOtherPanels();
+          };
+        },
+        StopMode::FinishWrites);
   });
 }
 

@@ -7,6 +7,7 @@
 #include "app/app.hpp"
 #include "app/form_modal.hpp"
 #include "app/panel.hpp"
+#include "core/read_watch.hpp"
 #include "core/zx_chars.hpp"
 #include "helpers/format.hpp"
 #include "ops/copy_plan.hpp"
@@ -97,6 +98,34 @@ void finishRename(std::shared_ptr<Panel> panel, const std::shared_ptr<CloseFunc>
   panel->syncOtherPanels();
 }
 
+// Runs a rename off the UI thread (in a container it rewrites the whole image), then
+// closes the form or reports why not. Escape stops it before the file is replaced;
+// the form stays for another try.
+void runRename(App& app, const std::shared_ptr<Panel>& target, const std::shared_ptr<CloseFunc>& close,
+               const std::string& shownName, std::function<Status(DataSource&)> op, std::string newID) {
+  SourcePtr source = target->GetSource();
+  std::weak_ptr<Panel> weak = target;  // the work's thread holds no widget
+  App* ap = &app;
+  app.RunStoppable(
+      "Renaming", shownName,
+      [ap, source, weak, close, op = std::move(op), newID = std::move(newID)]() -> std::function<void()> {
+        Status st = op(*source);
+        const bool stopped = !st && !KeepReading(0);
+        return [ap, weak, close, st = std::move(st), stopped, newID] {
+          auto panel = weak.lock();
+          if (!panel) return;
+          if (stopped) {
+            ap->ShowErrorModal("Rename stopped; nothing was written");
+          } else if (!st) {
+            showRenameError(*ap, panel, close, st.error());
+          } else {
+            finishRename(panel, close, newID);
+          }
+        };
+      },
+      StopMode::FinishWrites);
+}
+
 // True when another entry of the panel's folder already bears the name.
 bool nameTaken(Panel& panel, const std::string& id, const std::string& name) {
   if (panel.GetType() == "filesystem") {
@@ -158,18 +187,16 @@ void singleFieldRenameHandler(App& app, Panel& panel, const std::string& id) {
       return;
     }
     auto apply = [ap, target, id, name, close] {
-      auto* r = dynamic_cast<StringRenamer*>(target->GetSource().get());
-      if (auto st = r->RenameItem(id, name); !st) {
-        showRenameError(*ap, target, close, st.error());
-        return;
-      }
       // Host IDs are paths: the renamed entry is found again under its new one.
       std::string newID;
       if (target->GetType() == "filesystem") {
         auto slash = id.rfind('/');
         newID = (slash == std::string::npos ? std::string() : id.substr(0, slash)) + "/" + name;
       }
-      finishRename(target, close, newID);
+      runRename(
+          *ap, target, close, name,
+          [id, name](DataSource& source) { return dynamic_cast<StringRenamer&>(source).RenameItem(id, name); },
+          newID);
     };
     // Replacing another file is asked first; "No" leaves the form open for another name.
     if (nameTaken(*target, id, name)) {
@@ -203,16 +230,16 @@ void zxRenameHandler(App& app, Panel& panel, const std::string& id) {
         }
         const std::string typeBytes = ZXTextToBytes(typeField->GetText());
         const std::uint8_t letter = typeBytes.empty() ? 0x20 : static_cast<std::uint8_t>(typeBytes[0]);
-        auto* renamer = dynamic_cast<ZXRenamer*>(target->GetSource().get());
-        if (renamer == nullptr) {
+        if (dynamic_cast<ZXRenamer*>(target->GetSource().get()) == nullptr) {
           ap->ShowErrorModal("Renaming not supported");
           return;
         }
-        if (auto st = renamer->RenameZX(id, newName, letter); !st) {
-          showRenameError(*ap, target, close, st.error());
-          return;
-        }
-        finishRename(target, close, "");
+        runRename(
+            *ap, target, close, nameField->GetText(),
+            [id, newName, letter](DataSource& source) {
+              return dynamic_cast<ZXRenamer&>(source).RenameZX(id, newName, letter);
+            },
+            "");
       });
 }
 
@@ -226,16 +253,14 @@ void tapRenameHandler(App& app, Panel& panel, const std::string& id) {
   showRenameForm(app, form, 40, [ap, target, id, field](const std::shared_ptr<CloseFunc>& close) {
     std::string bytes = ZXTextToBytes(field->GetText());
     if (bytes.size() > 10) bytes.resize(10);
-    auto* renamer = dynamic_cast<StringRenamer*>(target->GetSource().get());
-    if (renamer == nullptr) {
+    if (dynamic_cast<StringRenamer*>(target->GetSource().get()) == nullptr) {
       ap->ShowErrorModal("Renaming not supported");
       return;
     }
-    if (auto st = renamer->RenameItem(id, bytes); !st) {
-      showRenameError(*ap, target, close, st.error());
-      return;
-    }
-    finishRename(target, close, "");
+    runRename(
+        *ap, target, close, field->GetText(),
+        [id, bytes](DataSource& source) { return dynamic_cast<StringRenamer&>(source).RenameItem(id, bytes); },
+        "");
   });
 }
 

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "core/read_watch.hpp"
 #include "helpers/format.hpp"
 #include "helpers/safe_file.hpp"
 #include "zip/zip.hpp"
@@ -313,6 +314,7 @@ namespace {
 thread_local std::string* gRemoveError = nullptr;
 
 int removeOne(const char* p, const struct stat*, int flag, struct FTW*) {
+  if (!KeepReading(0)) return 1;  // stopped: what is left of the tree stays
   int rc = (flag == FTW_DP) ? ::rmdir(p) : ::unlink(p);
   if (rc != 0 && gRemoveError && gRemoveError->empty()) {
     *gRemoveError = HostError(flag == FTW_DP ? "rmdir" : "unlinkat", p, errno);
@@ -333,6 +335,7 @@ Status RemoveTree(const std::string& p) {
   // FTW_PHYS: never follow a symbolic link out of the tree being removed.
   int rc = ::nftw(p.c_str(), removeOne, 32, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
   gRemoveError = nullptr;
+  if (rc == 1 && err.empty()) return Fail("delete stopped");
   if (rc != 0 && err.empty()) err = HostError("open", p, errno);
   if (!err.empty()) return Fail(err);
   return Ok();
@@ -341,6 +344,7 @@ Status RemoveTree(const std::string& p) {
 Status FsDataSource::DeleteItems(const std::vector<std::string>& ids) {
   std::vector<std::string> lines;
   for (const auto& id : ids) {
+    if (!KeepReading(0)) break;  // stopped between two items: the rest stay
     if (auto st = RemoveTree(id); !st) {
       lines.push_back(fmt::format("{}: {}", stdfs::path(id).filename().string(), st.error().message));
     }

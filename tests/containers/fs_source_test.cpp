@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/read_watch.hpp"
 #include "fixtures/mem_source.hpp"
 #include "fixtures/tempdir.hpp"
 
@@ -133,6 +134,28 @@ TEST(FsSource, DeleteAggregatesErrorsAndKeepsGoing) {
   EXPECT_EQ(std::count(st.error().message.begin(), st.error().message.end(), '\n'), 1);
   EXPECT_FALSE(fixtures::PathExists(t / "gone"));
   EXPECT_FALSE(fixtures::PathExists(t / "keep"));
+}
+
+// A delete on a thread whose watch asks to stop removes nothing more: not the next
+// item, and not the rest of a folder tree it is walking.
+TEST(FsSource, ARaisedWatchStopsADeleteBeforeTheNextFile) {
+  TempDir t;
+  t.Write("tree/a/f", std::string("1"));
+  t.Write("tree/g", std::string("1"));
+  t.Write("single", std::string("1"));
+  auto src = NewFsDataSource(t.Path(), nullptr, nullptr);
+  ReadWatch watch;
+  ScopedReadWatch scope(watch);
+  watch.stop = true;
+  EXPECT_TRUE(src->DeleteItems({t / "single", t / "tree"})) << "stopped, not failed";
+  auto tree = RemoveTree(t / "tree");
+  ASSERT_FALSE(tree);
+  EXPECT_EQ(tree.error().message, "delete stopped");
+  for (const char* p : {"single", "tree/a/f", "tree/g"}) EXPECT_TRUE(fixtures::PathExists(t / p)) << p;
+  watch.stop = false;
+  EXPECT_TRUE(src->DeleteItems({t / "single", t / "tree"}));
+  EXPECT_FALSE(fixtures::PathExists(t / "single"));
+  EXPECT_FALSE(fixtures::PathExists(t / "tree"));
 }
 
 TEST(FsSource, DeleteNeverFollowsSymlinksOutOfTheTree) {
