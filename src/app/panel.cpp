@@ -143,12 +143,26 @@ void Panel::FallBackToHost(const Error& why, bool show) {
 }
 
 Status Panel::Reload() {
+  if (auto* inv = dynamic_cast<Invalidatable*>(source.get())) inv->invalidate();
+  return ReloadWith(ReadListing(*source));
+}
+
+Status Panel::ReloadWith(Result<Listing> got) {
   const std::string id = GetCurrentRowID();
   const int row = table->GetSelectedRow();
   const int offset = table->GetOffset();
-  if (auto* inv = dynamic_cast<Invalidatable*>(source.get())) inv->invalidate();
-  auto st = Refresh();
-  if (!st) return st;
+  if (!got) {
+    // As Refresh: a panel that was listed moves to the nearest host folder that lists.
+    const bool wasListed = listed_;
+    listed_ = false;
+    rows.clear();
+    hasParent_ = false;
+    table->ScrollToBeginning();
+    if (!wasListed) return std::unexpected(got.error());
+    FallBackToHost(got.error());
+    return Ok();
+  }
+  ShowListing(std::move(*got));
   if (!selectedItems.empty()) {
     std::unordered_set<std::string_view> listed;
     listed.reserve(rows.size());
@@ -552,7 +566,8 @@ void Panel::Delete(App& a) {
         [ap, src, weak, ids]() -> std::function<void()> {
           Status st = src->DeleteItems(ids);
           const bool stopped = !KeepReading(0);
-          return [ap, weak, st = std::move(st), stopped] {
+          auto listing = ReadListing(*src);  // a large container is read here, not on the UI thread
+          return [ap, weak, src, st = std::move(st), stopped, listing = std::move(listing)]() mutable {
             auto panel = weak.lock();
             if (!panel) return;
             if (stopped) {
@@ -561,7 +576,11 @@ void Panel::Delete(App& a) {
               ap->ShowErrorModal(ui::EscapeTags(st.error().message));
             }
             panel->ClearSelection();
-            (void)panel->Refresh();
+            if (panel->source == src) {
+              (void)panel->ReloadWith(std::move(listing));
+            } else {
+              (void)panel->Refresh();
+            }
             panel->syncOtherPanels();
           };
         },

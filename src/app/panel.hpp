@@ -52,6 +52,9 @@ class Panel : public ui::Flex {
   /// had: the cursor on its entry (or, when it is gone, on the row where it was),
   /// the scroll position, and the marks of entries that still exist.
   Status Reload();
+  /// Reload with a listing of this panel's source read elsewhere (on a worker thread,
+  /// after a change it made); a failed read moves the panel as Refresh does.
+  Status ReloadWith(Result<Listing> listing);
   /// Shows a listing read from this panel's source (on whatever thread).
   void ShowListing(Listing listing);
   /// Moves the cursor to the row with this ID; false when there is none.

@@ -111,13 +111,21 @@ void runRename(App& app, const std::shared_ptr<Panel>& target, const std::shared
       [ap, source, weak, close, op = std::move(op), newID = std::move(newID)]() -> std::function<void()> {
         Status st = op(*source);
         const bool stopped = !st && !KeepReading(0);
-        return [ap, weak, close, st = std::move(st), stopped, newID] {
+        // A large container is listed again here, not on the UI thread.
+        std::optional<Result<Listing>> listing;
+        if (st) listing = ReadListing(*source);
+        return [ap, weak, close, source, st = std::move(st), stopped, newID, listing = std::move(listing)]() mutable {
           auto panel = weak.lock();
           if (!panel) return;
           if (stopped) {
             ap->ShowErrorModal("Rename stopped; nothing was written");
           } else if (!st) {
             showRenameError(*ap, panel, close, st.error());
+          } else if (panel->GetSource() == source && listing) {
+            callDetached(*close);
+            (void)panel->ReloadWith(std::move(*listing));
+            if (!newID.empty()) panel->SelectByID(newID);
+            panel->syncOtherPanels();
           } else {
             finishRename(panel, close, newID);
           }

@@ -150,14 +150,22 @@ void showHexEditorPage(App& app, const ItemPtr& item, Bytes data) {
   editor->SetOnSave([a, item, weakEditor](const Bytes& bytes) {
     // A write-back reads and rewrites the whole container: off the UI thread, and
     // Escape stops it before the file is replaced.
+    // The panel is listed again on the save's thread too: a large container is read
+    // there, not on the UI thread.
+    std::weak_ptr<Panel> weakPanel = a->ActivePanel();
+    SourcePtr listed = a->ActivePanel()->GetSource();
     a->RunStoppable(
         "Saving", item->String(),
-        [a, item, weakEditor, bytes]() -> std::function<void()> {
+        [a, item, weakEditor, weakPanel, listed, bytes]() -> std::function<void()> {
           Status st = item->Write(bytes);
           const bool stopped = !st && !KeepReading(0);
-          return [a, weakEditor, bytes, st = std::move(st), stopped] {
+          auto listing = ReadListing(*listed);
+          return [a, weakEditor, weakPanel, listed, bytes, st = std::move(st), stopped,
+                  listing = std::move(listing)]() mutable {
             // The panel shows the container as it is now, saved or found changed on disk.
-            (void)a->ActivePanel()->Refresh();
+            if (auto panel = weakPanel.lock(); panel && panel->GetSource() == listed) {
+              (void)panel->ReloadWith(std::move(listing));
+            }
             if (stopped) {
               a->ShowErrorModal("Save stopped; nothing was written");
             } else if (!st) {
