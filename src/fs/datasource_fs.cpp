@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -351,6 +352,22 @@ Status FsDataSource::DeleteItems(const std::vector<std::string>& ids) {
   }
   if (lines.empty()) return Ok();
   return Errorf("errors deleting items:\n{}", fmt::join(lines, "\n"));
+}
+
+std::optional<FileStamp> FsDataSource::StampOf(const std::string& id) {
+  struct stat st {};
+  if (::stat(id.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+  FileStamp stamp;
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::int64_t>(st.st_size);
+  stamp.modifiedNs = ns(st.st_mtim);
+  stamp.changedNs = ns(st.st_ctim);
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  if (!Settled(stamp, ns(now))) return std::nullopt;
+  return stamp;
 }
 
 Result<std::uint64_t> FsDataSource::FileSize(const std::string& id) {

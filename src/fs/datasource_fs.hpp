@@ -67,6 +67,9 @@ class FsDataSource : public DataSource, public StringRenamer {
   /// folder copy finished before stays.
   Status ImportItemInChunks(const PanelItem& item, const std::string& targetName, const CopyChunkGate& gate);
   Status DeleteItems(const std::vector<std::string>& ids) override;
+  /// From stat (following a link, as reading does), for a regular file whose times
+  /// are settled.
+  std::optional<FileStamp> StampOf(const std::string& id) override;
   /// The size of a regular file (a symbolic link is followed); anything else fails
   /// with "%s: not a regular file".
   Result<std::uint64_t> FileSize(const std::string& id) override;

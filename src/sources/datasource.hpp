@@ -15,6 +15,7 @@
 #include "core/bytes.hpp"
 #include "core/color.hpp"
 #include "core/error.hpp"
+#include "core/file_stamp.hpp"
 
 namespace tolvane {
 
@@ -191,6 +192,11 @@ class DataSource : public std::enable_shared_from_this<DataSource> {
   /// Size in bytes of the entry `id`, known without reading it (from stat, or from an
   /// archive's directory). Sources that hold no files fail.
   virtual Result<std::uint64_t> FileSize(const std::string& id);
+  /// The stamp of the entry `id` (see FileStamp), when the source can tell that its
+  /// content has not changed without reading it; none otherwise, and for a file changed
+  /// too recently to tell. Callers that cache what they read keep it while the stamp
+  /// stays the same.
+  virtual std::optional<FileStamp> StampOf(const std::string&) { return std::nullopt; }
   /// The whole entry `id`; one larger than `limit` bytes fails without being read.
   virtual Result<Bytes> ReadFile(const std::string& id, std::uint64_t limit) = 0;
   virtual Status WriteFile(const std::string& id, ByteSpan data) = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ class ImageSourceBase : public DataSource, public Invalidatable, public ItemWrit
   using DataSource::ImportItem;
   Result<Bytes> ReadFile(const std::string& id, std::uint64_t limit) override;
   Status WriteFile(const std::string& id, ByteSpan data) override;
+  /// How many times the image file was read and parsed so far.
+  std::size_t ImageReads() const { return imageReads; }
 
  protected:
   /// `format` names the image in messages ("TRD"); `maxBytes` is the largest valid file.
@@ -72,13 +75,15 @@ class ImageSourceBase : public DataSource, public Invalidatable, public ItemWrit
   std::string sourcePath;
   SourcePtr parent;
   std::string format;  ///< "TRD", "TAP", ... as messages name the image
+  std::size_t imageReads = 0;  ///< see ImageReads
 
  private:
   std::uint64_t maxBytes_;
 };
 
 /// An image source whose items are `Item`s: it reads and parses the image afresh for
-/// every listing and lookup, remembers the listing the panel was given, refuses IDs
+/// every listing and lookup (unless the parent's stamp shows the file unchanged since
+/// the last read), remembers the listing the panel was given, refuses IDs
 /// that are no longer in the image, and runs every item's write-back through the
 /// check that the item is still the listed one.
 template <class Item>
@@ -89,7 +94,10 @@ class ImageSource : public ImageSourceBase {
   /// The items in listing order. An ID that names no item of the image as it is now
   /// fails as changed on disk: a copy never leaves a listed item out silently.
   Result<std::vector<ItemPtr>> GetItems(const std::vector<std::string>& ids) override;
-  void invalidate() override { items.clear(); }
+  void invalidate() override {
+    items.clear();
+    loadedStamp_.reset();
+  }
   /// Reads the image again; when the listed item is still there, writes the image
   /// with its new content (`withItemData`) through the parent.
   Status WriteBack(const ListedItem& listed, ByteSpan data) override;
@@ -104,8 +112,9 @@ class ImageSource : public ImageSourceBase {
   /// The image of the last load with `fresh` (an item of that load) holding `data`.
   virtual Result<Bytes> withItemData(const Item& fresh, ByteSpan data);
 
-  /// Reads and parses the image afresh; `items` then holds its items and `imageBytes`
-  /// its bytes.
+  /// Reads and parses the image afresh, unless the parent vouches with an unchanged
+  /// stamp that the image is as it was at the last load; `items` then holds its items
+  /// and `imageBytes` its bytes.
   Status ensureLoaded();
   /// A copy of a loaded item linked to this source's write-back, for handing out.
   ItemPtr handOut(const std::shared_ptr<Item>& item);
@@ -119,18 +128,28 @@ class ImageSource : public ImageSourceBase {
   /// The items of the last listing the panel was given, for naming stale IDs.
   std::vector<std::shared_ptr<Item>> shown;
   Bytes imageBytes;  ///< the bytes of the last load
+
+ private:
+  /// The image file's stamp when it was last read and parsed; none when not known.
+  std::optional<FileStamp> loadedStamp_;
 };
 
 // --- implementation ---
 
 template <class Item>
 Status ImageSource<Item>::ensureLoaded() {
+  // Taken before the read: a write during the read leaves a newer stamp behind.
+  std::optional<FileStamp> stamp = parent ? parent->StampOf(sourcePath) : std::nullopt;
+  if (stamp && loadedStamp_ && *stamp == *loadedStamp_) return Ok();
+  loadedStamp_.reset();
   auto bytes = readImage();
   if (!bytes) return std::unexpected(bytes.error());
   auto parsed = parseItems(*bytes);
   if (!parsed) return std::unexpected(parsed.error());
   imageBytes = std::move(*bytes);
   items = std::move(*parsed);
+  ++imageReads;
+  loadedStamp_ = stamp;
   return Ok();
 }
 

@@ -1,10 +1,13 @@
 // Host directory source: listing, sorting, status, navigation, import, delete, rename, safe writes.
 #include "fs/datasource_fs.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +159,34 @@ TEST(FsSource, ARaisedWatchStopsADeleteBeforeTheNextFile) {
   EXPECT_TRUE(src->DeleteItems({t / "single", t / "tree"}));
   EXPECT_FALSE(fixtures::PathExists(t / "single"));
   EXPECT_FALSE(fixtures::PathExists(t / "tree"));
+}
+
+// A file's stamp is given once its times have settled, and any later write to it, or a
+// file put in its place, gives another stamp.
+TEST(FsSource, AStampIsGivenForASettledFileAndChangesWithIt) {
+  TempDir t;
+  const std::string path = t.Write("tape.tap", Bytes(100, 1));
+  t.MkDir("dir");
+  auto src = NewFsDataSource(t.Path(), nullptr, nullptr);
+  EXPECT_FALSE(src->StampOf(path)) << "just written: a write in the same clock tick could go unseen";
+  EXPECT_FALSE(src->StampOf(t / "dir"));
+  EXPECT_FALSE(src->StampOf(t / "missing"));
+  std::optional<FileStamp> settled;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!(settled = src->StampOf(path)) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(settled) << "the stamp shows a second after the last change";
+  EXPECT_EQ(src->StampOf(path), settled);
+
+  // Rewritten at the same size with its time set back by hand: the change time still
+  // moves, so the file is not taken for the one stamped before.
+  {
+    t.Write("tape.tap", Bytes(100, 2));
+    const timespec times[2] = {{0, UTIME_OMIT}, {1000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  EXPECT_NE(src->StampOf(path), settled);
 }
 
 TEST(FsSource, DeleteNeverFollowsSymlinksOutOfTheTree) {

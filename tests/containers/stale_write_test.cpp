@@ -12,6 +12,7 @@
 #include "fixtures/tape_fixtures.hpp"
 #include "fixtures/trdos_fixtures.hpp"
 #include "snapshot/datasource_sna.hpp"
+#include "sources/image_source.hpp"
 #include "tape/datasource_tap.hpp"
 #include "tape/datasource_tzx.hpp"
 #include "trdos/datasource_trd.hpp"
@@ -97,6 +98,48 @@ TEST(StaleWrite, TAPFilesReorderedByAnotherProgram) {
   ExpectRefused(l.source->DeleteItems({l.rows[0].ID}), "hello.Bytes", l, reordered);
   ExpectRefused(dynamic_cast<StringRenamer&>(*l.source).RenameItem(l.rows[0].ID, "x"), "hello.Bytes", l,
                 reordered);
+}
+
+// A parent that vouches for an unchanged file spares the image source its reads: the
+// listing, the lookups and the write-back's check read the image once. A change,
+// which changes the stamp, is still seen before anything is written; a parent that
+// gives no stamp gets a read every time, as before.
+TEST(StaleWrite, AStampedImageIsReadOnceAndAChangeIsStillSeen) {
+  using fixtures::TapHeaderFile;
+  const Bytes hello = TapHeaderFile(3, "hello", 32768, 32768, Bytes(6, 1));
+  const Bytes demo = TapHeaderFile(3, "demo", 32768, 32768, Bytes(6, 2));
+  const Bytes image = fixtures::Concat({hello, demo});
+  const Bytes reordered = fixtures::Concat({demo, hello});
+  for (const bool stamped : {true, false}) {
+    SCOPED_TRACE(stamped ? "stamped" : "no stamp");
+    fixtures::MemImage<> m("/mem/t.tap", image, [](auto& p, auto par) { return NewTAPDataSource(p, par); });
+    m.parent->Stamped = stamped;
+    auto& reads = dynamic_cast<const ImageSourceBase&>(*m.source);
+    auto rows = m.source->GetDisplayRows();
+    ASSERT_TRUE(rows);
+    (void)m.source->GetStatusLine(0);
+    auto first = m.source->GetItem(rows->at(0).ID);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(m.source->GetItems({rows->at(0).ID, rows->at(1).ID}));
+    EXPECT_EQ(reads.ImageReads(), stamped ? 1u : 3u);
+
+    // The edit lands: the check before it needs no read of its own, the write one after.
+    ASSERT_TRUE((*first)->Write(Bytes(6, 7)));
+    EXPECT_EQ(reads.ImageReads(), stamped ? 1u : 4u);
+    EXPECT_EQ(m.parent->Writes, 1);
+    first = m.source->GetItem(rows->at(0).ID);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*ReadItemBytes(**first, 1 << 20), Bytes(6, 7)) << "our own write is read back";
+
+    // Another program reorders the tape: refused, whatever the stamp said before.
+    const std::size_t before = reads.ImageReads();
+    m.Image() = reordered;
+    auto st = (*first)->Write(Bytes(6, 9));
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().message, std::string("hello.Bytes") + kStale);
+    EXPECT_EQ(m.Image(), reordered);
+    EXPECT_EQ(reads.ImageReads(), before + 1);
+  }
 }
 
 TEST(StaleWrite, TZXBlockShiftedByAnotherProgram) {
