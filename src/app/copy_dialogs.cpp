@@ -174,25 +174,32 @@ void RunPlannedCopy(App& app, Panel& srcPanel, Panel& dstPanel, CopyPlan plan) {
       move ? "Moving files" : "Copying files",
       [ap, loop, src, dst, move, plan = std::move(plan)](ProgressSink& sink) {
         CopyOutcome outcome = RunCopy(plan, sink);
+        // Both sides are listed again here, so a large container or folder is not
+        // read on the UI thread.
+        CopyListings listings{plan.src, plan.dst, ReadListing(*plan.src), std::nullopt};
+        if (plan.dst != plan.src) listings.dstListing = ReadListing(*plan.dst);
         // The runner closes the progress box only after this has run.
-        loop->QueueUpdateDraw([ap, src, dst, move, outcome = std::move(outcome)] {
-          CompleteCopy(*ap, *src, *dst, move, outcome);
+        loop->QueueUpdateDraw([ap, src, dst, move, outcome = std::move(outcome),
+                               listings = std::move(listings)]() mutable {
+          CompleteCopy(*ap, *src, *dst, move, outcome, std::move(listings));
         });
       });
 }
 
-void CompleteCopy(App& app, Panel& src, Panel& dst, bool move, const CopyOutcome& outcome) {
-  // The source keeps its cursor row and scrolling, so a long list does not jump to the top.
-  // The column scroll survives a refresh by itself.
-  ui::Table& table = *src.GetTable();
-  const int row = table.GetSelectedRow();
-  const int offset = table.GetOffset();
+void CompleteCopy(App& app, Panel& src, Panel& dst, bool move, const CopyOutcome& outcome,
+                  CopyListings listings) {
+  // Both keep their cursor row and scrolling, so a long list does not jump to the top.
+  // The column scroll survives a reload by itself.
   src.ClearSelection();
-  (void)src.Refresh();
-  table.Select(row);
-  table.SetOffset(offset);
-
-  (void)dst.Refresh();
+  const auto reload = [](Panel& panel, const SourcePtr& listed, std::optional<Result<Listing>>& listing) {
+    if (listing && panel.GetSource() == listed) {
+      (void)panel.ReloadWith(std::move(*listing));
+    } else {
+      (void)panel.Reload();
+    }
+  };
+  reload(src, listings.src, listings.srcListing);
+  if (&dst != &src) reload(dst, listings.dst, listings.dstListing);
   src.syncOtherPanels();
   dst.syncOtherPanels();
 

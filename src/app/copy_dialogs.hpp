@@ -2,9 +2,12 @@
 // one), the overwrite question, and the batch run of the planned copy with its completion.
 #pragma once
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
+#include "app/panel.hpp"
 #include "core/error.hpp"
 #include "ops/copy_run.hpp"
 #include "sources/datasource.hpp"
@@ -45,8 +48,16 @@ Result<std::vector<std::string>> CheckExistingFiles(const Panel& dst, const std:
 /// Runs the plan under the progress box, then completes on the UI thread.
 void RunPlannedCopy(App& app, Panel& src, Panel& dst, CopyPlan plan);
 
-/// The completion step: source cursor and scrolling kept, marks cleared, both panels
-/// refreshed, other panels on the same places reloaded, notes and errors shown.
-void CompleteCopy(App& app, Panel& src, Panel& dst, bool move, const CopyOutcome& outcome);
+/// Listings of the two sides read where the copy ran, once it ended; a side whose
+/// listing is missing or whose panel shows another source by then is read again here.
+struct CopyListings {
+  SourcePtr src, dst;
+  std::optional<Result<Listing>> srcListing, dstListing;
+};
+
+/// The completion step: cursors and scrolling kept, the source's marks cleared, both
+/// panels listed again, other panels on the same places reloaded, notes and errors shown.
+void CompleteCopy(App& app, Panel& src, Panel& dst, bool move, const CopyOutcome& outcome,
+                  CopyListings listings = {});
 
 }  // namespace tolvane
