@@ -149,19 +149,28 @@ void ZIPDataSource::invalidate() {
 }
 
 Result<ZIPDataSource::ItemList> ZIPDataSource::ensureLoaded() {
-  auto loaded = ReadZIP(archivePath, virtualDir);
-  if (!loaded) return std::unexpected(loaded.error());
+  // The host folder holding the archive vouches for it; taken before the read, so a
+  // write during the read leaves a newer stamp behind.
+  SourcePtr host = parent;
+  while (host && host->GetType() == "zip") host = host->GetParentSource();
+  const std::optional<FileStamp> stamp = host ? host->StampOf(archivePath) : std::nullopt;
   int column;
   bool asc;
   {
     std::lock_guard lock(mu);
     column = sortColumn;
     asc = sortAsc;
+    if (stamp && items && loadedStamp == stamp && loadedColumn == column && loadedAsc == asc) return items;
   }
+  auto loaded = ReadZIP(archivePath, virtualDir);
+  if (!loaded) return std::unexpected(loaded.error());
   sortItems(*loaded, column, asc);
   auto list = std::make_shared<const std::vector<ZIPItem>>(std::move(*loaded));
   std::lock_guard lock(mu);
   items = list;
+  loadedStamp = stamp;
+  loadedColumn = column;
+  loadedAsc = asc;
   return list;
 }
 

@@ -14,7 +14,9 @@
 namespace tolvane {
 
 /// Lists one level of an archive on the host file system. The archive's directory is
-/// read again for every listing and lookup, so the panel always shows what is on disk.
+/// read again for every listing and lookup, unless the host folder's stamp of the
+/// archive (see FileStamp) is the one it had at the last read, so the panel always
+/// shows what is on disk.
 /// Every change aimed at listed entries (an edit written back, delete, rename, a copy
 /// out, an import into a listed folder) first checks that they are still there as
 /// listed, and otherwise writes nothing.
@@ -76,6 +78,11 @@ class ZIPDataSource : public DataSource, public StringRenamer, public Invalidata
   // is touched only under `mu`.
   mutable std::mutex mu;
   ItemList items;  ///< null or the last listing; never changed in place
+  /// The archive's stamp when `items` was read (none when unknown), and the order it
+  /// was sorted in; both must hold for `items` to be used again without a read.
+  std::optional<FileStamp> loadedStamp;
+  int loadedColumn = -1;
+  bool loadedAsc = true;
   ItemList shown;  ///< the last listing the panel was given
   int sortColumn = 0;
   bool sortAsc = true;

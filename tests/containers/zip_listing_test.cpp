@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "containers/zip_test_support.hpp"
+#include "fixtures/mem_source.hpp"
 #include "fixtures/tempdir.hpp"
 #include "fs/datasource_fs.hpp"
 #include "sources/extension_registry.hpp"
@@ -197,6 +198,37 @@ TEST(ZipListing, SortsByNameAndLengthWithDirectoriesFirst) {
   }
   // Name, Length and Modified sort; Method does not.
   EXPECT_EQ(src->GetSortableColumns(), (std::map<int, bool>{{0, true}, {1, true}, {3, true}}));
+}
+
+// The archive's directory is read again only when the host folder's stamp of it
+// changed, or when the order changed; a folder that gives no stamp gets a read every
+// time. (The stamp here comes from the parent's copy of the bytes, so a change on disk
+// that leaves the copy alone shows what is read and what is not.)
+TEST(ZipListing, TheDirectoryIsReadAgainWhenTheArchivesStampOrTheOrderChanges) {
+  TempDir t;
+  const std::string zip = t / "s.zip";
+  auto parent = std::make_shared<fixtures::MemSource>();
+  parent->Stamped = true;
+  const auto build = [&](const std::string& name, bool stampIt) {
+    BuildZip(zip, {{name, Bytes(10)}});
+    if (stampIt) parent->Files[zip] = fixtures::ReadFileBytes(zip);
+  };
+  const auto listed = [](DataSource& src) {
+    auto rows = src.GetDisplayRows();
+    return rows ? names(*rows) : std::vector<std::string>{"<" + rows.error().message + ">"};
+  };
+  build("a.bin", true);
+  auto src = NewZIPDataSource(zip, "", parent, nullptr);
+  EXPECT_EQ(listed(*src), std::vector<std::string>{"a.bin"});
+  build("b.bin", false);
+  EXPECT_EQ(listed(*src), std::vector<std::string>{"a.bin"}) << "same stamp: not read";
+  src->Sort(1, true);
+  EXPECT_EQ(listed(*src), std::vector<std::string>{"b.bin"}) << "another order: read";
+  build("c.bin", true);
+  EXPECT_EQ(listed(*src), std::vector<std::string>{"c.bin"}) << "another stamp: read";
+  parent->Stamped = false;
+  build("d.bin", false);
+  EXPECT_EQ(listed(*src), std::vector<std::string>{"d.bin"}) << "no stamp: read";
 }
 
 TEST(ZipListing, DirectoryEntriesRecognisedByModeOrDosAttribute) {
