@@ -22,6 +22,11 @@ namespace {
 
 constexpr const char* kPath = "/mem/image";
 
+// Every edit makes the source read and parse the whole image again, so editing each
+// of a few thousand tiny blocks costs the square of their number: a few items show
+// what an edit does, the rest are only read.
+constexpr std::size_t kMaxEdits = 32;
+
 struct Kind {
   std::shared_ptr<DataSource> (*open)(SourcePtr parent);
   bool (*parses)(ByteSpan image);
@@ -72,11 +77,12 @@ TOLVANE_FUZZ_TARGET(sources) {
   for (const DisplayRow& row : *rows) ids.push_back(row.ID);
   auto items = src->GetItems(ids);
   if (items) {
+    std::size_t edits = 0;
     for (const ItemPtr& item : *items) {
       (void)item->String();
       (void)item->GetMetadata();
       auto bytes = ReadItemBytes(*item, 64 << 20);
-      if (bytes && !bytes->empty()) {
+      if (bytes && !bytes->empty() && edits++ < kMaxEdits) {
         Bytes edited = *bytes;
         edited.back() ^= 0xFF;
         checkChange(item->Write(edited), *parent, kind, image, !kind.rawBlocks);
