@@ -9,6 +9,7 @@
 #include "app/form_modal.hpp"
 #include "app/panel.hpp"
 #include "app/radio_group.hpp"
+#include "core/read_watch.hpp"
 #include "ops/copy_plan.hpp"
 #include "ops/image_to_host.hpp"
 #include "ops/plan_checks.hpp"
@@ -146,19 +147,37 @@ void askOverwrite(const PendingPtr& p) {
 }
 
 // Plans the copy, asks about the files it would replace and the room it needs, and runs it.
+// Planning reads the destination and converts every item to learn its name and size
+// there (a few thousand files into a tape): it runs off the UI thread, and Escape
+// stops it at the next read, with nothing written.
 void planAndRun(App& app, const std::shared_ptr<Panel>& src, const std::shared_ptr<Panel>& dst,
                 const std::vector<ItemPtr>& items, bool move, bool hobeta) {
-  auto plan = PlanCopy(src->GetSource(), dst->GetSource(), items, move, hobeta);
-  if (!plan) {
-    app.ShowErrorModal(ui::EscapeTags(plan.error().message));
-    return;
-  }
-  auto pending = std::make_shared<PendingCopy>();
-  pending->app = &app;
-  pending->src = src;
-  pending->dst = dst;
-  pending->plan = std::move(*plan);
-  askOverwrite(pending);
+  SourcePtr from = src->GetSource();
+  SourcePtr to = dst->GetSource();
+  std::weak_ptr<Panel> weakSrc = src;  // the work's thread holds no widget
+  std::weak_ptr<Panel> weakDst = dst;
+  App* a = &app;
+  const std::string shown = items.size() == 1 ? items.front()->String() : fmt::format("{} items", items.size());
+  // The box waits for the planning to end, so the sources are never used by two threads.
+  app.RunStoppable(
+      "Preparing", shown,
+      [a, from, to, weakSrc, weakDst, items, move, hobeta]() -> std::function<void()> {
+        auto plan = PlanCopy(from, to, items, move, hobeta);
+        if (!KeepReading(0)) return {};  // stopped: the user asked for nothing more
+        if (!plan) return a->ErrorDialogLater(ui::EscapeTags(plan.error().message));
+        return [a, weakSrc, weakDst, from, to, plan = std::move(*plan)]() mutable {
+          auto srcPanel = weakSrc.lock();
+          auto dstPanel = weakDst.lock();
+          if (!srcPanel || !dstPanel || srcPanel->GetSource() != from || dstPanel->GetSource() != to) return;
+          auto pending = std::make_shared<PendingCopy>();
+          pending->app = a;
+          pending->src = srcPanel;
+          pending->dst = dstPanel;
+          pending->plan = std::move(plan);
+          askOverwrite(pending);
+        };
+      },
+      StopMode::FinishWrites);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ struct TaskState {
 };
 
 std::string boxText(const std::string& name, std::uint64_t bytes, StopMode mode, bool stopping) {
-  const char* done = mode == StopMode::Abandon ? " read" : " read and written";
+  // A job whose box waits may write as well as read.
+  const char* done = mode == StopMode::Abandon ? " read" : " processed";
   const std::string count = bytes > 0 ? FormatSize(static_cast<std::int64_t>(bytes)) + done : "";
   return fmt::format("\n{}\n\n[yellow]{}[white]\n\n{}", ui::EscapeTags(name), count,
                      stopping ? "Stopping..." : "Esc to stop");

@@ -27,8 +27,16 @@ Result<Bytes> ImageSourceBase::readImage() const {
   return ReadImageFile(*parent, sourcePath, format, maxBytes_);
 }
 
+Status ImageSourceBase::checkGrowth(std::uint64_t newSize) const {
+  if (newSize <= maxBytes_) return Ok();
+  const auto slash = sourcePath.find_last_of('/');
+  const std::string name = slash == std::string::npos ? sourcePath : sourcePath.substr(slash + 1);
+  return Errorf("{} would grow past the largest {} image ({} bytes); not added", name, format, maxBytes_);
+}
+
 Status ImageSourceBase::saveImage(ByteSpan bytes, const char* verb) {
   if (!parent) return Fail("parent panel is nil");
+  if (auto fits = checkGrowth(bytes.size()); !fits) return Errorf("{} {}: {}", verb, format, fits.error().message);
   if (auto ok = parent->WriteFile(sourcePath, bytes); !ok) return Errorf("{} {}: {}", verb, format, ok.error().message);
   invalidate();
   return Ok();

@@ -66,8 +66,12 @@ class ImageSourceBase : public DataSource, public Invalidatable, public ItemWrit
   /// The image as it is now in the parent, refused unread when larger than the format allows.
   Result<Bytes> readImage() const;
   /// Writes the whole new image through the parent and drops the loaded items; a
-  /// failure reads "<verb> <format>: <why>".
+  /// failure reads "<verb> <format>: <why>". An image larger than the format allows,
+  /// which this program would then refuse to open, is never written.
   Status saveImage(ByteSpan image, const char* verb = "failed to save");
+  /// Fails with "%s would grow past the largest %s image (%d bytes); not added" when
+  /// the image would be larger than its format allows.
+  Status checkGrowth(std::uint64_t newSize) const;
   /// The link this source's items write back through; none while the source is not
   /// yet owned by a shared_ptr.
   WriteBackLink writeBackLink();

@@ -112,14 +112,25 @@ std::vector<Status> TAPDataSource::ImportItems(const std::vector<ImportRequest>&
     ready = Errorf("failed to load TAP items: {}", ok.error().message);
   }
   std::vector<std::shared_ptr<TAPItem>> list;
-  if (ready) list = items;
+  std::uint64_t size = 0;  // of the tape with the items taken so far
+  if (ready) {
+    list = items;
+    size = imageBytes.size();
+  }
   return RunImportBatch(
       batch, gate,
       [&](const ImportRequest& r) -> Status {
         if (!ready) return ready;
         auto converted = TAPConverter::Convert(*r.Item);
         if (!converted) return std::unexpected(converted.error());
-        list.push_back(std::make_shared<TAPItem>(std::move(*converted)));
+        auto item = std::make_shared<TAPItem>(std::move(*converted));
+        auto bytes = buildTAP({item});
+        if (!bytes) return std::unexpected(bytes.error());
+        // An item that would make a tape too large to open again stays out; smaller
+        // ones after it may still go in.
+        if (auto fits = checkGrowth(size + bytes->size()); !fits) return fits;
+        size += bytes->size();
+        list.push_back(std::move(item));
         return Ok();
       },
       [&] { return save(list); });

@@ -117,6 +117,8 @@ std::vector<Status> TZXDataSource::ImportItems(const std::vector<ImportRequest>&
         if (!ready) return ready;
         auto converted = TZXConverter::Convert(*r.Item);
         if (!converted) return std::unexpected(converted.error());
+        // An item that would make a tape too large to open again stays out.
+        if (auto fits = checkGrowth(imageBytes.size() + blocks.size() + converted->size()); !fits) return fits;
         blocks.insert(blocks.end(), converted->begin(), converted->end());
         return Ok();
       },

@@ -1,9 +1,12 @@
 // TAP source: listing, items, in-place writes, delete, rename, imports and the ".tap" factory.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "fixtures/fixtures.hpp"
 #include "fixtures/mem_source.hpp"
 #include "fixtures/tape_fixtures.hpp"
+#include "formats/tap.hpp"
+#include "formats/image_limits.hpp"
 #include "sources/extension_registry.hpp"
 #include "tape/datasource_tap.hpp"
 #include "tape_test_items.hpp"
@@ -247,6 +250,42 @@ TEST(TAPSource, HeadersOfNonStandardTypesSurviveEveryRebuild) {
   ASSERT_TRUE(other.source->ImportItem(*f.item(0)));
   ASSERT_TRUE(other.source->ImportItem(*f.item(2)));
   EXPECT_EQ(other.Image(), Concat({code, custom255, custom80}));
+}
+
+// A tape is never made larger than the largest one the program opens: an item that
+// would push it past stays out with a message, the ones that fit still go in, and a
+// single import that does not fit writes nothing.
+TEST(TAPSource, ATapeNeverGrowsPastTheSizeItOpensAt) {
+  const std::uint64_t limit = MaxImageBytes("TAP");
+  Bytes tape;
+  const Bytes block = TapBlock(0xFF, Bytes(65000, 0x33));  // 65,004 bytes each
+  while (tape.size() + block.size() <= limit - 300) tape.insert(tape.end(), block.begin(), block.end());
+  const std::size_t room = limit - tape.size();
+  ASSERT_GE(room, 300u);
+  ASSERT_LT(room, 300u + block.size());
+  Fixture f(tape);
+  ASSERT_FALSE(f.rows().empty());
+
+  auto small = hostFile("small", ".bin", Bytes(40, 1));     // header and data blocks: 21 + 44 bytes
+  auto big = hostFile("big", ".bin", Bytes(room, 2));        // more than the room left
+  auto small2 = hostFile("small2", ".bin", Bytes(40, 3));
+  const auto statuses =
+      f.source->ImportItems({{&small, "small.bin"}, {&big, "big.bin"}, {&small2, "small2.bin"}}, nullptr);
+  ASSERT_EQ(statuses.size(), 3u);
+  EXPECT_TRUE(statuses[0]);
+  ASSERT_FALSE(statuses[1]);
+  EXPECT_EQ(statuses[1].error().message,
+            fmt::format("game.tap would grow past the largest TAP image ({} bytes); not added", limit));
+  EXPECT_TRUE(statuses[2]);
+  EXPECT_LE(f.Image().size(), limit);
+  EXPECT_EQ(f.Image().size(), tape.size() + 2 * 65);
+  EXPECT_TRUE(ParseTAP(f.Image()));
+
+  const Bytes before = f.Image();
+  auto st = f.source->ImportItem(big, "big.bin");
+  ASSERT_FALSE(st);
+  EXPECT_NE(st.error().message.find("would grow past the largest TAP image"), std::string::npos) << st.error().message;
+  EXPECT_EQ(f.Image(), before);
 }
 
 TEST(TAPSource, BrokenTapeRefusesChanges) {
