@@ -169,13 +169,12 @@ Result<ItemMetadata> ConvertToTRDOS(const PanelItem& item) {
   if (zx->Length == 0 && !zx->Data.empty()) zx->Length = static_cast<std::uint16_t>(zx->Data.size());
   padToSectors(zx->Data);
 
-  // A first name byte 0x00 would end the TRD catalogue at this file.
+  // A first name byte 0x00 would end the TRD catalogue at this file, hiding it and
+  // every file after it. A base name that starts with NUL itself (a name from a CP/M
+  // directory) is no way out of that: its NULs become spaces too.
+  if (zx->FileName[0] == 0x00 && md.FS && !md.FS->BaseName.empty()) fillNameFromBase(zx->FileName, md.FS->BaseName);
   if (zx->FileName[0] == 0x00) {
-    if (md.FS && !md.FS->BaseName.empty()) {
-      fillNameFromBase(zx->FileName, md.FS->BaseName);
-    } else {
-      std::replace(zx->FileName.begin(), zx->FileName.begin() + 8, std::uint8_t{0}, std::uint8_t{' '});
-    }
+    std::replace(zx->FileName.begin(), zx->FileName.begin() + 8, std::uint8_t{0}, std::uint8_t{' '});
   }
   ItemMetadata out;
   out.FS = md.FS;

@@ -2,6 +2,8 @@
 // TR-DOS files, for TRD and SCL alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixtures/fixtures.hpp"
 #include "fixtures/mem_source.hpp"
 #include "fixtures/tempdir.hpp"
@@ -251,6 +253,34 @@ TEST(TRDConverter, ZXItemsKeepTheirFieldsAndSourceRecordIsUntouched) {
   EXPECT_EQ(r->ZX->Data.size(), 256u);
   EXPECT_EQ(zx->Data.size(), 10u) << "the item's own record is not changed";
   EXPECT_EQ(zx->Length, 0);
+}
+
+// A name starting with NUL would end the TRD catalogue at that file and hide every file
+// after it. A CP/M name can start with NUL in its base name too: its NULs become
+// spaces, and every file imported stays listed.
+TEST(TRDConverter, ANameStartingWithNulNeverEndsTheCatalogue) {
+  auto zx = TapeHeader(0, "", 0, 0, 0x8000, Bytes(10, 1));
+  zx->FileName = {0, 0, 0, 5, 1, 0, 0, 0x13, ' ', ' '};
+  zx->FileExt = 'C';
+  ItemMetadata md;
+  md.ZX = zx;
+  md.FS = FSMetadata{10, false, std::string("\0\0\0\x05\x01\0\0\x13", 8), ".CMD"};
+  MemItem nul("nul", {}, md);
+  auto r = TRDConverter{}.Convert(nul);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->ZX->FileName[0], ' ');
+  EXPECT_EQ(std::count(r->ZX->FileName.begin(), r->ZX->FileName.begin() + 8, 0), 0);
+
+  auto parent = std::make_shared<fixtures::MemSource>();
+  parent->Files["/mem/d.trd"] = fixtures::MakeTRD({});
+  auto trd = NewTRDDataSource("/mem/d.trd", parent);
+  auto after = ZXItem(TapeHeader(0, "AFTER", 0, 0, 0x8000, Bytes(10, 2)));
+  ASSERT_TRUE(trd->ImportItem(nul));
+  ASSERT_TRUE(trd->ImportItem(after));
+  auto rows = trd->GetDisplayRows();
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ(rows->at(1).Name.substr(0, 5), "AFTER");
 }
 
 TEST(TRDConverter, TRDOSItemsAreCarriedOverUnchanged) {
