@@ -210,15 +210,8 @@ void CompleteCopy(App& app, Panel& src, Panel& dst, bool move, const CopyOutcome
   // Both keep their cursor row and scrolling, so a long list does not jump to the top.
   // The column scroll survives a reload by itself.
   src.ClearSelection();
-  const auto reload = [](Panel& panel, const SourcePtr& listed, std::optional<Result<Listing>>& listing) {
-    if (listing && panel.GetSource() == listed) {
-      (void)panel.ReloadWith(std::move(*listing));
-    } else {
-      (void)panel.Reload();
-    }
-  };
-  reload(src, listings.src, listings.srcListing);
-  if (&dst != &src) reload(dst, listings.dst, listings.dstListing);
+  (void)src.ReloadAfterChange(listings.src, std::move(listings.srcListing));
+  if (&dst != &src) (void)dst.ReloadAfterChange(listings.dst, std::move(listings.dstListing));
   src.syncOtherPanels();
   dst.syncOtherPanels();
 

@@ -147,6 +147,11 @@ Status Panel::Reload() {
   return ReloadWith(ReadListing(*source));
 }
 
+Status Panel::ReloadAfterChange(const SourcePtr& listed, std::optional<Result<Listing>> listing) {
+  if (listing && source == listed) return ReloadWith(std::move(*listing));
+  return Reload();
+}
+
 Status Panel::ReloadWith(Result<Listing> got) {
   const std::string id = GetCurrentRowID();
   const int row = table->GetSelectedRow();
@@ -576,11 +581,7 @@ void Panel::Delete(App& a) {
               ap->ShowErrorModal(ui::EscapeTags(st.error().message));
             }
             panel->ClearSelection();
-            if (panel->source == src) {
-              (void)panel->ReloadWith(std::move(listing));
-            } else {
-              (void)panel->Refresh();
-            }
+            (void)panel->ReloadAfterChange(src, std::move(listing));
             panel->syncOtherPanels();
           };
         },

@@ -55,6 +55,9 @@ class Panel : public ui::Flex {
   /// Reload with a listing of this panel's source read elsewhere (on a worker thread,
   /// after a change it made); a failed read moves the panel as Refresh does.
   Status ReloadWith(Result<Listing> listing);
+  /// ReloadWith `listing` when it was read from the source this panel still shows
+  /// (`listed`), else a plain Reload.
+  Status ReloadAfterChange(const SourcePtr& listed, std::optional<Result<Listing>> listing);
   /// Shows a listing read from this panel's source (on whatever thread).
   void ShowListing(Listing listing);
   /// Moves the cursor to the row with this ID; false when there is none.

@@ -84,16 +84,13 @@ void showRenameError(App& app, const std::shared_ptr<Panel>& panel, const std::s
   app.ShowErrorModal("Error renaming: " + ui::EscapeTags(e.message));
 }
 
-// Closes the form and relists the panel, keeping the cursor where it was (or on the
-// renamed entry when its new ID is known).
-void finishRename(std::shared_ptr<Panel> panel, const std::shared_ptr<CloseFunc>& close, std::string newID) {
+// Closes the form and relists the panel (from `listing` when read from its source),
+// keeping the cursor where it was or putting it on the renamed entry when its new ID
+// is known.
+void finishRename(const std::shared_ptr<Panel>& panel, const std::shared_ptr<CloseFunc>& close,
+                  const std::string& newID, const SourcePtr& listed, std::optional<Result<Listing>> listing) {
   callDetached(*close);
-  ui::Table& table = *panel->GetTable();
-  const int row = table.GetSelectedRow();
-  const int offset = table.GetOffset();
-  (void)panel->Refresh();
-  table.Select(row);
-  table.SetOffset(offset);
+  (void)panel->ReloadAfterChange(listed, std::move(listing));
   if (!newID.empty()) panel->SelectByID(newID);
   panel->syncOtherPanels();
 }
@@ -121,13 +118,8 @@ void runRename(App& app, const std::shared_ptr<Panel>& target, const std::shared
             ap->ShowErrorModal("Rename stopped; nothing was written");
           } else if (!st) {
             showRenameError(*ap, panel, close, st.error());
-          } else if (panel->GetSource() == source && listing) {
-            callDetached(*close);
-            (void)panel->ReloadWith(std::move(*listing));
-            if (!newID.empty()) panel->SelectByID(newID);
-            panel->syncOtherPanels();
           } else {
-            finishRename(panel, close, newID);
+            finishRename(panel, close, newID, source, std::move(listing));
           }
         };
       },

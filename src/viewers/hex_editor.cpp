@@ -163,9 +163,7 @@ void showHexEditorPage(App& app, const ItemPtr& item, Bytes data) {
           return [a, weakEditor, weakPanel, listed, bytes, st = std::move(st), stopped,
                   listing = std::move(listing)]() mutable {
             // The panel shows the container as it is now, saved or found changed on disk.
-            if (auto panel = weakPanel.lock(); panel && panel->GetSource() == listed) {
-              (void)panel->ReloadWith(std::move(listing));
-            }
+            if (auto panel = weakPanel.lock()) (void)panel->ReloadAfterChange(listed, std::move(listing));
             if (stopped) {
               a->ShowErrorModal("Save stopped; nothing was written");
             } else if (!st) {
