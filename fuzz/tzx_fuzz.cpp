@@ -1,6 +1,7 @@
-// TZX images from arbitrary bytes: validation and the block walk agree, and the
+// TZX images from arbitrary bytes: validation and the block walk agree, the
 // blocks of a parsed file tile it exactly, so that writing the kept blocks back
-// (as deleting and editing do) reproduces an unchanged file.
+// (as deleting and editing do) reproduces an unchanged file, and an edit that
+// changes nothing gives every block back as it was.
 #include "formats/tzx.hpp"
 #include "formats/tzx_parsers.hpp"
 #include "fuzz_check.hpp"
@@ -22,9 +23,18 @@ TOLVANE_FUZZ_TARGET(tzx) {
     FUZZ_CHECK(b.BlockOffset == static_cast<std::int64_t>(rebuilt.size()));
     FUZZ_CHECK(b.Size == static_cast<std::int64_t>(b.FullBlockData.size()));
     FUZZ_CHECK(!b.FullBlockData.empty() && b.FullBlockData[0] == b.BlockID);
-    FUZZ_CHECK(b.RawData == b.FullBlockData);
     FUZZ_CHECK(b.DurationMs >= 0);
-    FUZZ_CHECK(b.TapeFile.has_value() == (b.BlockID == 0x10 || b.BlockID == 0x11));
+    // Only standard, turbo and pure data blocks carry tape data; they show flag and data.
+    if (b.TapeFile) {
+      FUZZ_CHECK(b.BlockID == 0x10 || b.BlockID == 0x11 || b.BlockID == 0x14);
+      FUZZ_CHECK(!b.RawData.empty() && b.RawData.size() < b.FullBlockData.size());
+    } else {
+      FUZZ_CHECK(b.RawData == b.FullBlockData);
+      FUZZ_CHECK(b.EditableFrom >= 1 && b.EditableFrom <= b.Size);
+    }
+    // Saving what an editor opened unchanged gives the block back byte for byte.
+    auto same = TZXBlockWithEdit(b, b.RawData);
+    FUZZ_CHECK(same.has_value() && *same == b.FullBlockData);
     rebuilt.insert(rebuilt.end(), b.FullBlockData.begin(), b.FullBlockData.end());
   }
   FUZZ_CHECK(rebuilt.size() == size && std::equal(rebuilt.begin(), rebuilt.end(), in.begin()));

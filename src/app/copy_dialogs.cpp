@@ -215,6 +215,7 @@ void CompleteCopy(App& app, Panel& src, Panel& dst, bool move, const CopyOutcome
   src.syncOtherPanels();
   dst.syncOtherPanels();
 
+  if (!outcome.losses.empty()) app.ShowErrorModal(ui::EscapeTags(CappedLines(outcome.losses, "lines")));
   if (!outcome.shortened.empty()) app.ShowErrorModal(ShortenedSummary(outcome.shortened));
   if (!outcome.notes.empty()) {
     app.ShowErrorModal(

@@ -102,11 +102,11 @@ std::uint8_t TapeChecksum(std::uint8_t flag, ByteSpan data) {
   return sum;
 }
 
-void AppendTAPBlock(Bytes& out, std::uint8_t flag, ByteSpan data) {
+void AppendTAPBlock(Bytes& out, std::uint8_t flag, ByteSpan data, std::optional<std::uint8_t> checksum) {
   AppendLE16(out, static_cast<std::uint16_t>(data.size() + 2));
   out.push_back(flag);
   out.insert(out.end(), data.begin(), data.end());
-  out.push_back(TapeChecksum(flag, data));
+  out.push_back(checksum.value_or(TapeChecksum(flag, data)));
 }
 
 std::array<std::uint8_t, 17> TapeHeaderBytes(const TAPEntry& entry) {
@@ -137,12 +137,12 @@ Result<Bytes> BuildTAP(std::span<const TAPEntry> entries) {
   out.reserve(total);
   for (const TAPEntry& e : entries) {
     if (e.IsHeaderless()) {
-      AppendTAPBlock(out, e.Flag, e.Data ? ByteSpan(*e.Data) : ByteSpan());
+      AppendTAPBlock(out, e.Flag, e.Data ? ByteSpan(*e.Data) : ByteSpan(), e.Checksum);
       continue;
     }
     const auto header = TapeHeaderBytes(e);
     AppendTAPBlock(out, kHeaderFlag, header);
-    if (e.Data) AppendTAPBlock(out, kDataFlag, *e.Data);
+    if (e.Data) AppendTAPBlock(out, kDataFlag, *e.Data, e.Checksum);
   }
   return out;
 }

@@ -46,6 +46,10 @@ struct TAPEntry {
   /// Parameter 2 of a header whose type is none of 0-3, kept as read: such headers
   /// belong to custom loaders. The standard types write 32768 (or `Start` for a Program).
   std::uint16_t Param2 = kNoAutostart;
+  /// The checksum byte of the data block (or of a block without header) when it is not
+  /// the right one, written back as it was; none writes the right checksum. Set for
+  /// blocks taken from a TZX; a parsed TAP repairs its checksums.
+  std::optional<std::uint8_t> Checksum;
 
   [[nodiscard]] bool IsHeaderless() const { return !HasHeader; }
 };
@@ -67,8 +71,10 @@ Result<Bytes> BuildTAP(std::span<const TAPEntry> entries);
 /// The checksum of a tape block: XOR of the flag and every data byte.
 std::uint8_t TapeChecksum(std::uint8_t flag, ByteSpan data);
 
-/// Appends one TAP block (length word, flag, data, checksum).
-void AppendTAPBlock(Bytes& out, std::uint8_t flag, ByteSpan data);
+/// Appends one TAP block (length word, flag, data, checksum); the checksum is the
+/// right one unless given.
+void AppendTAPBlock(Bytes& out, std::uint8_t flag, ByteSpan data,
+                    std::optional<std::uint8_t> checksum = std::nullopt);
 
 /// The 17 bytes of a standard tape header describing this entry.
 std::array<std::uint8_t, 17> TapeHeaderBytes(const TAPEntry& entry);

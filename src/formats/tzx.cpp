@@ -1,4 +1,4 @@
-// TZX tape images: walks the blocks and takes tape files out of standard and turbo data blocks.
+// TZX tape images: walks the blocks and takes tape files out of standard, turbo and pure data blocks.
 #include "formats/tzx.hpp"
 
 #include <algorithm>
@@ -17,7 +17,7 @@ struct TapeSpan {
   std::size_t length;
 };
 
-// The tape data of a 0x10 or 0x11 block whose ID is at `idOff`, when its length fields lie in the file.
+// The tape data of a 0x10, 0x11 or 0x14 block whose ID is at `idOff`, when its length fields lie in the file.
 std::optional<TapeSpan> tapeDataOf(ByteSpan file, std::uint8_t id, std::size_t idOff) {
   const std::size_t body = idOff + 1;
   if (id == 0x10) {
@@ -28,22 +28,38 @@ std::optional<TapeSpan> tapeDataOf(ByteSpan file, std::uint8_t id, std::size_t i
     if (body + 18 > file.size()) return std::nullopt;
     return TapeSpan{body + 18, LE24(file, body + 15)};
   }
+  if (id == 0x14) {
+    if (body + 10 > file.size()) return std::nullopt;
+    return TapeSpan{body + 10, LE24(file, body + 7)};
+  }
   return std::nullopt;
 }
 
 bool inside(ByteSpan file, TapeSpan s) { return s.start <= file.size() && s.length <= file.size() - s.start; }
 
-// The tape file of a data block at `idOff` that ends at `next`, the offset of the following block.
-TAPEntry tapeFileOf(ByteSpan file, std::uint8_t id, std::size_t idOff, std::size_t next) {
-  const TapeSpan span = *tapeDataOf(file, id, idOff);  // the block has passed its bounds check
+// The checksum byte of tape data (flag, data, checksum) when it is not the right one.
+std::optional<std::uint8_t> wrongChecksum(ByteSpan t) {
+  const std::uint8_t stored = t.back();
+  if (stored == TapeChecksum(t[0], t.subspan(1, t.size() - 2))) return std::nullopt;
+  return stored;
+}
+
+// The tape file of a data block at `idOff` that ends at `next`, the offset of the following
+// block, whose tape data `span` holds at least flag and checksum. A header that takes its
+// data from the following block puts that whole block in `dataBlock`.
+TAPEntry tapeFileOf(ByteSpan file, std::uint8_t id, TapeSpan span, std::size_t next, Bytes& dataBlock) {
   const ByteSpan t = file.subspan(span.start, span.length);
   if (t.size() >= 19 && t[0] == 0x00) {
     TAPEntry e = TapeHeaderEntry(t.subspan(1, 17));
     if (next < file.size() && file[next] == id) {
       const auto following = tapeDataOf(file, id, next);
       if (following && inside(file, *following) && following->length > 2 && file[following->start] == 0xFF) {
-        const ByteSpan d = file.subspan(following->start + 1, following->length - 2);
+        const ByteSpan f = file.subspan(following->start, following->length);
+        const ByteSpan d = f.subspan(1, f.size() - 2);
         e.Data = Bytes(d.begin(), d.end());
+        e.Checksum = wrongChecksum(f);
+        const auto blockEnd = static_cast<std::ptrdiff_t>(following->start + following->length);
+        dataBlock.assign(file.begin() + static_cast<std::ptrdiff_t>(next), file.begin() + blockEnd);
       }
     }
     return e;
@@ -52,9 +68,10 @@ TAPEntry tapeFileOf(ByteSpan file, std::uint8_t id, std::size_t idOff, std::size
   const std::string name = fmt::format("{:<10}", fmt::format("BLOCK{}", id));
   std::copy_n(name.begin(), 10, e.FileName.begin());
   e.FileType = kTapeHeaderless;
-  const ByteSpan d = t.size() >= 3 ? t.subspan(1, t.size() - 2) : t;
+  const ByteSpan d = t.subspan(1, t.size() - 2);
   e.Data = Bytes(d.begin(), d.end());
-  if (t.size() >= 3) e.Flag = t[0];
+  e.Flag = t[0];
+  e.Checksum = wrongChecksum(t);
   // A turbo block may carry more than a 16-bit length field can say.
   e.Length = static_cast<std::uint16_t>(std::min<std::size_t>(d.size(), 0xFFFF));
   return e;
@@ -90,8 +107,37 @@ Result<std::pair<TZXBlock, std::size_t>> parseTZXBlock(ByteSpan data, std::uint8
   b.FullBlockData.assign(data.begin() + static_cast<std::ptrdiff_t>(off - 1),
                          data.begin() + static_cast<std::ptrdiff_t>(next));
   b.RawData = b.FullBlockData;
-  if (id == 0x10 || id == 0x11) b.TapeFile = tapeFileOf(data, id, off - 1, next);
+  b.EditableFrom = std::min<std::int64_t>(1 + info->Framing, b.Size);
+  // The block has passed its bounds check, so its tape data lies in the file.
+  const auto span = tapeDataOf(data, id, off - 1);
+  if (span && span->length >= 2) {
+    b.TapeFile = tapeFileOf(data, id, *span, next, b.DataBlock);
+    const auto from = data.begin() + static_cast<std::ptrdiff_t>(span->start);
+    b.RawData.assign(from, from + static_cast<std::ptrdiff_t>(span->length - 1));
+  }
   return std::pair{std::move(b), next};
+}
+
+Result<Bytes> TZXBlockWithEdit(const TZXBlock& block, ByteSpan edited) {
+  if (edited.size() != block.RawData.size()) {
+    return Errorf("data size mismatch: expected {}, got {}", block.RawData.size(), edited.size());
+  }
+  Bytes out = block.FullBlockData;
+  if (block.TapeFile) {
+    // The tape data ends the block: flag and data, then the checksum.
+    const std::size_t start = out.size() - edited.size() - 1;
+    const ByteSpan old(block.FullBlockData.data() + start, edited.size() + 1);
+    const bool wasRight = !wrongChecksum(old);
+    std::copy(edited.begin(), edited.end(), out.begin() + static_cast<std::ptrdiff_t>(start));
+    if (wasRight) out.back() = TapeChecksum(edited[0], edited.subspan(1));
+    return out;
+  }
+  const auto from = static_cast<std::size_t>(block.EditableFrom);
+  if (!std::equal(edited.begin(), edited.begin() + static_cast<std::ptrdiff_t>(from), out.begin())) {
+    if (from >= out.size()) return Fail("this block holds nothing that can be edited");
+    return Fail("the block's ID and length fields cannot be edited");
+  }
+  return Bytes(edited.begin(), edited.end());
 }
 
 Result<std::vector<TZXBlock>> ParseTZX(ByteSpan data) {

@@ -22,13 +22,18 @@ std::string textAt(ByteSpan file, std::size_t off, std::size_t len) {
   return ToString(file.subspan(off, len));
 }
 
-TZXBlockInfo fixed(std::int64_t length, std::string name) { return {length, 0, {}, std::move(name)}; }
+TZXBlockInfo fixed(std::int64_t length, std::string name, std::int64_t framing = 0) {
+  return {length, 0, {}, std::move(name), framing};
+}
+
+// A block whose contents hold lengths of their own: no byte of its body may be edited.
+TZXBlockInfo framedWhole(std::int64_t length, std::string name) { return fixed(length, std::move(name), length); }
 
 Result<TZXBlockInfo> parseStandardDataBlock(ByteSpan file, std::size_t off, std::uint8_t) {
   if (!has(file, off, 4)) return eof();
   const std::int64_t pause = LE16(file, off);
   const std::int64_t n = LE16(file, off + 2);
-  TZXBlockInfo info{4 + n, 0, {}, "Standard Data"};
+  TZXBlockInfo info{4 + n, 0, {}, "Standard Data", 4};
   const std::size_t data = off + 4;
   if (n == 19 && has(file, data, 19) && file[data] == 0x00) {
     info.DurationMs = pause + 5055;
@@ -42,7 +47,7 @@ Result<TZXBlockInfo> parseStandardDataBlock(ByteSpan file, std::size_t off, std:
 Result<TZXBlockInfo> parseTurboDataBlock(ByteSpan file, std::size_t off, std::uint8_t) {
   if (!has(file, off, 18)) return eof();
   const std::int64_t n = LE24(file, off + 15);
-  return TZXBlockInfo{18 + n, LE16(file, off + 13) + 2 * n, {}, "Turbo Data"};
+  return TZXBlockInfo{18 + n, LE16(file, off + 13) + 2 * n, {}, "Turbo Data", 18};
 }
 
 Result<TZXBlockInfo> parsePureToneBlock(ByteSpan file, std::size_t off, std::uint8_t) {
@@ -55,13 +60,13 @@ Result<TZXBlockInfo> parsePureToneBlock(ByteSpan file, std::size_t off, std::uin
 
 Result<TZXBlockInfo> parsePulseSequenceBlock(ByteSpan file, std::size_t off, std::uint8_t) {
   if (!has(file, off, 1)) return eof();
-  return fixed(1 + 2 * std::int64_t{file[off]}, "Pulse Sequence");
+  return fixed(1 + 2 * std::int64_t{file[off]}, "Pulse Sequence", 1);
 }
 
 Result<TZXBlockInfo> parsePureDataBlock(ByteSpan file, std::size_t off, std::uint8_t) {
   if (!has(file, off, 10)) return eof();
   const std::int64_t n = LE24(file, off + 7);
-  return TZXBlockInfo{10 + n, LE16(file, off + 5) + 2 * n, {}, "Pure Data"};
+  return TZXBlockInfo{10 + n, LE16(file, off + 5) + 2 * n, {}, "Pure Data", 10};
 }
 
 Result<TZXBlockInfo> parseDirectRecordingBlock(ByteSpan file, std::size_t off, std::uint8_t) {
@@ -69,13 +74,13 @@ Result<TZXBlockInfo> parseDirectRecordingBlock(ByteSpan file, std::size_t off, s
   const std::int64_t tPerSample = LE16(file, off);
   const std::int64_t pause = LE16(file, off + 2);
   const std::int64_t n = LE24(file, off + 5);
-  return TZXBlockInfo{8 + n, tPerSample * n * 8 / kTStatesPerMs + pause, {}, "Direct Recording"};
+  return TZXBlockInfo{8 + n, tPerSample * n * 8 / kTStatesPerMs + pause, {}, "Direct Recording", 8};
 }
 
 // Blocks whose body is a 4-byte length of the rest followed by that many bytes.
 Result<TZXBlockInfo> lengthPrefixed(ByteSpan file, std::size_t off, const char* name) {
   if (!has(file, off, 4)) return eof();
-  return fixed(4 + std::int64_t{LE32(file, off)}, name);
+  return fixed(4 + std::int64_t{LE32(file, off)}, name, 4);
 }
 
 Result<TZXBlockInfo> parseC64ROMDataBlock(ByteSpan file, std::size_t off, std::uint8_t) {
@@ -91,7 +96,8 @@ Result<TZXBlockInfo> parseCSWRecordingBlock(ByteSpan file, std::size_t off, std:
 }
 
 Result<TZXBlockInfo> parseGeneralizedDataBlock(ByteSpan file, std::size_t off, std::uint8_t) {
-  return lengthPrefixed(file, off, "Generalized Data");
+  if (!has(file, off, 4)) return eof();
+  return framedWhole(4 + std::int64_t{LE32(file, off)}, "Generalized Data");
 }
 
 Result<TZXBlockInfo> parseSetSignalLevelBlock(ByteSpan file, std::size_t off, std::uint8_t) {
@@ -111,7 +117,7 @@ Result<TZXBlockInfo> parsePauseBlock(ByteSpan file, std::size_t off, std::uint8_
 Result<TZXBlockInfo> parseGroupStartBlock(ByteSpan file, std::size_t off, std::uint8_t) {
   if (!has(file, off, 1)) return eof();
   const std::size_t len = file[off];
-  return TZXBlockInfo{1 + static_cast<std::int64_t>(len), 0, textAt(file, off + 1, len), "Group Start"};
+  return TZXBlockInfo{1 + static_cast<std::int64_t>(len), 0, textAt(file, off + 1, len), "Group Start", 1};
 }
 
 Result<TZXBlockInfo> parseGroupEndBlock(ByteSpan, std::size_t, std::uint8_t) { return fixed(0, "Group End"); }
@@ -126,37 +132,37 @@ Result<TZXBlockInfo> parseLoopEndBlock(ByteSpan, std::size_t, std::uint8_t) { re
 
 Result<TZXBlockInfo> parseCallSequenceBlock(ByteSpan file, std::size_t off, std::uint8_t) {
   if (!has(file, off, 2)) return eof();
-  return fixed(2 + 2 * std::int64_t{LE16(file, off)}, "Call Sequence");
+  return fixed(2 + 2 * std::int64_t{LE16(file, off)}, "Call Sequence", 2);
 }
 
 Result<TZXBlockInfo> parseReturnBlock(ByteSpan, std::size_t, std::uint8_t) { return fixed(0, "Return"); }
 
 Result<TZXBlockInfo> parseSelectBlock(ByteSpan file, std::size_t off, std::uint8_t) {
   if (!has(file, off, 2)) return eof();
-  return fixed(2 + std::int64_t{LE16(file, off)}, "Select Block");
+  return framedWhole(2 + std::int64_t{LE16(file, off)}, "Select Block");
 }
 
-Result<TZXBlockInfo> parseStop48KBlock(ByteSpan, std::size_t, std::uint8_t) { return fixed(4, "Stop 48K"); }
+Result<TZXBlockInfo> parseStop48KBlock(ByteSpan, std::size_t, std::uint8_t) { return fixed(4, "Stop 48K", 4); }
 
 Result<TZXBlockInfo> parseTextInfoBlock(ByteSpan file, std::size_t off, std::uint8_t) {
   if (!has(file, off, 1)) return eof();
   const std::size_t len = file[off];
-  return TZXBlockInfo{1 + static_cast<std::int64_t>(len), 0, textAt(file, off + 1, len), "Text Info"};
+  return TZXBlockInfo{1 + static_cast<std::int64_t>(len), 0, textAt(file, off + 1, len), "Text Info", 1};
 }
 
 Result<TZXBlockInfo> parseMessageBlock(ByteSpan file, std::size_t off, std::uint8_t) {
   if (!has(file, off, 2)) return eof();
-  return fixed(2 + std::int64_t{file[off + 1]}, "Message");
+  return fixed(2 + std::int64_t{file[off + 1]}, "Message", 2);
 }
 
 Result<TZXBlockInfo> parseArchiveInfoBlock(ByteSpan file, std::size_t off, std::uint8_t) {
   if (!has(file, off, 2)) return eof();
-  return fixed(2 + std::int64_t{LE16(file, off)}, "Archive Info");
+  return framedWhole(2 + std::int64_t{LE16(file, off)}, "Archive Info");
 }
 
 Result<TZXBlockInfo> parseHardwareTypeBlock(ByteSpan file, std::size_t off, std::uint8_t) {
   if (!has(file, off, 1)) return eof();
-  return fixed(1 + 3 * std::int64_t{file[off]}, "Hardware Type");
+  return fixed(1 + 3 * std::int64_t{file[off]}, "Hardware Type", 1);
 }
 
 Result<TZXBlockInfo> parseEmulationInfoBlock(ByteSpan, std::size_t, std::uint8_t) {
@@ -166,15 +172,15 @@ Result<TZXBlockInfo> parseEmulationInfoBlock(ByteSpan, std::size_t, std::uint8_t
 // A 16-byte identification string, then a 4-byte length of the custom data.
 Result<TZXBlockInfo> parseCustomInfoBlock(ByteSpan file, std::size_t off, std::uint8_t) {
   if (!has(file, off, 20)) return eof();
-  return fixed(20 + std::int64_t{LE32(file, off + 16)}, "Custom Info");
+  return fixed(20 + std::int64_t{LE32(file, off + 16)}, "Custom Info", 20);
 }
 
 Result<TZXBlockInfo> parseSnapshotBlock(ByteSpan file, std::size_t off, std::uint8_t) {
   if (!has(file, off, 4)) return eof();
-  return fixed(4 + std::int64_t{LE24(file, off + 1)}, "Snapshot");
+  return fixed(4 + std::int64_t{LE24(file, off + 1)}, "Snapshot", 4);
 }
 
-Result<TZXBlockInfo> parseMergeBlock(ByteSpan, std::size_t, std::uint8_t) { return fixed(9, "Merge"); }
+Result<TZXBlockInfo> parseMergeBlock(ByteSpan, std::size_t, std::uint8_t) { return framedWhole(9, "Merge"); }
 
 }  // namespace
 
@@ -199,7 +205,7 @@ const std::map<std::uint8_t, tzxBlockParser>& tzxParsers() {
 Result<TZXBlockInfo> parseUnknownBlock(std::uint8_t id, ByteSpan file, std::size_t off, std::uint8_t major) {
   if (major == 0) return Errorf("unknown block ID {:02X} and major version < 1.00", id);
   if (!has(file, off, 4)) return eof();
-  return fixed(4 + std::int64_t{LE32(file, off)}, "Unknown");
+  return fixed(4 + std::int64_t{LE32(file, off)}, "Unknown", 4);
 }
 
 

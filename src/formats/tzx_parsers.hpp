@@ -16,6 +16,9 @@ struct TZXBlockInfo {
   std::int64_t DurationMs = 0;  ///< estimated playing time
   std::string Details;
   std::string Name;
+  /// Body bytes, from the start, that frame the contents (lengths, counts) and which
+  /// an edit may not change; the whole body for blocks with lengths inside their contents.
+  std::int64_t Framing = 0;
 };
 
 /// Parses the block whose body starts at `off` (the byte after the ID) in the whole file.

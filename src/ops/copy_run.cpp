@@ -55,6 +55,26 @@ std::vector<ItemPtr> withoutPairedDataBlocks(std::vector<ItemPtr> items) {
   return items;
 }
 
+// Blocks of a TZX that hold no data go only into another TZX, which takes every block
+// as it is; anywhere else they would turn into files nobody saved.
+std::size_t withoutBlocksHoldingNoData(std::vector<ItemPtr>& items, const DataSource& dst) {
+  if (dst.GetType() == "tzx") return 0;
+  return std::erase_if(items, [](const ItemPtr& item) {
+    const auto* block = dynamic_cast<const TZXItem*>(item.get());
+    return block && !block->HoldsData();
+  });
+}
+
+std::string leftOutLine(std::size_t n) {
+  if (n == 1) return "1 block that holds no data was left out";
+  return fmt::format("{} blocks that hold no data were left out", n);
+}
+
+std::string standardTimingsLine(std::size_t n) {
+  if (n == 1) return "1 turbo or pure data block was written with standard timings";
+  return fmt::format("{} turbo or pure data blocks were written with standard timings", n);
+}
+
 std::uint64_t sizeOf(const PanelItem& item) {
   ItemMetadata md = item.GetMetadata();
   if (md.FS && md.FS->Size > 0) return static_cast<std::uint64_t>(md.FS->Size);
@@ -121,6 +141,7 @@ Result<CopyPlan> PlanCopy(const SourcePtr& src, const SourcePtr& dst, std::vecto
   plan.move = move;
   plan.route = RouteFor(src->GetType(), dst->GetType());
   items = withoutPairedDataBlocks(std::move(items));
+  plan.blocksWithoutData = withoutBlocksHoldingNoData(items, *dst);
   const bool exporting = plan.route == RouteKind::ImageToHost;
   auto targets = PlanTargets(*dst, items, exporting ? ZxToFsTargets(items, hobeta) : OwnNames(items));
   if (!targets) return std::unexpected(targets.error());
@@ -269,9 +290,14 @@ CopyOutcome RunCopy(const CopyPlan& plan, ProgressSink& sink) {
   }
   const std::vector<const PanelItem*>& arrived = run.arrived;
   const std::set<const PanelItem*> landed(arrived.begin(), arrived.end());
+  std::size_t retimed = 0;
   for (const auto& step : plan.steps) {
-    if (!step.shortened.empty() && landed.contains(step.item.get())) out.shortened.push_back(step.shortened);
+    if (!landed.contains(step.item.get())) continue;
+    if (!step.shortened.empty()) out.shortened.push_back(step.shortened);
+    if (step.standardTimings) ++retimed;
   }
+  if (plan.blocksWithoutData > 0) out.losses.push_back(leftOutLine(plan.blocksWithoutData));
+  if (retimed > 0) out.losses.push_back(standardTimingsLine(retimed));
 
   // Sources go only after everything has arrived, in one change of the source, so
   // that positions in a container never shift under items still waiting.

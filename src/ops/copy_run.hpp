@@ -44,6 +44,9 @@ struct CopyStep {
   std::optional<std::size_t> sectors;
   /// TR-DOS image: the positions of the files there now that it would replace.
   std::vector<std::size_t> replaces;
+  /// A turbo or pure data block going into a TAP, which keeps no timings: the ROM
+  /// loader's standard ones apply there.
+  bool standardTimings = false;
 };
 
 /// The room a TR-DOS image has for a batch.
@@ -69,6 +72,9 @@ struct CopyPlan {
   std::optional<ImageRoom> room;
   /// "%s: saved as %s" for every item whose name had to be changed.
   std::vector<std::string> notes;
+  /// TZX blocks that hold no data (info, control, pause, tone and recording blocks),
+  /// left out of the steps: only a TZX takes them.
+  std::size_t blocksWithoutData = 0;
 };
 
 /// Plans a copy (or move) of the items from src to dst. `hobeta` picks the export
@@ -83,6 +89,8 @@ struct CopyOutcome {
   std::vector<std::string> notes;
   /// The steps' `shortened` lines of the items that arrived.
   std::vector<std::string> shortened;
+  /// What the destination could not keep: the blocks left out, the timings lost.
+  std::vector<std::string> losses;
   std::size_t done = 0;   ///< items that arrived
   std::size_t total = 0;  ///< items in the plan
   bool stopped = false;   ///< the sink asked to stop: only the first `done` items were dealt with

@@ -10,6 +10,7 @@
 #include "formats/trdos_file.hpp"
 #include "ops/host_to_image.hpp"
 #include "tape/tap_converter.hpp"
+#include "tape/tzx_item.hpp"
 #include "trdos/trdos_conversion.hpp"
 #include "trdos/trdos_image_source.hpp"
 
@@ -85,9 +86,18 @@ Status planTRDOS(CopyPlan& plan, TRDOSImageSource& dst) {
   return Ok();
 }
 
+// A turbo or pure data block of a TZX, or a header whose data comes from one: a TAP
+// keeps its bytes but not its timings.
+bool hasOwnTimings(const PanelItem& item) {
+  const auto* block = dynamic_cast<const TZXItem*>(&item);
+  return block && block->HoldsData() && block->BlockID != 0x10;
+}
+
 void planTape(CopyPlan& plan) {
+  const bool tap = plan.dst->GetType() == "tap";
   for (CopyStep& step : plan.steps) {
     if (!step.refusal.empty()) continue;
+    step.standardTimings = tap && hasOwnTimings(*step.item);
     auto item = asConverted(plan, step.item);
     if (!item) continue;
     auto converted = TAPConverter::Convert(**item);

@@ -57,12 +57,14 @@ DisplayRow TZXDataSource::rowOf(const TZXItem& item) const {
 }
 
 Result<Bytes> TZXDataSource::withItemData(const TZXItem& fresh, ByteSpan data) {
+  auto block = TZXBlockWithEdit(fresh, data);
+  if (!block) return std::unexpected(block.error());
   const std::int64_t offset = fresh.BlockOffset;
-  if (offset < 0 || static_cast<std::uint64_t>(offset) + data.size() > imageBytes.size()) {
+  if (offset < 0 || static_cast<std::uint64_t>(offset) + block->size() > imageBytes.size()) {
     return Fail("data size mismatch, would exceed file bounds");
   }
   Bytes out = imageBytes;
-  std::copy(data.begin(), data.end(), out.begin() + offset);
+  std::copy(block->begin(), block->end(), out.begin() + offset);
   return out;
 }
 

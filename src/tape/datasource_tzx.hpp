@@ -28,7 +28,7 @@ class TZXDataSource : public ImageSource<TZXItem> {
  protected:
   Result<std::vector<std::shared_ptr<TZXItem>>> parseItems(ByteSpan image) override;
   DisplayRow rowOf(const TZXItem& item) const override;
-  /// The file with the block's bytes (ID byte included) copied over it in place.
+  /// The file with the block after the edit (`TZXBlockWithEdit`) over it in place.
   Result<Bytes> withItemData(const TZXItem& fresh, ByteSpan data) override;
 
  private:

@@ -133,6 +133,10 @@ std::optional<TAPEntry> tapeStyleEntry(const PanelItem& item, const ZXMetadata& 
 }  // namespace
 
 Result<TAPItem> TAPConverter::Convert(const PanelItem& item) {
+  // Info, control and signal blocks of a TZX are no files: they are never made into one.
+  if (const auto* block = dynamic_cast<const TZXItem*>(&item); block && !block->HoldsData()) {
+    return Fail(kErrBlockHoldsNoData);
+  }
   const ItemMetadata md = item.GetMetadata();
   TAPEntry entry;
   if (md.ZX) {

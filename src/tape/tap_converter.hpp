@@ -15,7 +15,8 @@ class TAPConverter {
   /// A tape file for `item`, with `Index` -1, the item's `FSMetadata` and a `ZXMetadata`
   /// of its own. Tape items (and others whose metadata already follows the tape header,
   /// such as +3DOS files) are copied unchanged; TR-DOS files take their tape type from
-  /// the type letter; host files take type and start from their extension.
+  /// the type letter; host files take type and start from their extension. A TZX block
+  /// that holds no data is refused (`kErrBlockHoldsNoData`).
   static Result<TAPItem> Convert(const PanelItem& item);
 };
 

@@ -31,7 +31,7 @@ std::string TrimSpace(const std::string& s) {
 
 TAPItem::TAPItem(const TAPEntry& entry, int index)
     : Index(index), HasData(entry.Data.has_value()), HasHeader(entry.HasHeader), Flag(entry.Flag),
-      Param2(entry.Param2) {
+      Param2(entry.Param2), Checksum(entry.Checksum) {
   auto zx = std::make_shared<ZXMetadata>();
   zx->FileName = entry.FileName;
   zx->FileType = entry.FileType;
@@ -92,6 +92,7 @@ std::optional<TAPEntry> TAPItem::TapeEntry() const {
   if (HasData || e.IsHeaderless()) e.Data = zx.Data;
   e.Flag = Flag;
   e.Param2 = Param2;
+  e.Checksum = Checksum;
   return e;
 }
 

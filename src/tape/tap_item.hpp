@@ -42,6 +42,9 @@ class TAPItem : public PanelItem {
   std::uint8_t Flag = 0xFF;
   /// Parameter 2 of a header of a type other than 0-3, as read.
   std::uint16_t Param2 = kNoAutostart;
+  /// The data block's checksum as it came, when it was not the right one (a block
+  /// taken from a TZX); kept by the rebuild that takes the item into a tape.
+  std::optional<std::uint8_t> Checksum;
   WriteBackLink Writer;
 };
 

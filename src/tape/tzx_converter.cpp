@@ -3,12 +3,14 @@
 
 #include "formats/tzx.hpp"
 #include "tape/tap_converter.hpp"
+#include "tape/tzx_item.hpp"
 
 namespace tolvane {
 
 Result<Bytes> TZXConverter::Convert(const PanelItem& item) {
   const ItemMetadata md = item.GetMetadata();
   if (md.FS && md.FS->IsDir) return Fail(kErrDirectoryNotAllowed);
+  if (const auto* block = dynamic_cast<const TZXItem*>(&item)) return block->TZXBlocks();
   auto converted = TAPConverter::Convert(item);
   if (!converted) return std::unexpected(converted.error());
   const auto entry = converted->TapeEntry();

@@ -56,10 +56,15 @@ Result<std::unique_ptr<ByteReader>> TZXItem::GetReader() const {
 
 Status TZXItem::Write(ByteSpan data) {
   if (RawData.empty()) return Fail("no editable data in this block");
-  if (data.size() != RawData.size()) {
-    return Errorf("data size mismatch: expected {}, got {}", RawData.size(), data.size());
-  }
+  // Refused here already, before the container is read again.
+  if (auto block = TZXBlockWithEdit(*this, data); !block) return std::unexpected(block.error());
   return Writer.Write(*this, data);
+}
+
+Bytes TZXItem::TZXBlocks() const {
+  Bytes out = FullBlockData;
+  out.insert(out.end(), DataBlock.begin(), DataBlock.end());
+  return out;
 }
 
 }  // namespace tolvane

@@ -11,10 +11,13 @@
 
 namespace tolvane {
 
+/// Refusal of a block that carries no tape data on its way into anything but a TZX.
+inline constexpr const char* kErrBlockHoldsNoData = "the block holds no data";
+
 /// A parsed block with its metadata: an `FSMetadata` always, a `ZXMetadata` for
-/// standard and turbo data blocks (IDs 0x10 and 0x11). A block holding a tape
-/// header is named like a TAP item ("demo.Bytes"), other blocks by their ID
-/// and kind ("Block 32 (Pause)").
+/// blocks that carry tape data (standard, turbo and pure data blocks). A block
+/// holding a tape header is named like a TAP item ("demo.Bytes"), other blocks by
+/// their ID and kind ("Block 32 (Pause)").
 class TZXItem : public PanelItem, public TZXBlock {
  public:
   TZXItem() = default;
@@ -25,11 +28,20 @@ class TZXItem : public PanelItem, public TZXBlock {
   std::string ID() const override;
   std::string String() const override;
   ItemMetadata GetMetadata() const override { return Metadata; }
+  /// `RawData`: flag and data of a block that carries tape data, else the whole block.
   Result<std::unique_ptr<ByteReader>> GetReader() const override;
+  /// Takes new `RawData` of the same size (see `TZXBlockWithEdit`): a data block's
+  /// checksum follows the edit, and the ID and length fields never change.
   Status Write(ByteSpan data) override;
 
   /// The tape file a data block carries, as the TAP builder takes it.
   std::optional<TAPEntry> TapeEntry() const { return TapeFile; }
+  /// False for blocks that describe, control or shape the signal (info, pauses, loops,
+  /// tones, recordings): a copy into anything but a TZX leaves them out.
+  bool HoldsData() const { return TapeFile.has_value(); }
+  /// The block as a TZX holds it, and for a header that takes its data from the next
+  /// block that block too: what a copy into a TZX appends.
+  Bytes TZXBlocks() const;
 
   /// The tape file the block belongs to, for listings: a header's own file,
   /// or for the data block right after a header that header's file (whose

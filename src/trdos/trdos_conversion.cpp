@@ -106,6 +106,9 @@ std::shared_ptr<ZXMetadata> UnpackHobeta(const FSMetadata& fs, ByteSpan content)
 }
 
 Result<ItemMetadata> ConvertToTRDOS(const PanelItem& item) {
+  if (const auto* block = dynamic_cast<const TZXItem*>(&item); block && !block->HoldsData()) {
+    return Fail(kErrBlockHoldsNoData);
+  }
   const ItemMetadata md = item.GetMetadata();
   std::shared_ptr<ZXMetadata> zx;
   // A Hobeta header is a TR-DOS catalogue entry: its fields are taken as they are,

@@ -141,5 +141,28 @@ TEST(CopyIntoTAP, HostFilesArriveAsTapeFiles) {
   EXPECT_TRUE(found);
 }
 
+// Every row of a TZX copied into a TAP: the blocks that hold no data stay behind and the
+// turbo block loses its timings, and the summary says both.
+TEST(CopyFromTZX, TheSummarySaysWhatATAPCannotKeep) {
+  AppHarness h;
+  h.dir.Write("g.tzx", fixtures::TzxFile(1, 20,
+                                         {fixtures::TzxBlock(0x30, Bytes{4, 'D', 'e', 'm', 'o'}),
+                                          fixtures::TzxStandardData(1000, fixtures::TapeData(0xFF, Counting(5))),
+                                          fixtures::TzxTurboData(0, fixtures::TapeData(0xFF, Counting(9))),
+                                          fixtures::TzxBlock(0x20, Bytes{0xE8, 0x03})}));
+  h.dir.Write("t.tap", Bytes{});
+  h.Start();
+  Enter(h, 0, h.dir / "g.tzx");
+  Enter(h, 1, h.dir / "t.tap");
+  Activate(h, 0);
+  h.Key(ui::KeyEvent::Char(U'*'));
+  h.Key(ui::FKey(5));
+  Yes(h);
+  ASSERT_TRUE(WaitBatch(h));
+  EXPECT_TRUE(h.Shows("2 blocks that hold no data were left out")) << h.Screen();
+  EXPECT_TRUE(h.Shows("1 turbo or pure data block was written with standard timings")) << h.Screen();
+  EXPECT_EQ(ReadFileBytes(h.dir / "t.tap"), Concat({TapBlock(0xFF, Counting(5)), TapBlock(0xFF, Counting(9))}));
+}
+
 }  // namespace
 }  // namespace tolvane::testing

@@ -228,22 +228,60 @@ TEST(TAPImport, CopyingEveryItemOfATapeReproducesIt) {
   EXPECT_EQ(parent->Files["b.tap"], tape);
 }
 
+// Only blocks that carry tape data become tape blocks, with their bytes as they are
+// (a wrong checksum included); the others are refused rather than made into files.
 TEST(TAPImport, TZXBlocksBecomeTapeFiles) {
   const Bytes header = TzxStandardData(1000, TapeData(0x00, TapeHeader(kTapeProgram, "demo", 6, 1, 4)));
   const Bytes data = TzxStandardData(1000, TapeData(0xFF, Counting(6)));
+  Bytes turbo = TapeData(0xFF, Counting(5));
+  turbo.back() ^= 0x5A;
+  const Bytes noData[] = {fixtures::TzxBlock(0x20, Bytes{0, 0}), fixtures::TzxBlock(0x30, Bytes{2, 'h', 'i'}),
+                          fixtures::TzxBlock(0x5A, ToBytes("XTape!\x1A\x01\x14")),
+                          fixtures::TzxBlock(0x15, Concat({Bytes{79, 0, 0, 0, 8, 4, 0, 0}, Counting(4)}))};
   auto parent = std::make_shared<MemSource>();
-  parent->Files["t.tzx"] = TzxFile(1, 20, {header, data, header, fixtures::TzxBlock(0x20, Bytes{0, 0})});
+  parent->Files["t.tzx"] = TzxFile(1, 20,
+                                   {header, data, header, fixtures::TzxPureData(0, TapeData(0x42, Counting(80))),
+                                    fixtures::TzxTurboData(0, turbo), noData[0], noData[1], noData[2], noData[3]});
   parent->Files["t.tap"] = {};
   auto tzx = NewTZXDataSource("t.tzx", parent);
   auto tap = NewTAPDataSource("t.tap", parent);
   const auto rows = tzx->GetDisplayRows();
   ASSERT_TRUE(rows);
-  for (const auto& row : *rows) ASSERT_TRUE(tap->ImportItem(**tzx->GetItem(row.ID)));
+  ASSERT_EQ(rows->size(), 9u);
+  for (std::size_t i = 0; i < rows->size(); ++i) {
+    const Status st = tap->ImportItem(**tzx->GetItem((*rows)[i].ID));
+    if (i < 5) {
+      ASSERT_TRUE(st) << i << ": " << st.error().message;
+    } else {
+      ASSERT_FALSE(st) << i;
+      EXPECT_EQ(st.error().message, "the block holds no data") << i;
+    }
+  }
   EXPECT_EQ(parent->Files["t.tap"],
             Concat({TapHeaderFile(kTapeProgram, "demo", 1, 4, Counting(6)),  // header with its data
                     TapBlock(0xFF, Counting(6)),                             // the data block on its own
                     TapHeaderBlock(kTapeProgram, "demo", 6, 1, 4),           // a header without data
-                    TapHeaderFile(kTapeBytes, "block_32", 0, 32768, Bytes{0x20, 0, 0})}));  // the pause, raw
+                    TapBlock(0x42, Counting(80)),                            // pure data: 82 bytes, headerless
+                    fixtures::TapBlockWithChecksum(0xFF, Counting(5), turbo.back())}));
+}
+
+// Into a TZX a block goes as it is: turbo and pure data keep their timings, a header
+// brings its data block, and info and control blocks come along too.
+TEST(TZXImport, TZXBlocksArriveAsTheyAre) {
+  const Bytes header = TzxStandardData(1500, TapeData(0x00, TapeHeader(kTapeBytes, "code", 3, 32768, 32768)));
+  const Bytes data = TzxStandardData(700, TapeData(0xFF, Counting(3)));
+  const Bytes blocks[] = {fixtures::TzxTurboData(300, TapeData(0xFF, Counting(9))),
+                          fixtures::TzxPureData(0, TapeData(0x42, Counting(4))), fixtures::TzxBlock(0x20, Bytes{0, 0}),
+                          fixtures::TzxBlock(0x30, Bytes{2, 'h', 'i'})};
+  auto parent = std::make_shared<MemSource>();
+  parent->Files["a.tzx"] = TzxFile(1, 20, {header, data, blocks[0], blocks[1], blocks[2], blocks[3]});
+  parent->Files["b.tzx"] = TzxFile(1, 20, {});
+  auto a = NewTZXDataSource("a.tzx", parent);
+  auto b = NewTZXDataSource("b.tzx", parent);
+  const auto rows = a->GetDisplayRows();
+  ASSERT_TRUE(rows);
+  for (std::size_t i : {0u, 2u, 3u, 4u, 5u}) ASSERT_TRUE(b->ImportItem(**a->GetItem((*rows)[i].ID))) << i;
+  EXPECT_EQ(parent->Files["b.tzx"], parent->Files["a.tzx"]);
 }
 
 }  // namespace

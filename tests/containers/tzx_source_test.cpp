@@ -123,23 +123,36 @@ TEST(TZXItem, Metadata) {
   EXPECT_EQ(pause.FS->Ext, ".bin");
   EXPECT_EQ(f.item(3)->GetMetadata().FS->BaseName, "unnamed_16");
   EXPECT_EQ(*ReadItemBytes(*f.item(2), 64 << 20), kPause) << "a block reads as its whole bytes, ID first";
+  EXPECT_EQ(*ReadItemBytes(*f.item(1), 64 << 20), Concat({{0xFF}, Counting(6912)}))
+      << "a data block reads as its flag and data";
 
   TZXItem empty;
   EXPECT_EQ(empty.GetReader().error().message, "EOF");
   EXPECT_EQ(empty.Write(Bytes{}).error().message, "no editable data in this block");
 }
 
-TEST(TZXItem, HexEditOfTheIdByteChangesTheBlockKind) {
-  Fixture f(TzxFile(1, 20, {kHeader, kPause}));
-  auto pause = f.item(1);
-  EXPECT_EQ(pause->Write(Bytes{0x20, 0x01}).error().message, "data size mismatch: expected 3, got 2");
-  ASSERT_TRUE(pause->Write(Bytes{0x21, 0x01, 0x41}));
+// F4 opens a data block as flag and data; the edit lands between the block's own
+// fields with a checksum that is right again, and never changes the block's ID.
+TEST(TZXItem, HexEditOfADataBlockKeepsItsFieldsAndMendsTheChecksum) {
+  Fixture f(TzxFile(1, 20, {kHeader, kScreen, kPause}));
+  auto screen = f.item(1);
+  Bytes edited = screen->RawData;
+  edited[1] ^= 0xFF;
+  edited.back() = 0x00;
+  ASSERT_TRUE(screen->Write(edited));
+  Bytes changed = Counting(6912);
+  changed.front() ^= 0xFF;
+  changed.back() = 0x00;
+  EXPECT_EQ(f.file(), TzxFile(1, 20, {kHeader, TzxStandardData(2000, TapeData(0xFF, changed)), kPause}));
   EXPECT_EQ(f.src->GetStatusLine(0), "TZX v1.20 | Blocks: 0 | Time: 00:00") << "a write drops the loaded list";
-  EXPECT_EQ(f.file(), TzxFile(1, 20, {kHeader, TzxBlock(0x21, Bytes{0x01, 0x41})}));
-  const auto rows = f.rows();
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1].Name, "Group Start (ID 33)");
-  EXPECT_EQ(rows[1].Cells[1].Text, "A");
+
+  const Bytes before = f.file();
+  auto pause = f.item(2);
+  EXPECT_EQ(pause->Write(Bytes{0x20, 0x01}).error().message, "data size mismatch: expected 3, got 2");
+  EXPECT_EQ(pause->Write(Bytes{0x21, 0x01, 0x41}).error().message, "the block's ID and length fields cannot be edited");
+  EXPECT_EQ(f.file(), before);
+  ASSERT_TRUE(pause->Write(Bytes{0x20, 0x10, 0x27})) << "a pause's duration is its contents";
+  EXPECT_EQ(f.rows().at(2).Cells[1].Text, "10000 ms");
 
   TZXItem copy = *f.item(1);
   copy.Writer = {};

@@ -178,6 +178,60 @@ TEST(TzxlistCrossCheck, TZXWrittenByTheSourceListsAsExpected) {
   for (const auto& b : listed) EXPECT_TRUE(hasLine(b, "Pause length: 1000 ms"));
 }
 
+// Blocks copied into a TZX stay the kind they were with their timings; copied into a TAP
+// they keep their bytes; a hex edit of a data block leaves a checksum that passes.
+TEST(TzxlistCrossCheck, TZXBlocksKeepTheirKindTimingsAndChecksums) {
+  if (!haveTzxlist()) GTEST_SKIP() << "tzxlist (fuse-emulator-utils) is not installed";
+  auto parent = std::make_shared<MemSource>();
+  parent->Files["g.tzx"] = fixtures::TzxFile(
+      1, 20,
+      {fixtures::TzxStandardData(1000, fixtures::TapeData(0x00, fixtures::TapeHeader(3, "code", 4, 32768, 32768))),
+       fixtures::TzxStandardData(1000, fixtures::TapeData(0xFF, Bytes{1, 2, 3, 4})),
+       fixtures::TzxTurboData(0, fixtures::TapeData(0xFF, Counting(9))),
+       fixtures::TzxPureData(0, fixtures::TapeData(0x42, Counting(80))),
+       fixtures::TzxBlock(0x30, Bytes{4, 'D', 'e', 'm', 'o'})});
+  parent->Files["o.tzx"] = fixtures::TzxFile(1, 20, {});
+  parent->Files["t.tap"] = {};
+  auto tzx = NewTZXDataSource("g.tzx", parent);
+  auto rows = tzx->GetDisplayRows();
+  ASSERT_TRUE(rows);
+  auto data = tzx->GetItem(rows->at(1).ID);
+  ASSERT_TRUE(data);
+  auto read = ReadItemBytes(**data, 1 << 20);
+  ASSERT_TRUE(read);
+  Bytes edited = *read;
+  ASSERT_EQ(edited.size(), 5u) << "flag and data";
+  edited[1] ^= 0xFF;
+  ASSERT_TRUE((*data)->Write(edited));
+
+  auto out = NewTZXDataSource("o.tzx", parent);
+  auto tap = NewTAPDataSource("t.tap", parent);
+  rows = tzx->GetDisplayRows();
+  ASSERT_TRUE(rows);
+  for (std::size_t i = 0; i < rows->size(); ++i) {
+    auto item = tzx->GetItem(rows->at(i).ID);
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(out->ImportItem(**item)) << i;
+    if (i != 1 && i != 4) ASSERT_TRUE(tap->ImportItem(**item)) << i;
+  }
+
+  TempDir dir;
+  const auto listed = tzxlist(dir.Write("o.tzx", parent->Files["o.tzx"]));
+  ASSERT_EQ(listed.size(), 6u);
+  const char* types[] = {"0x10", "0x10", "0x10", "0x11", "0x14", "0x30"};
+  for (std::size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i].type, types[i]) << i;
+  EXPECT_EQ(listed[1].checksum, "PASS");
+  EXPECT_EQ(listed[2].checksum, "PASS") << "the edited block, copied as it is";
+  EXPECT_TRUE(hasLine(listed[2], "Datablock length: 4"));
+  EXPECT_TRUE(hasLine(listed[3], "Data bits are 500 (reset) and 1000 (set) tstates"));
+  EXPECT_TRUE(hasLine(listed[4], "Data length: 82 bytes (8 bits in last byte used)"));
+  expectListing(tzxlist(dir.Write("t.tap", parent->Files["t.tap"])),
+                {{"19 bytes", fixtures::TapeHeader(3, "code", 4, 32768, 32768)},
+                 {"6 bytes", {}},
+                 {"11 bytes", {}},
+                 {"82 bytes", {}}});
+}
+
 Bytes le(std::uint32_t v, int width) {
   Bytes b;
   for (int i = 0; i < width; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));

@@ -78,7 +78,9 @@ TEST(ParseTZX, HeaderAndDataBlocksOfAStandardSave) {
   EXPECT_EQ(data.BlockOffset, 34);
   EXPECT_EQ(data.Size, 1 + 4 + 6914);
   EXPECT_EQ(data.FullBlockData, Bytes(tzx.begin() + 34, tzx.end()));
-  EXPECT_EQ(data.RawData, data.FullBlockData);
+  EXPECT_EQ(data.RawData, Concat({{0xFF}, screen})) << "flag and data, without the checksum";
+  EXPECT_EQ(hdr.DataBlock, data.FullBlockData) << "the header carries its data block along";
+  EXPECT_TRUE(data.DataBlock.empty());
   ASSERT_TRUE(data.TapeFile) << "the data block is still a block of its own";
   EXPECT_EQ(nameOf(*data.TapeFile), "BLOCK16   ");
   EXPECT_EQ(*data.TapeFile->Data, screen);
@@ -128,8 +130,9 @@ TEST(ParseTZX, HeaderlessStandardBlocks) {
   const TAPEntry& tiny = *(*r)[0].TapeFile;
   EXPECT_EQ(nameOf(tiny), "BLOCK16   ");
   EXPECT_EQ(tiny.FileType, 255);
-  EXPECT_EQ(*tiny.Data, (Bytes{0xFF, 0xFF})) << "a block of flag and checksum only keeps both";
-  EXPECT_EQ(tiny.Length, 2);
+  EXPECT_EQ(*tiny.Data, Bytes{}) << "a block of flag and checksum only holds no data";
+  EXPECT_EQ(tiny.Flag, 0xFF);
+  EXPECT_EQ(tiny.Length, 0);
   const TAPEntry& custom = *(*r)[1].TapeFile;
   EXPECT_EQ(*custom.Data, Counting(5));
   EXPECT_EQ(custom.Flag, 0x42);
@@ -156,6 +159,94 @@ TEST(ParseTZX, TurboHeaderAndDataPair) {
   EXPECT_EQ(nameOf(*(*r)[0].TapeFile), "fast      ");
   EXPECT_EQ(*(*r)[0].TapeFile->Data, Counting(4));
   EXPECT_EQ(nameOf(*(*r)[1].TapeFile), "BLOCK17   ");
+}
+
+TEST(ParseTZX, TurboAndPureDataBlocksCarryTheirTapeDataAsItIs) {
+  const Bytes tape = TapeData(0x42, Counting(80));
+  Bytes wrong = TapeData(0xFF, Counting(5));
+  wrong.back() ^= 0x5A;
+  const Bytes pure = Concat({le(855, 2), le(1710, 2), {8}, le(300, 2), le(static_cast<std::uint32_t>(tape.size()), 3), tape});
+  const Bytes pureWrong = Concat({le(855, 2), le(1710, 2), {8}, le(300, 2), le(7, 3), wrong});
+  const auto r = ParseTZX(TzxFile(1, 20,
+                                  {TzxBlock(0x14, pure), TzxBlock(0x14, pureWrong), fixtures::TzxTurboData(500, wrong),
+                                   TzxBlock(0x14, Concat({Bytes(4, 0), {8}, le(0, 2), le(1, 3), {0xFF}})),
+                                   TzxBlock(0x15, Concat({le(79, 2), le(0, 2), {8}, le(4, 3), Counting(4)}))}));
+  ASSERT_TRUE(r) << r.error().message;
+  ASSERT_EQ(r->size(), 5u);
+  const TAPEntry& p = *(*r)[0].TapeFile;
+  EXPECT_EQ(nameOf(p), "BLOCK20   ");
+  EXPECT_FALSE(p.HasHeader);
+  EXPECT_EQ(p.Flag, 0x42);
+  EXPECT_EQ(*p.Data, Counting(80));
+  EXPECT_FALSE(p.Checksum) << "a right checksum is worked out again when written";
+  EXPECT_EQ((*r)[0].RawData, Bytes(tape.begin(), tape.end() - 1));
+  for (std::size_t i : {1u, 2u}) {
+    ASSERT_TRUE((*r)[i].TapeFile) << i;
+    EXPECT_EQ(*(*r)[i].TapeFile->Data, Counting(5)) << i;
+    EXPECT_EQ((*r)[i].TapeFile->Checksum, wrong.back()) << i << ": a wrong checksum is kept";
+  }
+  EXPECT_FALSE((*r)[3].TapeFile) << "one byte is not even a flag and a checksum";
+  EXPECT_EQ((*r)[3].RawData, (*r)[3].FullBlockData);
+  EXPECT_FALSE((*r)[4].TapeFile) << "a recording holds samples, not bytes";
+}
+
+// Hex edits of a block: a data block opens as flag and data and its checksum follows
+// the edit; any other block opens whole, and its ID and length fields stay as they are.
+TEST(TZXBlockWithEdit, DataFollowsTheEditAndTheFramingNeverChanges) {
+  Bytes wrong = TapeData(0xFF, Counting(4));
+  wrong.back() ^= 0x01;
+  const Bytes tzx = TzxFile(
+      1, 20,
+      {TzxStandardData(1000, TapeData(0xFF, Counting(4))), TzxStandardData(700, wrong),
+       TzxBlock(0x14, Concat({le(855, 2), le(1710, 2), {8}, le(300, 2), le(6, 3), TapeData(0x42, Counting(4))})),
+       TzxBlock(0x30, Concat({{5}, ToBytes("Hello")})), TzxBlock(0x20, le(1500, 2)), TzxBlock(0x22, {}),
+       TzxBlock(0x32, Concat({le(8, 2), {1, 0, 5}, ToBytes("Title")}))});
+  const auto r = ParseTZX(tzx);
+  ASSERT_TRUE(r) << r.error().message;
+  ASSERT_EQ(r->size(), 7u);
+  struct Case {
+    const char* what;
+    std::size_t block;
+    Bytes edited;
+    Bytes want;  // the whole block; empty when refused
+    const char* error;
+  };
+  const Bytes data = {0xFF, 9, 1, 2, 3};
+  const Case cases[] = {
+      {"a right checksum is worked out again", 0, data,
+       TzxStandardData(1000, TapeData(0xFF, Bytes{9, 1, 2, 3})), ""},
+      {"the flag is data too", 0, {0x00, 0, 1, 2, 3}, TzxStandardData(1000, TapeData(0x00, Counting(4))), ""},
+      {"a wrong checksum keeps its byte", 1, data,
+       TzxStandardData(700, Concat({data, {wrong.back()}})), ""},
+      {"pure data keeps its timings", 2, {0x42, 7, 7, 7, 7},
+       TzxBlock(0x14, Concat({le(855, 2), le(1710, 2), {8}, le(300, 2), le(6, 3), TapeData(0x42, Bytes(4, 7))})), ""},
+      {"the text of a text block", 3, Concat({{0x30, 5}, ToBytes("Hullo")}),
+       TzxBlock(0x30, Concat({{5}, ToBytes("Hullo")})), ""},
+      {"the length of a text block", 3, Concat({{0x30, 4}, ToBytes("Hello")}), {},
+       "the block's ID and length fields cannot be edited"},
+      {"the ID of a pause", 4, Concat({{0x21}, le(1500, 2)}), {}, "the block's ID and length fields cannot be edited"},
+      {"the duration of a pause", 4, Concat({{0x20}, le(9, 2)}), TzxBlock(0x20, le(9, 2)), ""},
+      {"a block of its ID alone", 5, {0x23}, {}, "this block holds nothing that can be edited"},
+      {"lengths inside the contents", 6, Concat({{0x32}, le(8, 2), {1, 0, 5}, ToBytes("Titel")}), {},
+       "this block holds nothing that can be edited"},
+      {"one byte short", 0, {0xFF, 1, 2, 3}, {}, "data size mismatch: expected 5, got 4"},
+  };
+  for (const auto& c : cases) {
+    const TZXBlock& b = (*r)[c.block];
+    const auto got = TZXBlockWithEdit(b, c.edited);
+    if (c.want.empty()) {
+      ASSERT_FALSE(got) << c.what;
+      EXPECT_EQ(got.error().message, c.error) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(got) << c.what << ": " << got.error().message;
+    EXPECT_EQ(*got, c.want) << c.what;
+  }
+  for (const TZXBlock& b : *r) {
+    const auto same = TZXBlockWithEdit(b, b.RawData);
+    ASSERT_TRUE(same) << b.Index;
+    EXPECT_EQ(*same, b.FullBlockData) << b.Index << ": saving unchanged bytes changes nothing";
+  }
 }
 
 struct BlockCase {

@@ -282,6 +282,75 @@ TEST(PlanCopy, AHeaderAndItsOwnDataBlockSelectedTogetherTravelOnce) {
   EXPECT_EQ(*(*entries)[1].Data, (Bytes{9, 9}));
 }
 
+// Info, control and signal blocks of a TZX are no files: a copy of every row leaves them
+// out and counts them, except into a TZX, which takes every block as it is. A TAP keeps
+// the bytes of turbo and pure data blocks but not their timings, and says so.
+TEST(PlanCopy, TZXBlocksThatHoldNoDataGoOnlyIntoATZX) {
+  const Bytes blocks[] = {
+      fixtures::TzxBlock(0x30, Bytes{4, 'D', 'e', 'm', 'o'}),
+      fixtures::TzxStandardData(1000, fixtures::TapeData(0x00, fixtures::TapeHeader(3, "code", 4, 32768, 32768))),
+      fixtures::TzxStandardData(1000, fixtures::TapeData(0xFF, Bytes{1, 2, 3, 4})),
+      fixtures::TzxBlock(0x20, Bytes{0xE8, 0x03}),
+      fixtures::TzxTurboData(0, fixtures::TapeData(0xFF, fixtures::Counting(9))),
+      fixtures::TzxPureData(0, fixtures::TapeData(0x42, fixtures::Counting(80))),
+      fixtures::TzxBlock(0x15, fixtures::Concat({Bytes{79, 0, 0, 0, 8, 4, 0, 0}, fixtures::Counting(4)})),
+      fixtures::TzxBlock(0x5A, ToBytes("XTape!\x1A\x01\x14")),
+  };
+  const Bytes tape = fixtures::TzxFile(1, 20, {blocks[0], blocks[1], blocks[2], blocks[3], blocks[4], blocks[5], blocks[6],
+                                     blocks[7]});
+  const std::string leftOut = "4 blocks that hold no data were left out";
+  fixtures::TempDir dir;
+  auto parent = std::make_shared<MemSource>();
+  parent->Files["/mem/t.tap"] = {};
+  parent->Files["/mem/o.tzx"] = fixtures::TzxFile(1, 20, {});
+  parent->Files["/mem/d.trd"] = fixtures::MakeTRD({});
+  parent->Files["/mem/d.scl"] = fixtures::MakeSCL({});
+  struct Case {
+    SourcePtr dst;
+    std::size_t files;
+    std::vector<std::string> losses;
+  };
+  const Case cases[] = {
+      {NewTAPDataSource("/mem/t.tap", parent), 3,
+       {leftOut, "2 turbo or pure data blocks were written with standard timings"}},
+      {NewTZXDataSource("/mem/o.tzx", parent), 8, {}},
+      {NewTRDDataSource("/mem/d.trd", parent), 3, {leftOut}},
+      {NewSCLDataSource("/mem/d.scl", parent), 3, {leftOut}},
+      {NewFsDataSource(dir.Path(), nullptr, nullptr), 3, {leftOut}},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.dst->GetType();
+    auto from = std::make_shared<MemSource>();
+    from->Files["/mem/g.tzx"] = tape;
+    auto tzx = NewTZXDataSource("/mem/g.tzx", from);
+    auto plan = PlanCopy(tzx, c.dst, allItems(*tzx), false, false);
+    ASSERT_TRUE(plan) << what << ": " << plan.error().message;
+    RecordingSink sink;
+    CopyOutcome out = RunCopy(*plan, sink);
+    EXPECT_TRUE(out.errors.empty()) << what << ": " << out.errors.front();
+    EXPECT_EQ(out.losses, c.losses) << what;
+    const std::size_t files =
+        what == "filesystem" ? ListEntries(dir.Path()).size() : allItems(*c.dst).size();
+    EXPECT_EQ(files, c.files) << what;
+  }
+  EXPECT_EQ(parent->Files["/mem/o.tzx"], tape) << "every block as it was, timings and pauses included";
+  EXPECT_EQ(parent->Files["/mem/t.tap"],
+            fixtures::Concat({fixtures::TapHeaderFile(3, "code", 32768, 32768, Bytes{1, 2, 3, 4}), fixtures::TapBlock(0xFF, fixtures::Counting(9)),
+                    fixtures::TapBlock(0x42, fixtures::Counting(80))}));
+
+  // A move takes away only what arrived: the blocks that hold no data stay.
+  auto from = std::make_shared<MemSource>();
+  from->Files["/mem/g.tzx"] = tape;
+  auto tzx = NewTZXDataSource("/mem/g.tzx", from);
+  TapeInMemory t;
+  auto plan = PlanCopy(tzx, t.tap, allItems(*tzx), true, false);
+  ASSERT_TRUE(plan);
+  RecordingSink sink;
+  CopyOutcome out = RunCopy(*plan, sink);
+  EXPECT_TRUE(out.errors.empty()) << out.errors.front();
+  EXPECT_EQ(from->Files["/mem/g.tzx"], fixtures::TzxFile(1, 20, {blocks[0], blocks[3], blocks[6], blocks[7]}));
+}
+
 // Host places are the same when they are the same folder, however they are spelled.
 TEST(PlanCopy, ASymbolicLinkToTheSourceFolderIsTheSamePlace) {
   fixtures::TempDir dir;
