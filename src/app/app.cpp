@@ -83,17 +83,19 @@ std::unique_ptr<App> NewApp(const std::string& startDir) {
 Result<std::unique_ptr<App>> NewAppAt(const std::vector<std::string>& paths) {
   auto app = newBareApp();
   std::array<SourcePtr, 2> sources;
+  std::array<std::string, 2> names;
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    auto src = app->OpenLocation(i < paths.size() ? paths[i] : ".");
+    names[i] = i < paths.size() ? paths[i] : ".";
+    auto src = app->OpenLocation(names[i]);
     if (!src) return std::unexpected(src.error());
     sources[i] = *src;
   }
-  if (auto st = app->buildLayout(sources[0], sources[1]); !st) return std::unexpected(st.error());
+  if (auto st = app->buildLayout(sources[0], sources[1], names); !st) return std::unexpected(st.error());
   installGlobalKeys(*app);
   return app;
 }
 
-Status App::buildLayout(SourcePtr left, SourcePtr right) {
+Status App::buildLayout(SourcePtr left, SourcePtr right, const std::array<std::string, 2>& names) {
   // Both panels on the same host directory: read it once.
   auto l = std::dynamic_pointer_cast<FsDataSource>(left);
   auto r = std::dynamic_pointer_cast<FsDataSource>(right);
@@ -104,7 +106,8 @@ Status App::buildLayout(SourcePtr left, SourcePtr right) {
     if (i == 1 && l && r) r->ReuseListingOnce(*l);
     if (auto st = panel->Refresh(); !st) {
       if (!std::dynamic_pointer_cast<FsDataSource>(sources[i])) {
-        return Errorf("{}: {}", sources[i]->GetPath(), st.error().message);
+        // A container is named by its own file, never by the folder that holds it.
+        return Errorf("{}: {}", names[i].empty() ? sources[i]->GetPath() : names[i], st.error().message);
       }
       hostErrors[i] = st.error();
     }

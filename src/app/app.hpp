@@ -170,8 +170,9 @@ class App {
  private:
   friend std::unique_ptr<App> NewApp(const std::string& startDir);
   friend Result<std::unique_ptr<App>> NewAppAt(const std::vector<std::string>& paths);
-  /// Lists both sources into the two panels; an error comes from a source that cannot list.
-  Status buildLayout(SourcePtr left, SourcePtr right);
+  /// Lists both sources into the two panels; an error comes from a container that
+  /// cannot list, named by `names` (the paths the user gave) or else by its source's path.
+  Status buildLayout(SourcePtr left, SourcePtr right, const std::array<std::string, 2>& names = {});
   /// Starts a thread the App joins when it goes; a `watch` given is told to stop first.
   void startThread(std::function<void()> fn, std::shared_ptr<ReadWatch> watch = nullptr);
 

@@ -37,6 +37,7 @@ void App::RemovePage(const std::string& name) {
 }
 
 CloseFunc App::ShowFormModal(FormModalConfig config) {
+  if (config.ScreenRows == 0) config.ScreenRows = Pages->GetRect().height;
   FormModal m = NewFormModal(std::move(config));
   CloseFunc close = ShowModal(m.GetPrimitive(), m.GetFocusTarget());
   m.SetEscapeFunc(close);

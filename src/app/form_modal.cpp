@@ -39,9 +39,12 @@ FormModal NewFormModal(FormModalConfig config) {
 
   const int width = config.Width > 0 ? config.Width : formModalWidth(config.Title, config.Message);
   const int messageRows = formMessageRows(config.Message, width);
+  const bool hasTitle = !config.Title.empty();
+  const bool hasButtons = form->GetButtonCount() > 0;
   const int height = config.Height > 0 ? config.Height
-                                       : formModalHeight(form->GetFormItemCount(), messageRows,
-                                                         !config.Title.empty(), form->GetButtonCount() > 0);
+                                       : formModalHeight(form->GetFormItemCount(), messageRows, hasTitle,
+                                                         hasButtons, config.ScreenRows);
+  const int shownRows = formMessageShownRows(height, form->GetFormItemCount(), messageRows, hasTitle, hasButtons);
 
   auto inner = std::make_shared<ui::Flex>(ui::Direction::Vertical);
   inner->SetBackgroundColor(palette::Bar);
@@ -57,8 +60,9 @@ FormModal NewFormModal(FormModalConfig config) {
     inner->AddItem(title, 1, 0, false);
     inner->AddItem(blankRow(), 1, 0, false);
   }
+  std::shared_ptr<ui::TextView> msg;
   if (messageRows > 0) {
-    auto msg = std::make_shared<ui::TextView>();
+    msg = std::make_shared<ui::TextView>();
     msg->SetDynamicColors(true);
     msg->SetWrap(true);
     msg->SetWordWrap(true);
@@ -67,7 +71,7 @@ FormModal NewFormModal(FormModalConfig config) {
     msg->SetBackgroundColor(palette::Bar);
     msg->SetFocusable(false);
     msg->SetText(config.Message);
-    inner->AddItem(msg, messageRows, 0, false);
+    inner->AddItem(msg, shownRows, 0, false);
   }
   inner->AddItem(form, 0, 1, true);
 
@@ -78,10 +82,18 @@ FormModal NewFormModal(FormModalConfig config) {
   frame->AddItem(inner, 0, 1, true);
   frame->AddItem(blankRow(), 2, 0, false);
 
-  // Escape is caught here, before the form or a field sees it.
+  // Escape is caught here, before the form or a field sees it; so are PgUp and PgDn,
+  // which scroll a message longer than the box.
   auto escape = m.escape;
   auto onClose = config.OnClose;
-  frame->SetInputCapture([escape, onClose](const ui::KeyEvent& ev) -> std::optional<ui::KeyEvent> {
+  std::shared_ptr<ui::TextView> scrolled = shownRows < messageRows ? msg : nullptr;
+  frame->SetInputCapture([escape, onClose, scrolled, shownRows](const ui::KeyEvent& ev) -> std::optional<ui::KeyEvent> {
+    if (scrolled && (ev.Is(ui::Key::PgUp) || ev.Is(ui::Key::PgDn))) {
+      const int page = std::max(1, shownRows - 1);
+      const int top = scrolled->GetScrollOffset() + (ev.Is(ui::Key::PgDn) ? page : -page);
+      scrolled->ScrollTo(std::min(top, scrolled->GetWrappedLineCount() - shownRows));
+      return std::nullopt;
+    }
     if (ev.key != ui::Key::Escape) return ev;
     callDetached(onClose ? onClose : *escape);
     return std::nullopt;

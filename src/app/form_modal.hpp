@@ -17,6 +17,7 @@ struct FormModalConfig {
   int Width = 0;                   ///< 0: computed from the texts
   int Height = 0;                  ///< 0: computed from the contents
   std::function<void()> OnClose;   ///< what Escape does; null: Escape closes the dialog
+  int ScreenRows = 0;              ///< the screen's height when known: a long message may fill it
 };
 
 class FormModal {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/text_view.hpp"
+
 namespace tolvane {
 
 namespace {
@@ -32,22 +34,27 @@ int formModalWidth(const std::string& title, const std::string& message) {
 
 int formMessageRows(const std::string& message, int width) {
   if (message.empty()) return 0;
-  int rows = 0;
-  const int usable = width - 6;
-  for (const auto& line : splitLines(message)) {
-    const int len = static_cast<int>(line.size());
-    if (width <= 6 || len <= usable) {
-      rows += 1;
-    } else {
-      rows += len / usable + 1;
-    }
-  }
-  return rows;
+  // Exactly the rows the dialog's message view makes of it: colour tags taken out,
+  // long lines broken at spaces, a word wider than the box cut.
+  ui::TextView view;
+  view.SetDynamicColors(true);
+  view.SetWrap(true);
+  view.SetWordWrap(true);
+  view.SetText(message);
+  view.SetRect(ui::Rect{0, 0, std::max(0, width - 6), 1});
+  return view.GetWrappedLineCount();
 }
 
-int formModalHeight(int formItems, int messageRows, bool hasTitle, bool hasButtons) {
+int formModalHeight(int formItems, int messageRows, bool hasTitle, bool hasButtons, int screenRows) {
   int h = formItems + messageRows + (hasTitle ? 2 : 0) + (hasButtons ? 2 : 0) + 4;
-  return std::min(h, 20);
+  // A long message may take the screen, less a row above and below.
+  const int cap = messageRows > 0 ? std::max(20, screenRows - 2) : 20;
+  return std::min(h, cap);
+}
+
+int formMessageShownRows(int height, int formItems, int messageRows, bool hasTitle, bool hasButtons) {
+  const int room = height - formItems - (hasTitle ? 2 : 0) - (hasButtons ? 2 : 0) - 4;
+  return std::clamp(room, std::min(messageRows, 1), messageRows);
 }
 
 }  // namespace tolvane

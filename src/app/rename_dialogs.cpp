@@ -53,10 +53,16 @@ std::string trimRight(const std::string& s) {
 
 std::shared_ptr<Panel> selfOf(Panel& p) { return std::static_pointer_cast<Panel>(p.Self()); }
 
-// The item, or an error dialog and nothing.
+// The item, or an error dialog and nothing. An item that changed on disk since the
+// panel listed it is named as listed, and the panel shows what is there now.
 ItemPtr lookUp(App& app, Panel& panel, const std::string& id) {
   auto item = panel.GetSource()->GetItem(id);
   if (!item) {
+    if (IsChangedOnDisk(item.error())) {
+      (void)panel.Reload();
+      app.ShowErrorModal("Error renaming: " + ui::EscapeTags(item.error().message));
+      return nullptr;
+    }
     app.ShowErrorModal("Error getting item: " + ui::EscapeTags(item.error().message));
     return nullptr;
   }

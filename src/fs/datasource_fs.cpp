@@ -18,6 +18,7 @@
 #include "core/read_watch.hpp"
 #include "helpers/format.hpp"
 #include "helpers/safe_file.hpp"
+#include "sources/listed_check.hpp"
 #include "zip/zip.hpp"
 
 namespace tolvane {
@@ -51,6 +52,11 @@ Result<std::vector<FsEntry>> ReadDirectory(const std::string& path) {
   while (dirent* e = ::readdir(d)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    // Our own temporary files are never listed; one whose writer is gone is removed.
+    if (IsTempFileName(n)) {
+      (void)RemoveStaleTempFile(dfd, n);
+      continue;
+    }
     struct stat st {};
     if (::fstatat(dfd, n, &st, 0) != 0 && ::fstatat(dfd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     out.push_back(FsEntry{n, static_cast<std::int64_t>(st.st_size), S_ISDIR(st.st_mode),
@@ -388,7 +394,13 @@ Status FsDataSource::RenameItem(const std::string& id, const std::string& newNam
   std::string dir = stdfs::path(id).parent_path().string();
   std::string to = joinPath(dir, newName);
   if (to == id) return Ok();
-  if (::rename(id.c_str(), to.c_str()) != 0) return Errorf("rename {} {}: {}", id, to, std::strerror(errno));
+  if (::rename(id.c_str(), to.c_str()) != 0) {
+    const int err = errno;
+    // The listed file is gone (the folder it is renamed in is its own).
+    struct stat st {};
+    if (err == ENOENT && ::lstat(id.c_str(), &st) != 0) return ChangedOnDisk(stdfs::path(id).filename().string());
+    return Errorf("rename {} {}: {}", id, to, std::strerror(err));
+  }
   return Ok();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/bytes.hpp"
 #include "core/error.hpp"
@@ -28,6 +29,55 @@ using ChunkWriter = std::function<Status(ByteSpan)>;
 /// `applyUmask` is set.
 Status ReplaceFileAtomic(const std::string& path, const std::function<Status(const ChunkWriter&)>& fill,
                          unsigned newFileMode, bool applyUmask);
+
+/// A temporary file of this program in the folder of a file it is about to replace.
+///
+/// The name is short whatever the target's (".tolvane-", the owner, a random part:
+/// about 50 bytes), so even a target with a name of the longest legal length has a
+/// temporary file beside it. The name marks the file as ours and names its owner: this
+/// boot of this machine, the process id and the process's start time. The owner also
+/// holds an advisory lock (flock) on the file for as long as it is open. A listing
+/// hides such files and removes those whose owner is gone (`RemoveStaleTempFile`).
+/// The file is created empty with mode 0600 and removed when the object goes, unless
+/// `Replace` put it in place.
+class TempFile {
+ public:
+  TempFile() = default;
+  /// Creates the file in `dir`; on failure `Fd()` is negative and `Errno()` says why.
+  explicit TempFile(const std::string& dir);
+  ~TempFile();
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&& other) noexcept;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  int Fd() const { return fd_; }
+  int Errno() const { return errno_; }
+  const std::string& Path() const { return path_; }
+
+  /// Syncs the data, renames the file over `target` (which must be in the same
+  /// folder) and syncs the folder, so that when this returns Ok the new content is on
+  /// disk under the target's name. Errors name `shown`; on failure the temporary file
+  /// is removed and the target is as it was.
+  Status Replace(const std::string& target, const std::string& shown);
+  /// Closes and removes the file.
+  void Discard();
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  int errno_ = 0;
+};
+
+/// Whether `name` has the form of the names TempFile gives.
+bool IsTempFileName(std::string_view name);
+
+/// Removes the file `name` of the folder open as `dirFd` when it is provably a
+/// temporary file left behind by a process that is gone: it has TempFile's form,
+/// names a process of this boot of this machine that no longer runs, is a regular
+/// file of this user with one link, and its lock can be taken. Anything that cannot
+/// be decided stays. Returns whether the file was removed.
+bool RemoveStaleTempFile(int dirFd, const char* name);
 
 /// "%s: not a regular file", the refusal of anything but a regular file.
 std::string NotRegularFileError(const std::string& path);

@@ -66,7 +66,7 @@ Result<ItemPtr> SnapshotSource::GetItem(const std::string& id) {
   if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
   if (program && id == program->ID()) return ItemPtr(program);
   if (auto item = findLoaded(id)) return handOut(item);
-  return Errorf("item not found: {}", id);
+  return std::unexpected(missingItem(id));
 }
 
 Result<std::vector<ItemPtr>> SnapshotSource::GetItems(const std::vector<std::string>& ids) {

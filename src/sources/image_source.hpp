@@ -127,6 +127,9 @@ class ImageSource : public ImageSourceBase {
   Status checkListed(const std::vector<std::string>& ids) const { return CheckAllListed(shown, items, ids); }
   /// The item of the last load with this ID, or null.
   std::shared_ptr<Item> findLoaded(const std::string& id) const;
+  /// Why an ID names no item of the last load: an item the panel was shown has
+  /// changed on disk (named as listed); any other ID is "item not found: %s".
+  Error missingItem(const std::string& id) const;
 
   std::vector<std::shared_ptr<Item>> items;
   /// The items of the last listing the panel was given, for naming stale IDs.
@@ -166,6 +169,14 @@ std::shared_ptr<Item> ImageSource<Item>::findLoaded(const std::string& id) const
 }
 
 template <class Item>
+Error ImageSource<Item>::missingItem(const std::string& id) const {
+  for (const auto& item : shown) {
+    if (item->ID() == id) return ChangedOnDisk(item->String()).error();
+  }
+  return Error{"item not found: " + id};
+}
+
+template <class Item>
 ItemPtr ImageSource<Item>::handOut(const std::shared_ptr<Item>& item) {
   if constexpr (requires(Item& it) { it.Writer; }) {
     auto linked = std::make_shared<Item>(*item);
@@ -190,7 +201,7 @@ template <class Item>
 Result<ItemPtr> ImageSource<Item>::GetItem(const std::string& id) {
   if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
   if (auto item = findLoaded(id)) return handOut(item);
-  return Errorf("item not found: {}", id);
+  return std::unexpected(missingItem(id));
 }
 
 template <class Item>

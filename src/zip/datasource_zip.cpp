@@ -289,7 +289,16 @@ Result<Navigation> ZIPDataSource::NavigateInto(const std::string& id) {
 
 Result<ItemPtr> ZIPDataSource::GetItem(const std::string& id) {
   auto it = findLoaded(id);
-  if (!it) return Errorf("item not found: {}", id);
+  if (!it) {
+    // An entry the panel was shown went away: named as listed, never by its ID.
+    std::lock_guard lock(mu);
+    if (shown) {
+      for (const auto& listed : *shown) {
+        if (listed.ID() == id) return ChangedOnDisk(listed.String());
+      }
+    }
+    return Errorf("item not found: {}", id);
+  }
   return handOut(std::move(*it));
 }
 

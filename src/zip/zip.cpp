@@ -1,6 +1,6 @@
 // libzip behind the archive operations. Every change goes through one rewrite frame:
-// libzip writes the new archive into a temporary file beside the old one, copying
-// untouched entries in compressed form, and renames it over the archive.
+// the new archive is written into a temporary file of ours beside the old one (libzip
+// copying untouched entries in compressed form), synced and renamed over the archive.
 #include "zip/zip.hpp"
 
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 #include <unordered_set>
 
 #include "helpers/safe_file.hpp"
+#include "zip/zip_archive_file.hpp"
 #include "zip/zip_splice.hpp"
 
 namespace tolvane {
@@ -44,19 +45,12 @@ std::string zipErrorText(int code) {
 
 std::string archiveError(zip_t* za) { return zip_error_strerror(zip_get_error(za)); }
 
-// The archive's real path: libzip renames its temporary file over the path it was
-// given, which would replace a symbolic link by a regular file.
+// The archive's real path: the new archive is renamed over it, which at a symbolic
+// link would replace the link by a regular file.
 std::string resolvedPath(const std::string& p) {
   char buf[PATH_MAX];
   if (::realpath(p.c_str(), buf) != nullptr) return buf;
   return p;
-}
-
-Result<ZipPtr> openArchive(const std::string& path, int flags) {
-  int err = 0;
-  zip_t* z = zip_open(path.c_str(), flags, &err);
-  if (z == nullptr) return Errorf("open zip {}: {}", path, zipErrorText(err));
-  return ZipPtr(z);
 }
 
 // Opening by name lets libzip take the size and the data from two different files when
@@ -322,59 +316,64 @@ std::size_t liveEntries(zip_t* za) {
   return live;
 }
 
-void syncPath(const std::string& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 std::string dirOf(const std::string& path) {
   auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The common frame of every change. `edit` marks changes on the open archive;
-// zip_close then writes the new archive into a temporary file in the archive's
-// directory and renames it over the archive, or removes it and leaves the archive
+// Gives the replacement the old file's owner and permission bits and puts it in
+// place: synced, renamed over the archive, the folder synced.
+Status replaceWith(TempFile& out, const std::string& real, const std::string& archivePath,
+                   const struct stat& before) {
+  if (::fchmod(out.Fd(), before.st_mode & 07777) != 0) return Fail(HostError("chmod", archivePath, errno));
+  if (::fchown(out.Fd(), before.st_uid, before.st_gid) != 0) {
+    // Only root may give a file away; the caller stays the owner.
+  }
+  return out.Replace(real, archivePath);
+}
+
+// The common frame of every change. `edit` marks changes on the archive opened
+// from the file as it is now; zip_close then writes the new archive into a temporary
+// file beside it, which replaces the archive, or is removed and leaves the archive
 // as it was.
 Status rewriteArchive(const std::string& archivePath,
                       const std::function<Status(zip_t*, const FirstError&)>& edit) {
   const std::string real = resolvedPath(archivePath);
+  int inFd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+  if (inFd < 0) return Fail(HostError("open", archivePath, errno));
   struct stat before {};
-  if (::stat(real.c_str(), &before) != 0) return Fail(HostError("stat", archivePath, errno));
-  auto za = openArchive(real, 0);
-  if (!za) return std::unexpected(za.error());
+  if (::fstat(inFd, &before) != 0) {
+    const int err = errno;
+    ::close(inFd);
+    return Fail(HostError("stat", archivePath, err));
+  }
+  TempFile out(dirOf(real));
+  if (out.Fd() < 0) {
+    ::close(inFd);
+    return Fail(HostError("open", archivePath, out.Errno()));
+  }
+  bool written = false;
+  auto opened = OpenArchiveInto(inFd, out.Fd(), &written, archivePath);
+  if (!opened) return std::unexpected(opened.error());
+  ZipPtr za(*opened);
   auto firstError = std::make_shared<std::string>();
-  if (auto st = edit(za->get(), firstError); !st) return st;
+  if (auto st = edit(za.get(), firstError); !st) return st;
 
-  // libzip deletes an archive left without entries; an emptied archive stays a valid, empty ZIP file.
-  if (liveEntries(za->get()) == 0) {
-    za->reset();
+  // An archive left without entries stays a valid, empty ZIP file.
+  if (liveEntries(za.get()) == 0) {
+    za.reset();
     static constexpr std::uint8_t kEmptyArchive[22] = {0x50, 0x4B, 0x05, 0x06};
     return WriteFileAtomic(real, ByteSpan(kEmptyArchive, sizeof kEmptyArchive));
   }
 
-  if (zip_close(za->get()) != 0) {
-    std::string msg = firstError->empty() ? archiveError(za->get()) : *firstError;
+  if (zip_close(za.get()) != 0) {
+    std::string msg = firstError->empty() ? archiveError(za.get()) : *firstError;
     return Errorf("write zip {}: {}", archivePath, msg);  // the handle is discarded by its owner
   }
-  (void)za->release();
-
-  // libzip keeps the permission bits but not the owner; restore both where we may.
-  struct stat after {};
-  if (::stat(real.c_str(), &after) == 0) {
-    if ((after.st_uid != before.st_uid || after.st_gid != before.st_gid) &&
-        ::chown(real.c_str(), before.st_uid, before.st_gid) != 0) {
-      // Only root may give a file away; the caller stays the owner.
-    }
-    if ((after.st_mode & 07777) != (before.st_mode & 07777)) ::chmod(real.c_str(), before.st_mode & 07777);
-  }
-  // libzip does not sync: make the new archive and its name durable before reporting success.
-  syncPath(real, O_RDONLY);
-  syncPath(dirOf(real), O_RDONLY | O_DIRECTORY);
-  return Ok();
+  (void)za.release();
+  if (!written) return Ok();  // nothing changed: libzip wrote nothing
+  return replaceWith(out, real, archivePath, before);
 }
 
 Status makeDirs(const std::string& dir, mode_t mode) {
@@ -397,19 +396,15 @@ mode_t currentUmask() {
   return mask;
 }
 
-// Writes one entry into a temporary file beside `target` and renames it into place,
-// so an existing file (or a symbolic link) at the target is replaced, never written through.
+// Writes one entry into a temporary file beside `target`, syncs it and renames it into
+// place, so an existing file (or a symbolic link) at the target is replaced, never
+// written through, and the new file is on disk when this returns.
 Status extractEntry(zip_t* za, zip_uint64_t i, const std::string& name, const std::string& target,
                     std::uint32_t mode) {
-  std::string base = target.substr(target.rfind('/') + 1);
-  std::string tmpl = dirOf(target) + "/." + base + ".tolvane-XXXXXX";
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return Fail(HostError("open", target, errno));
-  auto fail = [&](std::string msg) -> Status {
-    ::close(fd);
-    ::unlink(tmpl.c_str());
-    return Fail(std::move(msg));
-  };
+  TempFile tmp(dirOf(target));
+  if (tmp.Fd() < 0) return Fail(HostError("open", target, tmp.Errno()));
+  const int fd = tmp.Fd();
+  auto fail = [](std::string msg) -> Status { return Fail(std::move(msg)); };
   zip_file_t* f = zip_fopen_index(za, i, 0);
   if (f == nullptr) return fail(fmt::format("open {} in zip: {}", name, archiveError(za)));
   std::vector<std::uint8_t> buf(65536);
@@ -435,17 +430,7 @@ Status extractEntry(zip_t* za, zip_uint64_t i, const std::string& name, const st
   }
   zip_fclose(f);
   if (::fchmod(fd, mode & 0777 & ~currentUmask()) != 0) return fail(HostError("chmod", target, errno));
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmpl.c_str());
-    return Fail(HostError("close", target, err));
-  }
-  if (::rename(tmpl.c_str(), target.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmpl.c_str());
-    return Fail(HostError("rename", target, err));
-  }
-  return Ok();
+  return tmp.Replace(target, target);
 }
 
 Status checkNewEntryName(const std::string& name) {
@@ -489,44 +474,6 @@ using DropFn = std::function<bool(zip_t* za, zip_uint64_t index, const std::stri
 // Adds a change's new entries to an archive of their own.
 using AddFn = std::function<Status(zip_t* za, const FirstError& firstError)>;
 
-// A temporary file beside `real`, removed when this goes out of scope unless kept.
-struct TempBeside {
-  std::string path;
-  int fd = -1;
-  explicit TempBeside(const std::string& real, const char* tag) {
-    const std::string base = real.substr(real.rfind('/') + 1);
-    path = dirOf(real) + "/." + base + tag + "XXXXXX";
-    fd = ::mkstemp(path.data());
-    if (fd < 0) path.clear();
-  }
-  ~TempBeside() {
-    if (fd >= 0) ::close(fd);
-    if (!path.empty()) ::unlink(path.c_str());
-  }
-  TempBeside(const TempBeside&) = delete;
-  TempBeside& operator=(const TempBeside&) = delete;
-};
-
-// Gives the replacement the old file's owner and permission bits, syncs it and renames
-// it over the archive.
-Status replaceWith(TempBeside& out, const std::string& real, const std::string& archivePath,
-                   const struct stat& before) {
-  if (::fchmod(out.fd, before.st_mode & 07777) != 0) return Fail(HostError("chmod", archivePath, errno));
-  if (::fchown(out.fd, before.st_uid, before.st_gid) != 0) {
-    // Only root may give a file away; the caller stays the owner.
-  }
-  if (::fsync(out.fd) != 0) return Fail(HostError("sync", archivePath, errno));
-  if (::close(out.fd) != 0) {
-    out.fd = -1;
-    return Fail(HostError("close", archivePath, errno));
-  }
-  out.fd = -1;
-  if (::rename(out.path.c_str(), real.c_str()) != 0) return Fail(HostError("rename", archivePath, errno));
-  out.path.clear();
-  syncPath(dirOf(real), O_RDONLY | O_DIRECTORY);
-  return Ok();
-}
-
 // Applies a change to a plain archive without passing the entries it keeps through
 // libzip: `add` writes the new entries into a small archive beside the old one, and
 // the new archive is spliced together from byte ranges of the two (zip_splice.hpp),
@@ -564,27 +511,28 @@ Result<bool> spliceArchive(const std::string& archivePath, const DropFn& drop, c
     keep[k] = !drop(old.get(), k, entryName(old.get(), k));
   }
 
-  TempBeside added(real, ".tolvane-add-");
-  if (added.fd < 0) return Fail(HostError("open", archivePath, errno));
+  TempFile added(dirOf(real));
+  if (added.Fd() < 0) return Fail(HostError("open", archivePath, added.Errno()));
   zipsplice::Layout addedLayout;
   ZipPtr addedZip;
   {
     auto firstError = std::make_shared<std::string>();
-    auto za = openArchive(added.path, ZIP_CREATE | ZIP_TRUNCATE);
-    if (!za) return std::unexpected(za.error());
-    if (auto st = add(za->get(), firstError); !st) return std::unexpected(st.error());
-    if (zip_get_num_entries(za->get(), 0) > 0) {
-      if (zip_close(za->get()) != 0) {
-        return Errorf("write zip {}: {}", archivePath, firstError->empty() ? archiveError(za->get()) : *firstError);
+    bool written = false;
+    auto opened = OpenArchiveInto(-1, added.Fd(), &written, archivePath);
+    if (!opened) return std::unexpected(opened.error());
+    ZipPtr za(*opened);
+    if (auto st = add(za.get(), firstError); !st) return std::unexpected(st.error());
+    if (zip_get_num_entries(za.get(), 0) > 0) {
+      if (zip_close(za.get()) != 0) {
+        return Errorf("write zip {}: {}", archivePath, firstError->empty() ? archiveError(za.get()) : *firstError);
       }
-      (void)za->release();
-      ::close(added.fd);
-      added.fd = ::open(added.path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (added.fd < 0) return Fail(HostError("open", archivePath, errno));
+      (void)za.release();
       struct stat ast {};
-      if (::fstat(added.fd, &ast) != 0) return Fail(HostError("stat", archivePath, errno));
-      if (auto l = zipsplice::ReadLayout(added.fd, static_cast<std::uint64_t>(ast.st_size))) addedLayout = std::move(*l);
-      auto reopened = openForReading(added.path);
+      if (::fstat(added.Fd(), &ast) != 0) return Fail(HostError("stat", archivePath, errno));
+      if (auto l = zipsplice::ReadLayout(added.Fd(), static_cast<std::uint64_t>(ast.st_size))) {
+        addedLayout = std::move(*l);
+      }
+      auto reopened = openForReading(added.Path());
       if (!reopened) return std::unexpected(reopened.error());
       addedZip = std::move(*reopened);
     }
@@ -592,9 +540,9 @@ Result<bool> spliceArchive(const std::string& archivePath, const DropFn& drop, c
 
   const bool addedPlain = !addedZip || !addedLayout.entries.empty();
   if (addedPlain) {
-    TempBeside out(real, ".tolvane-");
-    if (out.fd < 0) return Fail(HostError("open", archivePath, errno));
-    auto st = zipsplice::Splice(oldFd, *layout, keep, added.fd, addedLayout, out.fd);
+    TempFile out(dirOf(real));
+    if (out.Fd() < 0) return Fail(HostError("open", archivePath, out.Errno()));
+    auto st = zipsplice::Splice(oldFd, *layout, keep, added.Fd(), addedLayout, out.Fd());
     if (st) {
       if (auto r = replaceWith(out, real, archivePath, before); !r) return std::unexpected(r.error());
       return true;

@@ -68,12 +68,15 @@ TEST(CommandLine, BadPathsFailBeforeAnythingIsDrawn) {
   fixtures::TempDir dir;
   dir.Write("notes.txt", "x");
   dir.Write("broken.trd", "not a disk");
+  // A tape whose signature opens it and whose first block cannot be read.
+  dir.Write("bad.tzx", Bytes{'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 0, 0, 0x99, 1, 0, 0, 0, 0});
   struct Case {
     std::string path, want;
   } cases[] = {
       {dir / "missing", "missing: No such file or directory"},
       {dir / "notes.txt", "notes.txt: not a folder or a container file"},
       {dir / "broken.trd", "broken.trd: "},
+      {dir / "bad.tzx", dir / "bad.tzx: error reading block 99"},  // the file, not its folder
   };
   for (const auto& c : cases) {
     auto app = NewAppAt({dir.Path(), c.path});

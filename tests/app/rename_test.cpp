@@ -1,5 +1,6 @@
 // Shift+F6 in each kind of panel: the form, its limits, what reaches the source, errors keep the form open.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -253,6 +254,43 @@ TEST(RenameTAP, NameOfAtMostTenCharacters) {
   ASSERT_TRUE(tape);
   EXPECT_TRUE(h.Shows("LONGERNAME"));
   EXPECT_FALSE(h.Shows("LONGERNAME1"));
+}
+
+// The tape changes before Shift+F6: the message names the file as the panel listed
+// it, never by its internal ID, and the panel lists the tape as it is now.
+TEST(RenameTAP, AFileChangedOnDiskBeforeTheFormOpensIsNamedAsListed) {
+  AppHarness h;
+  h.dir.Write("game.tap", fixtures::TapHeaderFile(3, "hello", 32768, 0, fixtures::Counting(10)));
+  h.Start();
+  Enter(h, 0, h.dir / "game.tap");
+  ASSERT_TRUE(h.Left().SelectByID(FirstID(h.Left())));
+  h.dir.Write("game.tap", fixtures::TapHeaderFile(3, "world", 32768, 0, fixtures::Counting(12)));
+  ShiftF6(h);
+  EXPECT_TRUE(h.Shows("hello.Bytes has changed on disk since it was")) << h.Screen();
+  EXPECT_TRUE(h.Shows("nothing was written")) << h.Screen();
+  EXPECT_FALSE(h.Shows("item not found")) << h.Screen();
+  EXPECT_FALSE(h.Shows(" Rename File ")) << "no form for a file that is not there";
+  EXPECT_TRUE(h.Shows("world")) << "the panel lists the tape as it is now\n" << h.Screen();
+}
+
+// A host file removed while the form is open: named, and the panel relisted.
+TEST(RenameHost, AFileRemovedMeanwhileIsNamedAndThePanelRelisted) {
+  AppHarness h;
+  h.dir.Write("one.txt", "1");
+  h.dir.Write("two.txt", "2");
+  h.Start();
+  ASSERT_TRUE(h.Left().SelectByID(h.dir / "one.txt"));
+  ShiftF6(h);
+  ASSERT_TRUE(h.Shows(" Rename File ")) << h.Screen();
+  ASSERT_EQ(::unlink((h.dir / "one.txt").c_str()), 0);
+  ClearField(h);
+  h.Text("three.txt");
+  h.Key(ui::Key::Tab);
+  h.Key(ui::Key::Enter);
+  EXPECT_TRUE(h.Shows("Error renaming: one.txt has changed on disk since it was")) << h.Screen();
+  EXPECT_EQ(h.PageCount(), 2) << "the error over the panel; the form is gone";
+  for (const auto& r : h.Left().Rows()) EXPECT_NE(r.Name, "one.txt") << "the panel lists the folder as it is now";
+  EXPECT_FALSE(PathExists(h.dir / "three.txt"));
 }
 
 TEST(RenameUnsupported, TapeBlocksSnapshotsAndDisksSayRenamingIsNotSupported) {

@@ -1,8 +1,11 @@
 // Host file reading and replacing: only regular files are read, reads have a bound,
-// a read on a watched thread stops when asked, and a save that cannot make its
-// temporary file says why.
+// a read on a watched thread stops when asked, a save that cannot make its
+// temporary file says why, temporary files fit beside any name, and only those of
+// a writer that is gone are ever removed.
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,6 +175,170 @@ TEST(WriteFileAtomic, AnUnwritableFolderIsNamedInsteadOfABarePermissionError) {
   EXPECT_EQ(got, "cannot save game.trd: the folder " + dir + " is not writable");
   EXPECT_EQ(fixtures::ReadFileBytes(image), Bytes(16, 7));
   ::chmod(dir.c_str(), 0755);
+}
+
+// Replacing a file whose name has the longest legal length (255 bytes) and others
+// near it: the temporary file's name does not grow with the target's.
+TEST(TempFile, FitsBesideTheLongestNames) {
+  TempDir d;
+  for (std::size_t length : {240u, 250u, 254u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 4, 'n') + ".tap";
+    const std::string path = d / name;
+    ASSERT_TRUE(WriteFileAtomic(path, Bytes(10, 1))) << "a new file";
+    auto again = WriteFileAtomic(path, Bytes(20, 2));
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_EQ(fixtures::ReadFileBytes(path), Bytes(20, 2));
+    std::filesystem::remove(path);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(d.Path())) << "no temporary file is left";
+
+  TempFile t(d.Path());
+  ASSERT_GE(t.Fd(), 0);
+  const std::string base = std::filesystem::path(t.Path()).filename();
+  EXPECT_LE(base.size(), 64u) << base;
+  EXPECT_TRUE(IsTempFileName(base)) << base;
+  EXPECT_EQ(std::filesystem::path(t.Path()).parent_path(), d.Path());
+  const std::string made = t.Path();
+  t.Discard();
+  EXPECT_FALSE(fixtures::PathExists(made));
+}
+
+// A process of its own that makes a temporary file in `dir`, then either dies at
+// once by SIGKILL, as a writer killed in the middle of a save does, or lives on with
+// the file open (holding its lock or not) until the test ends it.
+class Writer {
+ public:
+  enum Fate { Killed, Lives, LivesUnlocked };
+  Writer(const std::string& dir, Fate fate) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      TempFile t(dir);
+      if (fate == LivesUnlocked) ::flock(t.Fd(), LOCK_UN);
+      const std::string line = std::filesystem::path(t.Path()).filename().string() + "\n";
+      (void)!::write(fds[1], line.data(), line.size());
+      if (fate == Killed) ::raise(SIGKILL);
+      for (;;) ::pause();
+    }
+    ::close(fds[1]);
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') name_ += c;
+    ::close(fds[0]);
+    if (fate == Killed) reap();
+  }
+  ~Writer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      reap();
+    }
+  }
+  const std::string& Name() const { return name_; }
+
+ private:
+  void reap() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// ".tolvane-<boot>-<pid>-<start>-<random>" with one of its four parts replaced.
+std::string withPart(const std::string& name, int part, const std::string& value) {
+  std::vector<std::string> parts;
+  std::size_t at = std::string(".tolvane-").size();
+  for (int i = 0; i < 3; ++i) {
+    const auto dash = name.find('-', at);
+    parts.push_back(name.substr(at, dash - at));
+    at = dash + 1;
+  }
+  parts.push_back(name.substr(at));
+  parts[static_cast<std::size_t>(part)] = value;
+  return ".tolvane-" + parts[0] + "-" + parts[1] + "-" + parts[2] + "-" + parts[3];
+}
+
+TEST(RemoveStaleTempFile, RemovesOnlyWhatAWriterThatIsGoneLeft) {
+  TempDir d;
+  Writer killed(d.Path(), Writer::Killed);
+  Writer working(d.Path(), Writer::Lives);
+  Writer unlocked(d.Path(), Writer::LivesUnlocked);
+  ASSERT_TRUE(IsTempFileName(killed.Name())) << killed.Name();
+  ASSERT_TRUE(IsTempFileName(working.Name())) << working.Name();
+  ASSERT_TRUE(IsTempFileName(unlocked.Name())) << unlocked.Name();
+  const std::string& dead = killed.Name();
+
+  TempFile mine(d.Path());
+  const std::string self = std::filesystem::path(mine.Path()).filename();
+  // This process's id with another start time: a process that had the id before.
+  auto startOf = [](const std::string& name) {
+    auto a = name.find('-', 9);
+    a = name.find('-', a + 1);
+    return std::stoull(name.substr(a + 1, name.find('-', a + 1) - a - 1));
+  };
+  const std::string reused = withPart(self, 2, std::to_string(startOf(self) + 1));
+  const std::string otherBoot = withPart(dead, 0, std::string(16, dead[9] == 'a' ? 'b' : 'a'));
+  const std::string noStart = withPart(dead, 2, "0");
+  const std::string held = withPart(dead, 3, "held01");
+  const std::string link = withPart(dead, 3, "link01");
+  const std::string folder = withPart(dead, 3, "fold01");
+  const std::string twoLinks = withPart(dead, 3, "twoli1");
+  const std::string foreign = withPart(dead, 3, "other1");
+  for (const auto& n : {reused, otherBoot, noStart, held, twoLinks, foreign}) d.Write(n, "x");
+  d.Write("target", "keep");
+  ASSERT_EQ(::symlink((d / "target").c_str(), (d / link).c_str()), 0);
+  d.MkDir(folder);
+  ASSERT_EQ(::link((d / twoLinks).c_str(), (d / "second-link").c_str()), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((d / foreign).c_str(), 65534, 65534), 0);
+  }
+  // Another writer holds the lock, whatever the name says.
+  int heldFd = ::open((d / held).c_str(), O_RDWR);
+  ASSERT_GE(heldFd, 0);
+  ASSERT_EQ(::flock(heldFd, LOCK_EX), 0);
+  // Names of other programs, and of older versions of this one, are never ours.
+  for (const auto& n : {".tolvane-notes", ".game.tap.tolvane-AbC123", ".tolvane-0123456789abcdef-1-2-ABCDEFG"}) {
+    d.Write(n, "x");
+    EXPECT_FALSE(IsTempFileName(n)) << n;
+  }
+
+  struct Case {
+    std::string name;
+    bool removed;
+    const char* why;
+  } cases[] = {
+      {dead, true, "its writer was killed"},
+      {reused, true, "the process id now belongs to a later process"},
+      {working.Name(), false, "its writer is at work"},
+      {unlocked.Name(), false, "its writer still runs, though it holds no lock"},
+      {self, false, "this process's own"},
+      {otherBoot, false, "made during another boot or on another machine"},
+      {noStart, false, "its writer's start time was not known"},
+      {held, false, "someone holds its lock"},
+      {link, false, "a symbolic link"},
+      {folder, false, "a folder"},
+      {twoLinks, false, "a file with another name too"},
+      {foreign, !root, "another user's"},
+      {".tolvane-notes", false, "not a name of ours"},
+      {".game.tap.tolvane-AbC123", false, "not a name of ours"},
+  };
+  int dfd = ::open(d.Path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dfd, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.why) + ": " + c.name);
+    struct stat st {};
+    ASSERT_EQ(::lstat((d / c.name).c_str(), &st), 0);
+    EXPECT_EQ(RemoveStaleTempFile(dfd, c.name.c_str()), c.removed);
+    EXPECT_EQ(::lstat((d / c.name).c_str(), &st) == 0, !c.removed);
+  }
+  ::close(dfd);
+  ::close(heldFd);
+  EXPECT_EQ(fixtures::ReadFileBytes(d / "target"), (Bytes{'k', 'e', 'e', 'p'}));
+  EXPECT_TRUE(fixtures::PathExists(d / "second-link"));
 }
 
 }  // namespace
