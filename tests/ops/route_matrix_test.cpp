@@ -109,24 +109,6 @@ std::vector<Bytes> TzxBlocksOf(const Bytes& tap) {
   return out;
 }
 
-Bytes TurboBlock(ByteSpan tapeData) {
-  Bytes body = {0x78, 0x08, 0x9B, 0x02, 0xDF, 0x02, 0x57, 0x03, 0xAE, 0x06, 0x7F, 0x0F, 0x08, 0xE8, 0x03};
-  body.push_back(static_cast<std::uint8_t>(tapeData.size()));
-  body.push_back(static_cast<std::uint8_t>(tapeData.size() >> 8));
-  body.push_back(0);
-  body.insert(body.end(), tapeData.begin(), tapeData.end());
-  return TzxBlock(0x11, body);
-}
-
-Bytes PureDataBlock(ByteSpan tapeData) {
-  Bytes body = {0x57, 0x03, 0xAE, 0x06, 0x08, 0xE8, 0x03};
-  body.push_back(static_cast<std::uint8_t>(tapeData.size()));
-  body.push_back(static_cast<std::uint8_t>(tapeData.size() >> 8));
-  body.push_back(0);
-  body.insert(body.end(), tapeData.begin(), tapeData.end());
-  return TzxBlock(0x14, body);
-}
-
 Bytes TextBlock(const std::string& text) {
   Bytes body{static_cast<std::uint8_t>(text.size())};
   body.insert(body.end(), text.begin(), text.end());
@@ -215,9 +197,9 @@ const std::vector<SourceCase>& SourceCases() {
          std::vector<Bytes> blocks = TzxBlocksOf(tap);
          blocks.insert(blocks.begin(), TextBlock("made for the route test"));
          blocks.push_back(TzxBlock(0x20, Bytes{0xE8, 0x03}));
-         blocks.push_back(TurboBlock(TapeData(0xFF, turbo.payload)));
+         blocks.push_back(TzxTurboData(TapeData(0xFF, turbo.payload)));
          blocks.push_back(TzxBlock(0x21, Bytes{0x04, 'l', 'o', 'o', 'p'}));
-         blocks.push_back(PureDataBlock(TapeData(0xFF, pure.payload)));
+         blocks.push_back(TzxPureData(TapeData(0xFF, pure.payload)));
          blocks.push_back(TzxBlock(0x22, Bytes{}));
          m.files.push_back(turbo);
          m.files.push_back(pure);
