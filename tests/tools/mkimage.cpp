@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "fixtures/fixtures.hpp"
 #include "fixtures/tape_fixtures.hpp"
 #include "fixtures/trdos_fixtures.hpp"
 #include "formats/scl.hpp"
@@ -35,7 +36,7 @@ int listSCL(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: mkimage trd3|trd0|scl0|tzx|bigtap|list PATH\n");
+    std::fprintf(stderr, "usage: mkimage trd3|trd0|scl0|tzx|tzxturbo|bigtap|list PATH\n");
     return 2;
   }
   const std::string kind = argv[1];
@@ -56,6 +57,17 @@ int main(int argc, char** argv) {
     const Bytes program = {0x00, 0x0A, 0x06, 0x00, 0xF5, 0x22, 0x68, 0x69, 0x22, 0x0D};
     image = TzxFile(1, 20, {TzxStandardData(1000, TapeData(0x00, TapeHeader(0, "demo", 10, 10, 10))),
                             TzxStandardData(1000, TapeData(0xFF, program))});
+  } else if (kind == "tzxturbo") {
+    // A Program "demo" (10 PRINT "hi", LINE 10), a text block, a CODE file "code" and a
+    // headerless turbo block, as a game with a turbo loader is laid out.
+    const Bytes program = {0x00, 0x0A, 0x06, 0x00, 0xF5, 0x22, 0x68, 0x69, 0x22, 0x0D};
+    const Bytes code = Counting(300, 1);
+    const Bytes turbo = Counting(500, 77);
+    const Bytes text = {0x30, 0x05, 'h', 'e', 'l', 'l', 'o'};
+    image = TzxFile(1, 20, {TzxStandardData(1000, TapeData(0x00, TapeHeader(0, "demo", 10, 10, 10))),
+                            TzxStandardData(1000, TapeData(0xFF, program)), text,
+                            TzxStandardData(1000, TapeData(0x00, TapeHeader(3, "code", 300, 32768, 32768))),
+                            TzxStandardData(1000, TapeData(0xFF, code)), TzxTurboData(1000, TapeData(0xFF, turbo))});
   } else if (kind == "bigtap") {
     // About 60 MiB of tape: 15,000 code files of 4 KiB, named f00000, f00001, ...
     const Bytes data(4096, 0xAA);
