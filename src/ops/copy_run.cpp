@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <map>
 #include <set>
 
 #include "fs/datasource_fs.hpp"
@@ -38,21 +39,27 @@ constexpr std::array kRoutes = {
 };
 
 // A TZX header block carries the data block after it as its own file: when both are
-// selected, the data block is dropped so that the pair travels once.
-std::vector<ItemPtr> withoutPairedDataBlocks(std::vector<ItemPtr> items) {
-  std::set<int> paired;
+// selected, the data block is dropped so that the pair travels once. The map gives
+// each such header the data block it carries.
+std::map<const PanelItem*, ItemPtr> withoutPairedDataBlocks(std::vector<ItemPtr>& items) {
+  std::map<int, const PanelItem*> headerOf;  // data block position -> its header
   for (const auto& item : items) {
     const auto* block = dynamic_cast<const TZXItem*>(item.get());
     if (block && block->TapeFile && !block->TapeFile->IsHeaderless() && block->TapeFile->Data) {
-      paired.insert(block->Index + 1);
+      headerOf[block->Index + 1] = item.get();
     }
   }
-  if (paired.empty()) return items;
+  std::map<const PanelItem*, ItemPtr> carried;
+  if (headerOf.empty()) return carried;
   std::erase_if(items, [&](const ItemPtr& item) {
     const auto* block = dynamic_cast<const TZXItem*>(item.get());
-    return block && paired.contains(block->Index) && block->TapeFile && block->TapeFile->IsHeaderless();
+    if (!block || !block->TapeFile || !block->TapeFile->IsHeaderless()) return false;
+    const auto it = headerOf.find(block->Index);
+    if (it == headerOf.end()) return false;
+    carried[it->second] = item;
+    return true;
   });
-  return items;
+  return carried;
 }
 
 // Blocks of a TZX that hold no data go only into another TZX, which takes every block
@@ -140,7 +147,7 @@ Result<CopyPlan> PlanCopy(const SourcePtr& src, const SourcePtr& dst, std::vecto
   plan.dst = dst;
   plan.move = move;
   plan.route = RouteFor(src->GetType(), dst->GetType());
-  items = withoutPairedDataBlocks(std::move(items));
+  const auto carried = withoutPairedDataBlocks(items);
   plan.blocksWithoutData = withoutBlocksHoldingNoData(items, *dst);
   const bool exporting = plan.route == RouteKind::ImageToHost;
   auto targets = PlanTargets(*dst, items, exporting ? ZxToFsTargets(items, hobeta) : OwnNames(items));
@@ -148,6 +155,7 @@ Result<CopyPlan> PlanCopy(const SourcePtr& src, const SourcePtr& dst, std::vecto
   for (std::size_t i = 0; i < items.size(); ++i) {
     CopyStep step;
     step.item = items[i];
+    if (const auto it = carried.find(items[i].get()); it != carried.end()) step.carries = it->second;
     step.target = targets->names[i].empty() ? items[i]->String() : targets->names[i];
     step.hobeta = exporting && ItemHobetaFlag(*items[i], hobeta);
     step.refusal = refusalOf(plan, *items[i], step.target);
@@ -303,7 +311,11 @@ CopyOutcome RunCopy(const CopyPlan& plan, ProgressSink& sink) {
   // that positions in a container never shift under items still waiting.
   if (plan.move && !arrived.empty()) {
     std::vector<std::string> ids;
-    for (const auto* item : arrived) ids.push_back(item->ID());
+    for (const auto& step : plan.steps) {
+      if (!landed.contains(step.item.get())) continue;
+      ids.push_back(step.item->ID());
+      if (step.carries) ids.push_back(step.carries->ID());
+    }
     if (auto st = plan.src->DeleteItems(ids); !st) {
       if (arrived.size() == 1) {
         out.errors.push_back(

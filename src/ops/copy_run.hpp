@@ -26,6 +26,9 @@ RouteKind RouteFor(const PanelType& src, const PanelType& dst);
 /// One item of a planned copy.
 struct CopyStep {
   ItemPtr item;
+  /// A TZX data block selected with the header that brings it along: it travels as
+  /// part of `item` and, on a move, leaves the source with it.
+  ItemPtr carries;
   /// The name in a host folder or archive; for images the item's own name.
   std::string target;
   /// When set the item is not copied and this is its error line.

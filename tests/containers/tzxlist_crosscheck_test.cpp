@@ -212,7 +212,9 @@ TEST(TzxlistCrossCheck, TZXBlocksKeepTheirKindTimingsAndChecksums) {
     auto item = tzx->GetItem(rows->at(i).ID);
     ASSERT_TRUE(item);
     ASSERT_TRUE(out->ImportItem(**item)) << i;
-    if (i != 1 && i != 4) ASSERT_TRUE(tap->ImportItem(**item)) << i;
+    if (i != 1 && i != 4) {
+      ASSERT_TRUE(tap->ImportItem(**item)) << i;
+    }
   }
 
   TempDir dir;
