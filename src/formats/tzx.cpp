@@ -34,16 +34,21 @@ std::optional<TapeSpan> tapeDataOf(ByteSpan file, std::uint8_t id, std::size_t i
 bool inside(ByteSpan file, TapeSpan s) { return s.start <= file.size() && s.length <= file.size() - s.start; }
 
 // The tape file of a data block at `idOff` that ends at `next`, the offset of the following block.
+// In a file cut short, the data that is present and the count of what is missing.
 TAPEntry tapeFileOf(ByteSpan file, std::uint8_t id, std::size_t idOff, std::size_t next) {
-  const TapeSpan span = *tapeDataOf(file, id, idOff);  // the block has passed its bounds check
-  const ByteSpan t = file.subspan(span.start, span.length);
-  if (t.size() >= 19 && t[0] == 0x00) {
+  const TapeSpan span = *tapeDataOf(file, id, idOff);  // the block's fixed fields are in the file
+  const bool cut = !inside(file, span);
+  const ByteSpan t = file.subspan(span.start, cut ? file.size() - span.start : span.length);
+  if (!cut && t.size() >= 19 && t[0] == 0x00) {
     TAPEntry e = TapeHeaderEntry(t.subspan(1, 17));
     if (next < file.size() && file[next] == id) {
       const auto following = tapeDataOf(file, id, next);
-      if (following && inside(file, *following) && following->length > 2 && file[following->start] == 0xFF) {
-        const ByteSpan d = file.subspan(following->start + 1, following->length - 2);
+      if (following && following->length > 2 && following->start < file.size() && file[following->start] == 0xFF) {
+        const std::size_t size = following->length - 2;
+        const std::size_t present = std::min(size, file.size() - following->start - 1);
+        const ByteSpan d = file.subspan(following->start + 1, present);
         e.Data = Bytes(d.begin(), d.end());
+        e.Missing = size - present;
       }
     }
     return e;
@@ -52,12 +57,44 @@ TAPEntry tapeFileOf(ByteSpan file, std::uint8_t id, std::size_t idOff, std::size
   const std::string name = fmt::format("{:<10}", fmt::format("BLOCK{}", id));
   std::copy_n(name.begin(), 10, e.FileName.begin());
   e.FileType = kTapeHeaderless;
-  const ByteSpan d = t.size() >= 3 ? t.subspan(1, t.size() - 2) : t;
+  ByteSpan d = t.size() >= 3 ? t.subspan(1, t.size() - 2) : t;
+  if (cut) {
+    // No checksum byte at the end: everything after the flag is data.
+    d = t.empty() ? t : t.subspan(1);
+    const std::size_t size = span.length > 2 ? span.length - 2 : 0;
+    e.Missing = size > d.size() ? size - d.size() : 0;
+  }
   e.Data = Bytes(d.begin(), d.end());
-  if (t.size() >= 3) e.Flag = t[0];
+  if (t.size() >= 3 || (cut && !t.empty())) e.Flag = t[0];
   // A turbo block may carry more than a 16-bit length field can say.
   e.Length = static_cast<std::uint16_t>(std::min<std::size_t>(d.size(), 0xFFFF));
   return e;
+}
+
+// The block at `off` (just after its ID byte) of a file cut short inside it: the bytes
+// that are present, and the count of those its length fields call for beyond the end.
+// Nothing when the block is not cut that way: it fits, or the file ends inside the
+// fields that give its length.
+std::optional<TZXBlock> cutBlock(ByteSpan data, std::uint8_t id, std::size_t off, int index, std::uint8_t major) {
+  const auto& parsers = tzxParsers();
+  const auto it = parsers.find(id);
+  auto info = it != parsers.end() ? it->second(data, off, major) : parseUnknownBlock(id, data, off, major);
+  if (!info || info->Length < 0 || off > data.size()) return std::nullopt;
+  const std::size_t present = data.size() - off;
+  if (static_cast<std::uint64_t>(info->Length) <= present) return std::nullopt;
+  TZXBlock b;
+  b.Index = index;
+  b.BlockID = id;
+  b.BlockType = std::move(info->Name);
+  b.Size = static_cast<std::int64_t>(present) + 1;
+  b.Missing = static_cast<std::uint64_t>(info->Length) - present;
+  b.DurationMs = info->DurationMs;
+  b.Details = std::move(info->Details);
+  b.BlockOffset = static_cast<std::int64_t>(off - 1);
+  b.FullBlockData.assign(data.begin() + static_cast<std::ptrdiff_t>(off - 1), data.end());
+  b.RawData = b.FullBlockData;
+  if (id == 0x10 || id == 0x11) b.TapeFile = tapeFileOf(data, id, off - 1, data.size());
+  return b;
 }
 
 }  // namespace
@@ -103,8 +140,16 @@ Result<std::vector<TZXBlock>> ParseTZX(ByteSpan data) {
   while (off < data.size()) {
     const std::uint8_t id = data[off];
     auto parsed = parseTZXBlock(data, id, off + 1, index, major);
-    if (!parsed)
+    if (!parsed) {
+      // A file cut short ends inside its last block: that lists with what it holds, and a
+      // block cut inside the fields that give its length is left out.
+      if (auto cut = cutBlock(data, id, off + 1, index, major)) {
+        blocks.push_back(std::move(*cut));
+        break;
+      }
+      if (parsed.error().message == ioErr().message) break;
       return Errorf("error reading block {:02X} at index {}: {}", id, index, parsed.error().message);
+    }
     blocks.push_back(std::move(parsed->first));
     off = parsed->second;
     ++index;

@@ -30,12 +30,17 @@ struct TZXBlock {
   /// takes its data part from the next block when that is a matching data block; a block
   /// without header is named "BLOCK16" or "BLOCK17".
   std::optional<TAPEntry> TapeFile;
+  /// Bytes of the last block of a file cut short that its length fields call for beyond
+  /// the end; `Size`, `RawData` and `FullBlockData` hold what is present.
+  std::uint64_t Missing = 0;
 };
 
 /// Checks size and signature only; the blocks are not examined.
 Status ValidateTZX(ByteSpan data);
 
-/// All blocks of a TZX in file order.
+/// All blocks of a TZX in file order. In a file cut short the last block lists with
+/// what it holds and says what it lacks (`Missing`); bytes cut inside the fields that
+/// give a block's length start no block and are left out.
 Result<std::vector<TZXBlock>> ParseTZX(ByteSpan data);
 
 /// Parses the block whose ID byte precedes `off`; on success also returns the offset of the next block.

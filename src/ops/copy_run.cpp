@@ -270,7 +270,9 @@ CopyOutcome RunCopy(const CopyPlan& plan, ProgressSink& sink) {
   const std::vector<const PanelItem*>& arrived = run.arrived;
   const std::set<const PanelItem*> landed(arrived.begin(), arrived.end());
   for (const auto& step : plan.steps) {
-    if (!step.shortened.empty() && landed.contains(step.item.get())) out.shortened.push_back(step.shortened);
+    if (!landed.contains(step.item.get())) continue;
+    if (!step.shortened.empty()) out.shortened.push_back(step.shortened);
+    if (auto cut = step.item->GetMetadata().Cut) out.cut.push_back(CutShortNote(step.item->String(), *cut));
   }
 
   // Sources go only after everything has arrived, in one change of the source, so

@@ -83,6 +83,9 @@ struct CopyOutcome {
   std::vector<std::string> notes;
   /// The steps' `shortened` lines of the items that arrived.
   std::vector<std::string> shortened;
+  /// "%s is cut short: %d of %d bytes present" for every item that arrived from an
+  /// image cut short with only the part that is present.
+  std::vector<std::string> cut;
   std::size_t done = 0;   ///< items that arrived
   std::size_t total = 0;  ///< items in the plan
   bool stopped = false;   ///< the sink asked to stop: only the first `done` items were dealt with
