@@ -231,7 +231,9 @@ TEST(CutImage, AfterTheLossIsAcceptedAWriteGoesThroughAndLeavesAWholeImage) {
       ASSERT_TRUE(back);
       EXPECT_EQ(*ReadItemBytes(**back, 1 << 20), edited);
       // An SNA is written whole, what was missing as zeros; a Z80 keeps its cut last block.
-      if (c.format == std::string("SNA")) EXPECT_EQ(m.Image().size(), c.whole.size());
+      if (c.format == std::string("SNA")) {
+        EXPECT_EQ(m.Image().size(), c.whole.size());
+      }
       continue;
     }
     // Deleting every cut item leaves a whole image holding the rest.

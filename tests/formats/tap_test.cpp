@@ -84,7 +84,9 @@ TEST(ParseTAP, ATapeCutShortListsItsLastBlockWithWhatIsPresent) {
     }
     ASSERT_TRUE(e.Data) << c.what;
     EXPECT_EQ(e.Data->size(), c.present) << c.what;
-    if (c.header) EXPECT_EQ(*e.Data, Bytes(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(c.present)));
+    if (c.header) {
+      EXPECT_EQ(*e.Data, Bytes(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(c.present))) << c.what;
+    }
   }
   EXPECT_FALSE(TAPIsCut(file));
   EXPECT_FALSE(TAPIsCut(Bytes{}));
@@ -271,13 +273,15 @@ TEST(BuildTAP, RefusesDataTooLongForALengthWord) {
   EXPECT_EQ(r.error().message, "TAP block too large: 65534 bytes of data (max 65533)");
 }
 
-TEST(ParseTAP, OnlyPrefixesEndingOnABlockBoundaryParse) {
+// Every prefix of a tape parses; those that do not end on a block boundary are cut short.
+TEST(ParseTAP, EveryPrefixParsesAndOnlyBlockBoundariesAreWhole) {
   const Bytes tape =
       Concat({TapHeaderFile(kTapeProgram, "p", 1, 2, Counting(10)), TapBlock(0x42, Counting(3))});
   ASSERT_EQ(tape.size(), 42u);
   for (std::size_t n = 0; n <= tape.size(); ++n) {
     const bool atBlockBoundary = n == 0 || n == 21 || n == 35 || n == 42;
-    EXPECT_EQ(ParseTAP(ByteSpan(tape.data(), n)).has_value(), atBlockBoundary) << n;
+    EXPECT_TRUE(ParseTAP(ByteSpan(tape.data(), n)).has_value()) << n;
+    EXPECT_EQ(TAPIsCut(ByteSpan(tape.data(), n)), !atBlockBoundary) << n;
   }
 }
 
@@ -291,8 +295,12 @@ TEST(ParseTAP, MutatedTapesEitherFailOrRebuildToTheSameBlockLayout) {
     if (!r) continue;
     const auto built = BuildTAP(*r);
     ASSERT_TRUE(built);
-    // Checksums and parameter 2 of non-programs may be repaired; block lengths never change.
-    EXPECT_EQ(built->size(), t.size());
+    // Checksums and parameter 2 of non-programs may be repaired; block lengths never
+    // change, but for the block a tape cut short ends in, which is closed at what it holds.
+    EXPECT_FALSE(TAPIsCut(*built));
+    if (!TAPIsCut(t)) {
+      EXPECT_EQ(built->size(), t.size());
+    }
   }
 }
 

@@ -361,7 +361,9 @@ TEST(ParseTZX, MutatedTapesParseIntoBlocksThatTileTheFile) {
       at += b.Size;
     }
     EXPECT_LE(at, static_cast<std::int64_t>(t.size()));
-    if (at < static_cast<std::int64_t>(t.size())) EXPECT_EQ(r->back().Missing, 0u);
+    if (at < static_cast<std::int64_t>(t.size())) {
+      EXPECT_EQ(r->back().Missing, 0u);
+    }
   }
   EXPECT_GT(parsed, 0);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/fixtures.hpp"
 #include "fixtures/snapdsk_fixtures.hpp"
 
 namespace tolvane {
@@ -198,7 +199,9 @@ TEST(Z80ParseV1, ShortMemoryIsCutOrRefused) {
     EXPECT_EQ(a->Blocks[2].Missing, 16384u);
     EXPECT_EQ(Bytes(a->Blocks[1].Data.begin(), a->Blocks[1].Data.begin() + static_cast<std::ptrdiff_t>(present - 16384)),
               Bytes(ram.begin() + 16384, ram.begin() + static_cast<std::ptrdiff_t>(present)));
-    if (!compressed) EXPECT_EQ(present, 20000u);
+    if (!compressed) {
+      EXPECT_EQ(present, 20000u);
+    }
     EXPECT_FALSE(ParseZ80(whole)->Cut);
   }
 
@@ -252,7 +255,9 @@ TEST(Z80ParseV23, ABlockCutShortListsLastWithWhatItLacks) {
     ASSERT_EQ(s->Blocks.size(), cut == full - packed4 - 1 ? 1u : 2u) << cut;
     EXPECT_EQ(s->Blocks[0].Name, "RAM bank 5");
     EXPECT_EQ(s->Blocks[0].Missing, 0u);
-    if (s->Blocks.size() == 2) EXPECT_GT(s->Blocks[1].Missing, 0u) << cut;
+    if (s->Blocks.size() == 2) {
+      EXPECT_GT(s->Blocks[1].Missing, 0u) << cut;
+    }
   }
   // Uncompressed block cut short: what is there, then zeros.
   Bytes plain = Z80V23({.version = 3}, {{8, Z80PagePattern(8), false}});
