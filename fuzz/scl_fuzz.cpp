@@ -1,5 +1,6 @@
 // SCL archives from arbitrary bytes: the length, validation and parsing agree, a
-// well-formed archive rebuilds byte for byte, and its files fit a TRD image as they are.
+// well-formed archive rebuilds byte for byte (one cut short into a whole archive of the
+// same files), and its files fit a TRD image as they are.
 #include "formats/scl.hpp"
 #include "formats/trd.hpp"
 #include "fuzz_check.hpp"
@@ -11,15 +12,21 @@ TOLVANE_FUZZ_TARGET(scl) {
   const ByteSpan in(data, size);
   auto expected = calculateSCLExpectedLength(in);
   const bool valid = ValidateSCL(in).has_value();
-  if (valid) FUZZ_CHECK(expected.has_value() && *expected == size);
+  const bool cut = SCLIsCut(in);
+  if (valid) FUZZ_CHECK(expected.has_value() && (*expected == size || cut));
   auto parsed = ParseSCL(in);
   FUZZ_CHECK(parsed.has_value() == valid);
   if (!parsed) return 0;
 
-  // build(parse(x)) of a well-formed archive is x.
+  // build(parse(x)) of a well-formed archive is x; of one cut short, a whole archive
+  // as long as the catalogue calls for, with the bytes that were there.
   auto built = BuildSCL(*parsed);
   FUZZ_CHECK(built.has_value());
-  FUZZ_CHECK(built->size() == size && std::equal(built->begin(), built->end(), in.begin()));
+  if (!cut) FUZZ_CHECK(built->size() == size && std::equal(built->begin(), built->end(), in.begin()));
+  if (cut) {
+    FUZZ_CHECK(built->size() == *expected && !SCLIsCut(*built));
+    FUZZ_CHECK(std::equal(in.begin(), in.end(), built->begin()));
+  }
 
   // parse(build(list)) through a TRD image, when the files fit one.
   if (parsed->size() <= static_cast<std::size_t>(kTRDMaxFiles)) {

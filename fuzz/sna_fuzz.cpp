@@ -1,6 +1,6 @@
 // SNA snapshots from arbitrary bytes: parsing needs validation, a parsed
-// snapshot writes back byte for byte, and RAM dump edits keep both copies of a
-// twice-stored bank the same.
+// snapshot writes back byte for byte (one cut short as a whole one starting with
+// the same bytes), and RAM dump edits keep both copies of a twice-stored bank the same.
 #include <algorithm>
 
 #include "formats/sna.hpp"
@@ -12,13 +12,15 @@ TOLVANE_FUZZ_TARGET(sna) {
   const ByteSpan in(data, size);
   const bool valid = ValidateSNA(in).has_value();
   auto parsed = ParseSNA(in);
-  // A 131103-byte file whose paged bank is 2 or 5 is one bank short: valid size, no parse.
-  if (!valid) FUZZ_CHECK(!parsed.has_value());
+  FUZZ_CHECK(parsed.has_value() == valid);
   if (!parsed) return 0;
 
   auto built = BuildSNA(*parsed);
   FUZZ_CHECK(built.has_value());
-  FUZZ_CHECK(built->size() == size && std::equal(built->begin(), built->end(), in.begin()));
+  // A snapshot cut short rebuilds whole: what was there, then zeros.
+  if (!parsed->Cut) FUZZ_CHECK(built->size() == size);
+  if (parsed->Cut) FUZZ_CHECK(built->size() > size && ValidateSNA(*built) && !ParseSNA(*built)->Cut);
+  FUZZ_CHECK(std::equal(in.begin(), in.end(), built->begin()));
 
   // No edit changes nothing; one changed byte shows in both copies of its bank.
   auto same = MergeSNARAMDumpEdit(*parsed, parsed->RAMDump);

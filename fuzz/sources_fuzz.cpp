@@ -72,6 +72,9 @@ TOLVANE_FUZZ_TARGET(sources) {
   (void)src->GetStatusLine(1);
   if (!rows) return 0;
   FUZZ_CHECK(kind.parses(image));
+  // Writes into an image cut short are refused until the loss is accepted; accepted
+  // here, so that they are tried too.
+  if (auto* cut = dynamic_cast<CutShortImage*>(src.get())) cut->AcceptLoss();
 
   std::vector<std::string> ids;
   for (const DisplayRow& row : *rows) ids.push_back(row.ID);

@@ -1,6 +1,7 @@
 // TAP images from arbitrary bytes: validation and parsing agree, a rebuild always
-// parses again to the same list, a well-formed tape rebuilds byte for byte, and its
-// blocks carry over into TZX Standard Data blocks.
+// parses again to the same list (a tape cut short to a whole one holding what is
+// present), a well-formed tape rebuilds byte for byte, and its blocks carry over into
+// TZX Standard Data blocks.
 #include "formats/tap.hpp"
 #include "formats/tzx.hpp"
 #include "fuzz_check.hpp"
@@ -18,14 +19,19 @@ struct Walk {
 
 // Looks at the raw blocks of a valid TAP for what the rebuild cannot reproduce: wrong
 // checksums, a non-Program header whose parameter 2 is not 32768, a header not followed
-// by a data block of flag 0xFF, and a header of type 255 (the list model's marker for
-// blocks without header).
+// by a data block of flag 0xFF, a header of type 255 (the list model's marker for
+// blocks without header), and a tape cut short. Every length word counts as a block.
 Walk walkBlocks(ByteSpan tap) {
   Walk w;
   std::size_t off = 0;
   bool expectData = false;
-  while (off < tap.size()) {
+  while (off + 2 <= tap.size()) {
     const std::size_t n = LE16(tap, off);
+    if (n > tap.size() - off - 2) {
+      ++w.blocks;
+      w.wellFormed = false;
+      return w;
+    }
     const std::uint8_t flag = tap[off + 2];
     const ByteSpan body = tap.subspan(off + 3, n - 2);
     if (TapeChecksum(flag, body) != tap[off + 1 + n]) w.wellFormed = false;
@@ -41,7 +47,7 @@ Walk walkBlocks(ByteSpan tap) {
     ++w.blocks;
     off += 2 + n;
   }
-  if (expectData) w.wellFormed = false;
+  if (expectData || off != tap.size()) w.wellFormed = false;
   if (w.headerOf255) w.wellFormed = false;
   return w;
 }
@@ -58,7 +64,7 @@ TOLVANE_FUZZ_TARGET(tap) {
   const Walk walk = walkBlocks(in);
   auto built = BuildTAP(*parsed);
   FUZZ_CHECK(built.has_value());
-  FUZZ_CHECK(ValidateTAP(*built).has_value());
+  FUZZ_CHECK(ValidateTAP(*built).has_value() && !TAPIsCut(*built));
   if (walk.wellFormed)
     FUZZ_CHECK(built->size() == size && std::equal(built->begin(), built->end(), in.begin()));
 

@@ -131,6 +131,11 @@ class App {
   void ShowErrorModal(const std::string& message);
   /// "Yes" and "No"; with focusNo, "No" has the focus so that Enter declines.
   void ShowConfirmModal(const std::string& message, std::function<void()> onYes, bool focusNo = false);
+  /// Runs `write` at once, unless `target` is an image cut short whose loss the user
+  /// has not accepted: then asks "%s is cut short; writing it will lose the missing
+  /// part. Write anyway?" ("No" has the focus) and, on "Yes", accepts the loss for the
+  /// image and runs `write`. The source refuses such a write by itself otherwise.
+  void ConfirmWriteInto(const SourcePtr& target, std::function<void()> write);
 
   // --- batch runner (batch_task.cpp) ---
   /// Runs `task` on a batch thread under a progress box that says `name` ("Copying

@@ -174,7 +174,10 @@ void planAndRun(App& app, const std::shared_ptr<Panel>& src, const std::shared_p
           pending->src = srcPanel;
           pending->dst = dstPanel;
           pending->plan = std::move(plan);
-          askOverwrite(pending);
+          // Writes into an image cut short are asked about first: the destination, and a move's source.
+          a->ConfirmWriteInto(to, [a, from, pending] {
+            a->ConfirmWriteInto(pending->plan.move ? from : nullptr, [pending] { askOverwrite(pending); });
+          });
         };
       },
       StopMode::FinishWrites);
@@ -217,6 +220,7 @@ void CompleteCopy(App& app, Panel& src, Panel& dst, bool move, const CopyOutcome
 
   if (!outcome.losses.empty()) app.ShowErrorModal(ui::EscapeTags(CappedLines(outcome.losses, "lines")));
   if (!outcome.shortened.empty()) app.ShowErrorModal(ShortenedSummary(outcome.shortened));
+  if (!outcome.cut.empty()) app.ShowErrorModal(ui::EscapeTags(CappedLines(outcome.cut, "items cut short")));
   if (!outcome.notes.empty()) {
     app.ShowErrorModal(
         ui::EscapeTags("Saved under other names:\n" + CappedLines(outcome.notes, "renamed items")));

@@ -6,6 +6,7 @@
 #include "app/app.hpp"
 #include "app/form_modal.hpp"
 #include "ui/form.hpp"
+#include "ui/tags.hpp"
 
 namespace tolvane {
 
@@ -62,6 +63,22 @@ void App::ShowConfirmModal(const std::string& message, std::function<void()> onY
   form->AddButton("No", [close] { callDetached(*close); });
   form->SetFocusIndex(focusNo ? 1 : 0);
   *close = ShowFormModal(FormModalConfig{"", message, form, 0, 0, nullptr});
+}
+
+void App::ConfirmWriteInto(const SourcePtr& target, std::function<void()> write) {
+  auto* cut = dynamic_cast<CutShortImage*>(target.get());
+  const std::string name = cut != nullptr ? cut->UnacceptedCut() : "";
+  if (name.empty()) {
+    callDetached(write);
+    return;
+  }
+  ShowConfirmModal(fmt::format("{} is cut short; writing it will lose the missing part. Write anyway?",
+                               ui::EscapeTags(name)),
+                   [target, cut, write] {
+                     cut->AcceptLoss();
+                     callDetached(write);
+                   },
+                   true);
 }
 
 }  // namespace tolvane

@@ -560,7 +560,7 @@ void Panel::Delete(App& a) {
   }
   auto self = std::static_pointer_cast<Panel>(Self());
   App* ap = &a;
-  a.ShowConfirmModal(question, [self, ap, ids, shown] {
+  auto run = [self, ap, ids, shown] {
     // A container rewrites its whole image, a host folder removes file after file:
     // off the UI thread, and Escape stops it (a container before it is replaced, a
     // folder after the file at hand).
@@ -586,7 +586,8 @@ void Panel::Delete(App& a) {
           };
         },
         StopMode::FinishWrites);
-  });
+  };
+  a.ShowConfirmModal(question, [ap, self, run] { ap->ConfirmWriteInto(self->source, run); });
 }
 
 void Panel::syncOtherPanels() {

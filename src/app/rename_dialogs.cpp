@@ -104,7 +104,7 @@ void finishRename(const std::shared_ptr<Panel>& panel, const std::shared_ptr<Clo
 // Runs a rename off the UI thread (in a container it rewrites the whole image), then
 // closes the form or reports why not. Escape stops it before the file is replaced;
 // the form stays for another try.
-void runRename(App& app, const std::shared_ptr<Panel>& target, const std::shared_ptr<CloseFunc>& close,
+void startRename(App& app, const std::shared_ptr<Panel>& target, const std::shared_ptr<CloseFunc>& close,
                const std::string& shownName, std::function<Status(DataSource&)> op, std::string newID) {
   SourcePtr source = target->GetSource();
   std::weak_ptr<Panel> weak = target;  // the work's thread holds no widget
@@ -130,6 +130,16 @@ void runRename(App& app, const std::shared_ptr<Panel>& target, const std::shared
         };
       },
       StopMode::FinishWrites);
+}
+
+// Starts the rename once a write into an image cut short has been agreed to; "No"
+// leaves the form open.
+void runRename(App& app, const std::shared_ptr<Panel>& target, const std::shared_ptr<CloseFunc>& close,
+               const std::string& shownName, std::function<Status(DataSource&)> op, std::string newID) {
+  App* ap = &app;
+  app.ConfirmWriteInto(target->GetSource(), [ap, target, close, shownName, op, newID] {
+    startRename(*ap, target, close, shownName, op, newID);
+  });
 }
 
 // True when another entry of the panel's folder already bears the name.

@@ -35,6 +35,7 @@ Result<std::vector<std::shared_ptr<DSKItem>>> DSKDataSource::parseItems(ByteSpan
   auto parsed = ParseDSK(bytes);
   if (!parsed) return std::unexpected(parsed.error());
   meta = parsed->Meta;
+  cutTail = meta.Cut;
   std::vector<std::shared_ptr<DSKItem>> list;
   list.reserve(parsed->Files.size());
   for (std::size_t i = 0; i < parsed->Files.size(); ++i) {
@@ -81,6 +82,7 @@ std::string DSKDataSource::GetStatusLine(int selectedCount) {
   std::string line =
       fmt::format("Creator: {} | Files: {} | Geom: {}/Trk, {} B | Res: {} | Block: {} B", meta.Creator,
                   meta.NumFiles, p.SectorsPerTrack, p.SectorSize, p.ReservedTracks, p.BlockSize);
+  line += cutStatus();
   if (selectedCount > 0) line += fmt::format(" | Selected: {}", selectedCount);
   return line;
 }

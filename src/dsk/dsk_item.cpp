@@ -28,6 +28,7 @@ ItemMetadata dskFileEntryToItem(const DSKFileEntry& file) {
   zx->FileName.fill(' ');
   std::copy_n(file.Name.begin(), std::min<std::size_t>(file.Name.size(), 8), zx->FileName.begin());
   zx->AutostartLine = kNoAutostart;
+  std::size_t bodyAt = 0;  // where the data below starts in the file
   if (file.Plus3) {
     const Plus3DOSHeader& h = *file.Plus3;
     zx->FileType = h.FileType;
@@ -48,6 +49,7 @@ ItemMetadata dskFileEntryToItem(const DSKFileEntry& file) {
     const std::size_t have = file.Data.size() > 128 ? file.Data.size() - 128 : 0;
     const std::size_t body = std::min<std::size_t>(have, h.FileLength);
     zx->Data.assign(file.Data.begin() + 128, file.Data.begin() + 128 + static_cast<std::ptrdiff_t>(body));
+    bodyAt = 128;
   } else if (const auto ams = ParseAmsdosHeader(file.Data)) {
     // A CPC file: its body (after the header, up to the length the header
     // gives) loads at the header's address.
@@ -58,6 +60,7 @@ ItemMetadata dskFileEntryToItem(const DSKFileEntry& file) {
     zx->Length = static_cast<std::uint16_t>(std::min<std::size_t>(body, 0xFFFF));
     zx->Data.assign(file.Data.begin() + kAmsdosHeaderSize,
                     file.Data.begin() + static_cast<std::ptrdiff_t>(kAmsdosHeaderSize + body));
+    bodyAt = kAmsdosHeaderSize;
   } else {
     zx->FileType = 0;
     zx->FileExt = 'C';
@@ -66,6 +69,14 @@ ItemMetadata dskFileEntryToItem(const DSKFileEntry& file) {
     // byte and converters refuse what their destination cannot hold.
     zx->Length = static_cast<std::uint16_t>(std::min<std::int64_t>(file.Size, 0xFFFF));
     zx->Data = file.Data;
+  }
+  if (file.Missing > 0) {
+    // On a disk image cut short the data is what the image holds of the file, up to
+    // the first byte it lacks.
+    const std::size_t present = file.Data.size() - std::min(file.Missing, file.Data.size());
+    const std::size_t whole = zx->Data.size();
+    zx->Data.resize(std::min(whole, present > bodyAt ? present - bodyAt : 0));
+    md.Cut = CutShort{zx->Data.size(), whole};
   }
   md.ZX = std::move(zx);
   return md;

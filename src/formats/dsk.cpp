@@ -75,10 +75,9 @@ Result<DSKTrack> parseDSKTrack(ByteSpan data, std::size_t offset, std::size_t tr
     std::size_t size = extended && s.Info.ActualDataLen != 0 ? s.Info.ActualDataLen : sizeFromCode(e[3]);
     size = std::min(size, trackEnd - pos);
     s.Data.assign(size, 0);
-    if (pos < data.size()) {
-      const std::size_t have = std::min(size, data.size() - pos);
-      std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(pos), have, s.Data.begin());
-    }
+    const std::size_t have = pos < data.size() ? std::min(size, data.size() - pos) : 0;
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(std::min(pos, data.size())), have, s.Data.begin());
+    s.Missing = size - have;
     pos += size;
     t.ByID[s.Info.SectorID] = i;
     t.Sectors.push_back(std::move(s));
@@ -112,8 +111,18 @@ Result<DSKDisk> parseDSKDisk(ByteSpan data) {
       d.Tracks.emplace_back();
       continue;
     }
+    // A file cut short: the tracks whose information block it lacks are unknown.
+    if (offset > data.size() || data.size() - offset < kInfoBlockSize) {
+      DSKTrack missing;
+      missing.Missing = true;
+      d.Tracks.push_back(std::move(missing));
+      d.Cut = true;
+      offset += size;
+      continue;
+    }
     auto track = parseDSKTrack(data, offset, size, extended, static_cast<int>(i));
     if (!track) return std::unexpected(track.error());
+    for (const DSKSector& s : track->Sectors) d.Cut = d.Cut || s.Missing > 0;
     d.Tracks.push_back(std::move(*track));
     offset += size;
   }
@@ -132,6 +141,7 @@ Result<ParsedDSK> ParseDSK(ByteSpan data) {
   out.Meta.TotalTracks = disk->NumTracks;
   out.Meta.TotalSides = disk->NumSides;
   out.Meta.Params = disk->Params;
+  out.Meta.Cut = disk->Cut;
   auto files = extractDSKFiles(*disk);
   if (!files) return Errorf("failed to extract files: {}", files.error().message);
   out.Files = std::move(*files);

@@ -30,6 +30,8 @@ struct DSKSectorInfo {
 struct DSKSector {
   DSKSectorInfo Info;
   Bytes Data;
+  /// Bytes at the end of Data that a file cut short does not hold; they read as zeros.
+  std::size_t Missing = 0;
 };
 
 struct DSKTrack {
@@ -41,6 +43,9 @@ struct DSKTrack {
   std::vector<DSKSector> Sectors;
   /// Sector ID to position in Sectors; of two sectors with one ID the later wins.
   std::map<std::uint8_t, std::size_t> ByID;
+  /// The track information block lies past the end of a file cut short: nothing of the
+  /// track is known, and it reads as zeros.
+  bool Missing = false;
 };
 
 /// The CP/M geometry of a disk.
@@ -61,6 +66,7 @@ struct DSKDisk {
   std::vector<int> TrackSizes;   // bytes, one per track and side in file order
   std::vector<DSKTrack> Tracks;  // an unformatted track is an empty entry
   DSKParams Params;
+  bool Cut = false;  ///< the file ends before its track size table says it should
 };
 
 struct DSKMetadata {
@@ -70,6 +76,7 @@ struct DSKMetadata {
   int TotalTracks = 0;
   int TotalSides = 0;
   DSKParams Params;
+  bool Cut = false;  ///< the file ends before its track size table says it should
 };
 
 /// One 32-byte CP/M directory entry; name and extension with bit 7 cleared.
@@ -98,6 +105,9 @@ struct DSKFileEntry {
   std::int64_t Size = 0;
   Bytes Data;  // Size bytes, the +3DOS header included
   std::optional<Plus3DOSHeader> Plus3;
+  /// Of a file on a disk image cut short: the bytes of Data from the first one the
+  /// image lacks to the end (zeros from there on where the image lacks them).
+  std::size_t Missing = 0;
 };
 
 /// Identifies one file among the directory entries.
@@ -141,9 +151,12 @@ bool checkSectorLooksLikeDir(ByteSpan data, bool requireEntry);
 long long dskBlockCount(const DSKDisk& disk);
 bool dskUses16BitBlocks(const DSKDisk& disk);
 
-/// Always SectorSize bytes (512 when the geometry has none); never fails.
-Bytes readDSKLogicalSector(const DSKDisk& disk, int firstTrack, long long logicalSector);
-Bytes readDSKBlock(const DSKDisk& disk, long long block);
+/// Always SectorSize bytes (512 when the geometry has none); never fails. With
+/// `firstMissing`, sets it to the offset of the first byte a file cut short lacks, or
+/// to SIZE_MAX when it lacks none of them.
+Bytes readDSKLogicalSector(const DSKDisk& disk, int firstTrack, long long logicalSector,
+                           std::size_t* firstMissing = nullptr);
+Bytes readDSKBlock(const DSKDisk& disk, long long block, std::size_t* firstMissing = nullptr);
 Bytes readDSKDirectorySectors(const DSKDisk& disk);
 /// Used entries of users 0-15, in directory order.
 std::vector<DSKDirEntry> parseDSKDirectory(ByteSpan dir);

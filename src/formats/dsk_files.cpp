@@ -137,15 +137,19 @@ Result<std::vector<DSKFileEntry>> reassembleDSKFiles(const DSKDisk& disk,
     if (budget < 0) {
       return Fail("directory entries describe more file data than the DSK image can hold");
     }
-    DSKFileEntry f{g.key.user, g.key.name, g.key.ext, size, {}, std::nullopt};
+    DSKFileEntry f{g.key.user, g.key.name, g.key.ext, size, {}, std::nullopt, 0};
     f.Data.reserve(static_cast<std::size_t>(size));
+    std::size_t present = SIZE_MAX;  // where the first byte a cut image lacks lies in the file
     for (long long b : blocks) {
       if (static_cast<std::int64_t>(f.Data.size()) >= size) break;
-      const Bytes block = readDSKBlock(disk, b);
+      std::size_t missingAt = SIZE_MAX;
+      const Bytes block = readDSKBlock(disk, b, &missingAt);
       const auto take = std::min<std::int64_t>(static_cast<std::int64_t>(block.size()),
                                                size - static_cast<std::int64_t>(f.Data.size()));
+      if (present == SIZE_MAX && missingAt < static_cast<std::size_t>(take)) present = f.Data.size() + missingAt;
       f.Data.insert(f.Data.end(), block.begin(), block.begin() + take);
     }
+    if (present < f.Data.size()) f.Missing = f.Data.size() - present;
     if (f.Size >= 128) f.Plus3 = parsePlus3DOSHeader(f.Data);
     files.push_back(std::move(f));
   }

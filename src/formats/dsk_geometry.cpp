@@ -143,29 +143,45 @@ bool dskUses16BitBlocks(const DSKDisk& disk) {
   return dskBlockCount(disk) > 256;
 }
 
-Bytes readDSKLogicalSector(const DSKDisk& disk, int firstTrack, long long logicalSector) {
+Bytes readDSKLogicalSector(const DSKDisk& disk, int firstTrack, long long logicalSector,
+                           std::size_t* firstMissing) {
   const int s = effectiveSectorsPerTrack(disk.Params);
   const auto z = static_cast<std::size_t>(effectiveSectorSize(disk.Params));
+  std::size_t ignored = 0;
+  std::size_t& missingAt = firstMissing != nullptr ? *firstMissing : ignored;
+  missingAt = SIZE_MAX;
   if (logicalSector < 0 || firstTrack < 0) return Bytes(z, 0);
   const long long entry = firstTrack + logicalSector / s;
   if (entry >= static_cast<long long>(disk.Tracks.size())) return Bytes(z, 0);
   const DSKTrack& t = disk.Tracks[static_cast<std::size_t>(entry)];
+  if (t.Missing) {
+    missingAt = 0;
+    return Bytes(z, 0);
+  }
   if (t.Sectors.empty()) return Bytes(z, 0xE5);
   const auto id = static_cast<std::uint8_t>(t.ByID.begin()->first + logicalSector % s);
   const auto it = t.ByID.find(id);
   if (it == t.ByID.end()) return Bytes(z, 0xE5);
-  const Bytes& data = t.Sectors[it->second].Data;
+  const DSKSector& sector = t.Sectors[it->second];
+  const Bytes& data = sector.Data;
   Bytes out(z, 0);
   std::copy_n(data.begin(), std::min(z, data.size()), out.begin());
+  const std::size_t present = data.size() - sector.Missing;
+  if (sector.Missing > 0 && present < z) missingAt = present;
   return out;
 }
 
-Bytes readDSKBlock(const DSKDisk& disk, long long block) {
+Bytes readDSKBlock(const DSKDisk& disk, long long block, std::size_t* firstMissing) {
   const long long k = sectorsPerBlock(disk.Params);
   Bytes out;
   out.reserve(static_cast<std::size_t>(k * effectiveSectorSize(disk.Params)));
+  if (firstMissing != nullptr) *firstMissing = SIZE_MAX;
   for (long long i = 0; i < k; ++i) {
-    const Bytes sector = readDSKLogicalSector(disk, disk.Params.ReservedTracks, block * k + i);
+    std::size_t missingAt = SIZE_MAX;
+    const Bytes sector = readDSKLogicalSector(disk, disk.Params.ReservedTracks, block * k + i, &missingAt);
+    if (firstMissing != nullptr && *firstMissing == SIZE_MAX && missingAt != SIZE_MAX) {
+      *firstMissing = out.size() + missingAt;
+    }
     out.insert(out.end(), sector.begin(), sector.end());
   }
   return out;

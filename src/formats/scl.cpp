@@ -21,9 +21,9 @@ std::uint32_t ByteSum(ByteSpan b) { return std::accumulate(b.begin(), b.end(), s
 Result<std::size_t> calculateSCLExpectedLength(ByteSpan data) {
   if (data.size() < kCatalogueOffset) return Fail("SCL data too short to read number of files");
   const std::size_t n = data[kCountOffset];
-  const std::size_t head = kCatalogueOffset + n * trdos::kEntryHeadSize + kChecksumSize;
-  if (data.size() < head) return Errorf("SCL data too short for {} files", n);
-  std::size_t total = head;
+  const std::size_t catalogue = kCatalogueOffset + n * trdos::kEntryHeadSize;
+  if (data.size() < catalogue) return Errorf("SCL data too short for {} files", n);
+  std::size_t total = catalogue + kChecksumSize;
   for (std::size_t i = 0; i < n; ++i) {
     total += data[kCatalogueOffset + i * trdos::kEntryHeadSize + 13] * trdos::kSectorSize;
   }
@@ -33,10 +33,12 @@ Result<std::size_t> calculateSCLExpectedLength(ByteSpan data) {
 Status ValidateSCL(ByteSpan data) {
   auto expected = calculateSCLExpectedLength(data);
   if (!expected) return std::unexpected(expected.error());
-  if (data.size() != *expected) {
+  if (data.size() > *expected) {
     return Errorf("SCL file length mismatch: expected {}, got {}", *expected, data.size());
   }
   if (!std::equal(kSignature.begin(), kSignature.end(), data.begin())) return Fail("Invalid SCL signature");
+  // An archive cut short inside its files keeps its catalogue; its checksum went with its end.
+  if (data.size() < *expected) return Ok();
   const std::size_t body = data.size() - kChecksumSize;
   const std::uint32_t stored = LE32(data, body);
   const std::uint32_t computed = ByteSum(data.first(body));
@@ -54,14 +56,22 @@ Result<std::vector<trdos::File>> ParseSCL(ByteSpan data) {
     const ByteSpan entry = data.subspan(kCatalogueOffset + i * trdos::kEntryHeadSize, trdos::kEntryHeadSize);
     trdos::File f = trdos::ReadEntryHead(entry);
     const std::size_t size = entry[13] * trdos::kSectorSize;
-    // Validation has matched the total length, so every data part is in range.
-    const ByteSpan body = data.subspan(offset, size);
-    f.Data.assign(body.begin(), body.end());
+    // Validation has checked the total length: only an archive cut short ends early,
+    // and what it lacks of a file reads as zeros.
+    const std::size_t present = offset < data.size() ? std::min(size, data.size() - offset) : 0;
+    f.Data.assign(size, 0);
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(std::min(offset, data.size())), present, f.Data.begin());
+    f.Missing = size - present;
     offset += size;
     f.AutostartLine = trdos::FindAutostartLine(f.Data, f.FileExt, f.Start, f.Length);
     files.push_back(std::move(f));
   }
   return files;
+}
+
+bool SCLIsCut(ByteSpan data) {
+  auto expected = calculateSCLExpectedLength(data);
+  return expected && data.size() < *expected;
 }
 
 Status CheckSCLFileCount(std::size_t files) {

@@ -18,11 +18,31 @@ constexpr std::size_t kBanksOffset = kPCOffset + 4;  // 49183
 std::size_t fixedDumpOffset(std::uint8_t bank) { return bank == 5 ? 0 : kSNABankSize; }
 constexpr std::size_t kPagedDumpOffset = 2 * kSNABankSize;
 
+// The size the layout of a snapshot starting with these bytes calls for: a 48K one
+// ends after its RAM dump; a 128K one has five more banks, or six when the bank paged
+// at 0xC000 is 5 or 2, which the RAM dump holds already.
+std::size_t layoutSize(ByteSpan data) {
+  if (data.size() <= kSNA48KSize) return kSNA48KSize;
+  const std::uint8_t paged = data.size() > kPortOffset ? data[kPortOffset] & 7 : 0;
+  return paged == 5 || paged == 2 ? kSNA128KLargeSize : kSNA128KSmallSize;
+}
+
+// `size` bytes from `off`; what the data lacks reads as zeros and is counted in `missing`.
+Bytes takeRegion(ByteSpan data, std::size_t off, std::size_t size, std::size_t& missing) {
+  Bytes out(size, 0);
+  const std::size_t present = off < data.size() ? std::min(size, data.size() - off) : 0;
+  std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(std::min(off, data.size())), present, out.begin());
+  missing = size - present;
+  return out;
+}
+
 }  // namespace
 
 Status ValidateSNA(ByteSpan data) {
   const auto n = data.size();
-  if (n != kSNA48KSize && n != kSNA128KSmallSize && n != kSNA128KLargeSize) {
+  const bool whole = n == kSNA48KSize || n == kSNA128KSmallSize || n == kSNA128KLargeSize;
+  const bool cut = n >= kSNAHeaderSize && n < layoutSize(data);
+  if (!whole && !cut) {
     return Errorf("invalid SNA file size: {} bytes (expected {}, {}, or {})", n, kSNA48KSize,
                   kSNA128KSmallSize, kSNA128KLargeSize);
   }
@@ -32,28 +52,30 @@ Status ValidateSNA(ByteSpan data) {
 Result<SNASnapshot> ParseSNA(ByteSpan data) {
   if (auto ok = ValidateSNA(data); !ok) return std::unexpected(ok.error());
   SNASnapshot s;
+  s.Cut = data.size() < layoutSize(data);
   std::copy_n(data.begin(), kSNAHeaderSize, s.Header.begin());
   s.BorderColor = data[26];
   s.IntMode = data[25];
   s.IFF2 = (data[19] & 0x04) != 0;
-  s.RAMDump.assign(data.begin() + kSNAHeaderSize, data.begin() + kSNA48KSize);
-  if (data.size() == kSNA48KSize) return s;
+  s.RAMDump = takeRegion(data, kSNAHeaderSize, kSNARAMDumpSize, s.RAMDumpMissing);
+  if (data.size() <= kSNA48KSize) return s;
 
   s.Is128K = true;
-  s.PC = LE16(data, kPCOffset);
-  s.Port7FFD = data[kPortOffset];
-  s.TRDOSPaged = data[kTRDOSOffset];
+  std::size_t ignored = 0;
+  const Bytes extension = takeRegion(data, kPCOffset, kBanksOffset - kPCOffset, ignored);
+  s.PC = LE16(extension, 0);
+  s.Port7FFD = extension[2];
+  s.TRDOSPaged = extension[3];
   const std::uint8_t paged = s.Port7FFD & 7;
   std::size_t off = kBanksOffset;
   for (std::uint8_t bank = 0; bank < 8; ++bank) {
     if (bank == 5 || bank == 2 || bank == paged) continue;
-    if (data.size() - off < kSNABankSize) {
-      return Errorf("SNA file truncated: expected bank {} data at offset {}", bank, off);
-    }
-    s.ExtraBanks.push_back(SNABank{bank, Bytes(data.begin() + off, data.begin() + off + kSNABankSize)});
+    SNABank b{bank, {}, 0};
+    b.Data = takeRegion(data, off, kSNABankSize, b.Missing);
+    s.ExtraBanks.push_back(std::move(b));
     off += kSNABankSize;
   }
-  s.Trailing.assign(data.begin() + off, data.end());
+  if (off < data.size()) s.Trailing.assign(data.begin() + static_cast<std::ptrdiff_t>(off), data.end());
   return s;
 }
 

@@ -22,6 +22,8 @@ inline constexpr std::size_t kSNA128KLargeSize = 147487;                      //
 struct SNABank {
   std::uint8_t Number = 0;
   Bytes Data;
+  /// Bytes at the end of the bank that a file cut short lacks; they read as zeros.
+  std::size_t Missing = 0;
 };
 
 /// A parsed snapshot. BorderColor, IntMode and IFF2 are read from Header for
@@ -36,16 +38,24 @@ struct SNASnapshot {
   std::uint8_t TRDOSPaged = 0;
   std::uint16_t PC = 0;
   Bytes RAMDump;
+  /// Bytes at the end of the RAM dump that a file cut short lacks; they read as zeros.
+  std::size_t RAMDumpMissing = 0;
   std::vector<SNABank> ExtraBanks;
   /// Bytes after the last bank read: a 147487-byte file whose paged bank is
   /// neither 2 nor 5 has one bank's worth more than the layout names. Kept so
   /// that a rewrite gives back a file of the same size.
   Bytes Trailing;
+  /// The file ends before its layout does; every region holds zeros for what it lacks,
+  /// so a rebuild writes a whole snapshot.
+  bool Cut = false;
 };
 
-/// Accepts the three SNA sizes; the content is not examined.
+/// Accepts the three SNA sizes, and a snapshot cut short: a file with a whole header
+/// that ends before the size its layout calls for (a 48K one, or a 128K one's five or
+/// six more banks). The content is not examined.
 Status ValidateSNA(ByteSpan data);
-/// Validates and splits a snapshot into its header, RAM dump and extra banks.
+/// Validates and splits a snapshot into its header, RAM dump and extra banks; of a
+/// snapshot cut short, every region it reaches, with what each lacks.
 Result<SNASnapshot> ParseSNA(ByteSpan data);
 /// Writes the snapshot back into SNA bytes.
 Result<Bytes> BuildSNA(const SNASnapshot* snapshot);

@@ -11,19 +11,24 @@ constexpr std::uint8_t kHeaderFlag = 0x00;
 constexpr std::uint8_t kDataFlag = 0xFF;
 constexpr std::size_t kHeaderBlockLength = 19;  // flag + 17 header bytes + checksum
 
-// One block of a validated TAP: its flag and the bytes between flag and checksum.
+// One block of a validated TAP: its flag and the bytes between flag and checksum. The
+// last block of a tape cut short holds what is present and counts what is missing.
 struct RawBlock {
   std::uint8_t flag;
   ByteSpan data;
+  std::size_t missing = 0;
 };
 
-// The blocks of a TAP that ValidateTAP has accepted.
+// The blocks of a TAP that ValidateTAP has accepted. A block cut short before its flag
+// byte has nothing to show and is left out.
 std::vector<RawBlock> splitBlocks(ByteSpan data) {
   std::vector<RawBlock> blocks;
   std::size_t off = 0;
-  while (off < data.size()) {
+  while (off + 2 < data.size()) {
     const std::size_t n = LE16(data, off);
-    blocks.push_back({data[off + 2], data.subspan(off + 3, n - 2)});
+    const std::size_t size = n - 2;
+    const std::size_t present = std::min(size, data.size() - off - 3);
+    blocks.push_back({data[off + 2], data.subspan(off + 3, present), size - present});
     off += 2 + n;
   }
   return blocks;
@@ -35,6 +40,7 @@ TAPEntry headerlessEntry(const RawBlock& b) {
   std::copy_n(kRawName, 10, e.FileName.begin());
   e.FileType = kTapeHeaderless;
   e.Data = Bytes(b.data.begin(), b.data.end());
+  e.Missing = b.missing;
   e.Flag = b.flag;
   return e;
 }
@@ -64,16 +70,19 @@ TAPEntry TapeHeaderEntry(ByteSpan header) {
 
 Status ValidateTAP(ByteSpan data) {
   std::size_t off = 0;
-  while (off < data.size()) {
-    if (data.size() - off < 2) return Fail("unexpected end of TAP file (block length missing)");
+  // A block that runs past the end of the data is the last of a tape cut short.
+  while (off + 2 <= data.size()) {
     const std::size_t n = LE16(data, off);
-    const std::size_t remaining = data.size() - off - 2;
-    if (n > remaining)
-      return Errorf("TAP block exceeds file bounds: expected {} bytes, got {}", n, remaining);
     if (n < 2) return Fail("TAP block too short (must include flag and checksum)");
     off += 2 + n;
   }
   return Ok();
+}
+
+bool TAPIsCut(ByteSpan data) {
+  std::size_t off = 0;
+  while (off + 2 <= data.size()) off += 2 + std::size_t{LE16(data, off)};
+  return off != data.size();
 }
 
 Result<std::vector<TAPEntry>> ParseTAP(ByteSpan data) {
@@ -89,6 +98,7 @@ Result<std::vector<TAPEntry>> ParseTAP(ByteSpan data) {
     TAPEntry e = TapeHeaderEntry(b.data);
     if (i + 1 < blocks.size() && blocks[i + 1].flag == kDataFlag) {
       e.Data = Bytes(blocks[i + 1].data.begin(), blocks[i + 1].data.end());
+      e.Missing = blocks[i + 1].missing;
       ++i;
     }
     entries.push_back(std::move(e));

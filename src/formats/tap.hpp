@@ -50,6 +50,9 @@ struct TAPEntry {
   /// the right one, written back as it was; none writes the right checksum. Set for
   /// blocks taken from a TZX; a parsed TAP repairs its checksums.
   std::optional<std::uint8_t> Checksum;
+  /// Bytes of the data block that a tape cut short does not hold; `Data` has the rest.
+  /// Rebuilding writes the block with what is present.
+  std::size_t Missing = 0;
 
   [[nodiscard]] bool IsHeaderless() const { return !HasHeader; }
 };
@@ -58,10 +61,17 @@ struct TAPEntry {
 /// guarantees 17 bytes.
 TAPEntry TapeHeaderEntry(ByteSpan header);
 
-/// Checks the block structure of a TAP; returns the first fault found.
+/// Checks the block structure of a TAP; returns the first fault found. A last block
+/// that runs past the end (a tape cut short) is no fault.
 Status ValidateTAP(ByteSpan data);
 
-/// The files of a TAP in tape order; fails with the validation error.
+/// True when the tape ends inside its last block (its length word, flag, data or
+/// checksum): the tape is cut short.
+bool TAPIsCut(ByteSpan data);
+
+/// The files of a TAP in tape order; fails with the validation error. The block a
+/// tape cut short ends in lists with what it holds and what it lacks (`Missing`);
+/// one cut before its flag byte is left out.
 Result<std::vector<TAPEntry>> ParseTAP(ByteSpan data);
 
 /// Serialises the files in their order. Fails only for a data part longer than a

@@ -145,16 +145,12 @@ Result<TRDImage> ParseTRD(ByteSpan image) {
     const ByteSpan entry = image.subspan(i * kEntrySize, kEntrySize);
     if (entry[0] == kEndMarker) break;
     trdos::File f = trdos::ReadEntryHead(entry);
-    const std::size_t sectors = entry[13];
-    const std::size_t first = entry[15] * kSectorsPerTrack + entry[14];
-    const std::size_t offset = first * trdos::kSectorSize;
-    const std::size_t size = sectors * trdos::kSectorSize;
-    if (offset + size <= image.size()) {
-      f.Data.assign(image.begin() + static_cast<std::ptrdiff_t>(offset),
-                    image.begin() + static_cast<std::ptrdiff_t>(offset + size));
-    } else {
-      f.Data.assign(size, 0);  // sectors beyond a truncated image read as zeros
-    }
+    // A file reaching past the end of a cut image keeps the bytes that are there;
+    // the rest read as zeros and are counted as missing.
+    f.Data = ReadSectors(image, ExtentOf(entry));
+    const std::size_t offset = ExtentOf(entry).first * trdos::kSectorSize;
+    const std::size_t present = offset < image.size() ? std::min(f.Data.size(), image.size() - offset) : 0;
+    f.Missing = f.Data.size() - present;
     f.AutostartLine = trdos::FindAutostartLine(f.Data, f.FileExt, f.Start, f.Length);
     out.Files.push_back(std::move(f));
   }

@@ -49,7 +49,9 @@ int TRDLogicalTracks(TRDDiskType type);
 /// Cheap plausibility check: long enough and carrying the TR-DOS ID byte.
 Status ValidateTRD(ByteSpan image);
 
-/// The catalogue and header of an image; fails only as ValidateTRD does.
+/// The catalogue and header of an image; fails only as ValidateTRD does. A file whose
+/// sectors reach past the end of an image cut short says how many bytes it lacks
+/// (`Missing`); a shorter image that leaves out only free sectors is not cut.
 Result<TRDImage> ParseTRD(ByteSpan image);
 
 /// A complete, compacted image holding the files in list order.

@@ -29,6 +29,8 @@ struct File {
   std::uint16_t Length = 0;
   std::uint16_t AutostartLine = kNoAutostart;
   Bytes Data;  ///< whole sectors, padding included
+  /// Bytes at the end of Data that an image cut short does not hold; they read as zeros.
+  std::size_t Missing = 0;
 };
 
 /// Sector count of a data part: whole sectors, at most 255.

@@ -45,21 +45,33 @@ std::optional<std::uint8_t> wrongChecksum(ByteSpan t) {
 }
 
 // The tape file of a data block at `idOff` that ends at `next`, the offset of the following
-// block, whose tape data `span` holds at least flag and checksum. A header that takes its
-// data from the following block puts that whole block in `dataBlock`.
-TAPEntry tapeFileOf(ByteSpan file, std::uint8_t id, TapeSpan span, std::size_t next, Bytes& dataBlock) {
-  const ByteSpan t = file.subspan(span.start, span.length);
-  if (t.size() >= 19 && t[0] == 0x00) {
+// block; its tape data holds at least flag and checksum, or the file is cut short inside
+// it. A header that takes its data from the whole following block puts that block in
+// `dataBlock`. In a file cut short, the data that is present and the count of what is
+// missing.
+TAPEntry tapeFileOf(ByteSpan file, std::uint8_t id, std::size_t idOff, std::size_t next, Bytes& dataBlock) {
+  const TapeSpan span = *tapeDataOf(file, id, idOff);  // the block's fixed fields are in the file
+  const bool cut = !inside(file, span);
+  const ByteSpan t = file.subspan(span.start, cut ? file.size() - span.start : span.length);
+  if (!cut && t.size() >= 19 && t[0] == 0x00) {
     TAPEntry e = TapeHeaderEntry(t.subspan(1, 17));
     if (next < file.size() && file[next] == id) {
       const auto following = tapeDataOf(file, id, next);
-      if (following && inside(file, *following) && following->length > 2 && file[following->start] == 0xFF) {
-        const ByteSpan f = file.subspan(following->start, following->length);
-        const ByteSpan d = f.subspan(1, f.size() - 2);
-        e.Data = Bytes(d.begin(), d.end());
-        e.Checksum = wrongChecksum(f);
-        const auto blockEnd = static_cast<std::ptrdiff_t>(following->start + following->length);
-        dataBlock.assign(file.begin() + static_cast<std::ptrdiff_t>(next), file.begin() + blockEnd);
+      if (following && following->length > 2 && following->start < file.size() && file[following->start] == 0xFF) {
+        if (inside(file, *following)) {
+          const ByteSpan f = file.subspan(following->start, following->length);
+          const ByteSpan d = f.subspan(1, f.size() - 2);
+          e.Data = Bytes(d.begin(), d.end());
+          e.Checksum = wrongChecksum(f);
+          const auto blockEnd = static_cast<std::ptrdiff_t>(following->start + following->length);
+          dataBlock.assign(file.begin() + static_cast<std::ptrdiff_t>(next), file.begin() + blockEnd);
+        } else {
+          const std::size_t size = following->length - 2;
+          const std::size_t present = std::min(size, file.size() - following->start - 1);
+          const ByteSpan d = file.subspan(following->start + 1, present);
+          e.Data = Bytes(d.begin(), d.end());
+          e.Missing = size - present;
+        }
       }
     }
     return e;
@@ -68,13 +80,45 @@ TAPEntry tapeFileOf(ByteSpan file, std::uint8_t id, TapeSpan span, std::size_t n
   const std::string name = fmt::format("{:<10}", fmt::format("BLOCK{}", id));
   std::copy_n(name.begin(), 10, e.FileName.begin());
   e.FileType = kTapeHeaderless;
-  const ByteSpan d = t.subspan(1, t.size() - 2);
+  ByteSpan d = t.size() >= 2 ? t.subspan(1, t.size() - 2) : t;
+  if (cut) {
+    // No checksum byte at the end: everything after the flag is data.
+    d = t.empty() ? t : t.subspan(1);
+    const std::size_t size = span.length > 2 ? span.length - 2 : 0;
+    e.Missing = size > d.size() ? size - d.size() : 0;
+  }
   e.Data = Bytes(d.begin(), d.end());
-  e.Flag = t[0];
-  e.Checksum = wrongChecksum(t);
+  if (!t.empty()) e.Flag = t[0];
+  if (!cut && t.size() >= 2) e.Checksum = wrongChecksum(t);
   // A turbo block may carry more than a 16-bit length field can say.
   e.Length = static_cast<std::uint16_t>(std::min<std::size_t>(d.size(), 0xFFFF));
   return e;
+}
+
+// The block at `off` (just after its ID byte) of a file cut short inside it: the bytes
+// that are present, and the count of those its length fields call for beyond the end.
+// Nothing when the block is not cut that way: it fits, or the file ends inside the
+// fields that give its length.
+std::optional<TZXBlock> cutBlock(ByteSpan data, std::uint8_t id, std::size_t off, int index, std::uint8_t major) {
+  const auto& parsers = tzxParsers();
+  const auto it = parsers.find(id);
+  auto info = it != parsers.end() ? it->second(data, off, major) : parseUnknownBlock(id, data, off, major);
+  if (!info || info->Length < 0 || off > data.size()) return std::nullopt;
+  const std::size_t present = data.size() - off;
+  if (static_cast<std::uint64_t>(info->Length) <= present) return std::nullopt;
+  TZXBlock b;
+  b.Index = index;
+  b.BlockID = id;
+  b.BlockType = std::move(info->Name);
+  b.Size = static_cast<std::int64_t>(present) + 1;
+  b.Missing = static_cast<std::uint64_t>(info->Length) - present;
+  b.DurationMs = info->DurationMs;
+  b.Details = std::move(info->Details);
+  b.BlockOffset = static_cast<std::int64_t>(off - 1);
+  b.FullBlockData.assign(data.begin() + static_cast<std::ptrdiff_t>(off - 1), data.end());
+  b.RawData = b.FullBlockData;
+  if (id == 0x10 || id == 0x11 || id == 0x14) b.TapeFile = tapeFileOf(data, id, off - 1, data.size(), b.DataBlock);
+  return b;
 }
 
 }  // namespace
@@ -111,7 +155,7 @@ Result<std::pair<TZXBlock, std::size_t>> parseTZXBlock(ByteSpan data, std::uint8
   // The block has passed its bounds check, so its tape data lies in the file.
   const auto span = tapeDataOf(data, id, off - 1);
   if (span && span->length >= 2) {
-    b.TapeFile = tapeFileOf(data, id, *span, next, b.DataBlock);
+    b.TapeFile = tapeFileOf(data, id, off - 1, next, b.DataBlock);
     const auto from = data.begin() + static_cast<std::ptrdiff_t>(span->start);
     b.RawData.assign(from, from + static_cast<std::ptrdiff_t>(span->length - 1));
   }
@@ -119,6 +163,7 @@ Result<std::pair<TZXBlock, std::size_t>> parseTZXBlock(ByteSpan data, std::uint8
 }
 
 Result<Bytes> TZXBlockWithEdit(const TZXBlock& block, ByteSpan edited) {
+  if (block.Missing > 0) return Fail("the block is cut short; it cannot be edited");
   if (edited.size() != block.RawData.size()) {
     return Errorf("data size mismatch: expected {}, got {}", block.RawData.size(), edited.size());
   }
@@ -149,8 +194,16 @@ Result<std::vector<TZXBlock>> ParseTZX(ByteSpan data) {
   while (off < data.size()) {
     const std::uint8_t id = data[off];
     auto parsed = parseTZXBlock(data, id, off + 1, index, major);
-    if (!parsed)
+    if (!parsed) {
+      // A file cut short ends inside its last block: that lists with what it holds, and a
+      // block cut inside the fields that give its length is left out.
+      if (auto cut = cutBlock(data, id, off + 1, index, major)) {
+        blocks.push_back(std::move(*cut));
+        break;
+      }
+      if (parsed.error().message == ioErr().message) break;
       return Errorf("error reading block {:02X} at index {}: {}", id, index, parsed.error().message);
+    }
     blocks.push_back(std::move(parsed->first));
     off = parsed->second;
     ++index;

@@ -38,12 +38,17 @@ struct TZXBlock {
   std::optional<TAPEntry> TapeFile;
   /// For a header that takes its data part from the next block: that whole block, ID first.
   Bytes DataBlock;
+  /// Bytes of the last block of a file cut short that its length fields call for beyond
+  /// the end; `Size`, `RawData` and `FullBlockData` hold what is present.
+  std::uint64_t Missing = 0;
 };
 
 /// Checks size and signature only; the blocks are not examined.
 Status ValidateTZX(ByteSpan data);
 
-/// All blocks of a TZX in file order.
+/// All blocks of a TZX in file order. In a file cut short the last block lists with
+/// what it holds and says what it lacks (`Missing`); bytes cut inside the fields that
+/// give a block's length start no block and are left out.
 Result<std::vector<TZXBlock>> ParseTZX(ByteSpan data);
 
 /// Parses the block whose ID byte precedes `off`; on success also returns the offset of the next block.

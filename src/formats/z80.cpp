@@ -289,24 +289,28 @@ Result<Z80Snapshot> parseZ80Version1(ByteSpan data, Z80Snapshot s, std::uint8_t 
   const ByteSpan memory = data.subspan(kMainHeaderSize);
   Bytes ram;
   if (flags & 0x20) {
-    ram = decompressZ80V1(memory);
-  } else {
-    if (memory.size() < kZ80V1RAMSize) {
-      return Errorf("Z80 v1 uncompressed data too short: {} bytes", memory.size());
+    ram.reserve(kZ80V1RAMSize);
+    const std::size_t used = decompressInto(memory, ram, kZ80V1RAMSize, true);
+    // Short memory that ends at an end marker is damaged; short memory that ends with
+    // the file is a file cut short.
+    if (ram.size() < kZ80V1RAMSize && used < memory.size()) {
+      return Errorf("Z80 v1 decompressed data too short: {} bytes (expected {})", ram.size(), kZ80V1RAMSize);
     }
-    ram.assign(memory.begin(), memory.begin() + kZ80V1RAMSize);
+  } else {
+    ram.assign(memory.begin(), memory.begin() + static_cast<std::ptrdiff_t>(std::min(memory.size(), kZ80V1RAMSize)));
   }
-  if (ram.size() < kZ80V1RAMSize) {
-    return Errorf("Z80 v1 decompressed data too short: {} bytes (expected {})", ram.size(), kZ80V1RAMSize);
-  }
+  const std::size_t present = ram.size();
+  s.Cut = present < kZ80V1RAMSize;
+  ram.resize(kZ80V1RAMSize, 0);
   // A version 1 file has no block list to write a page back into, so all
   // three pages count as compressed.
   static constexpr std::array<std::uint8_t, 3> kPages = {8, 4, 5};
   for (std::size_t i = 0; i < kPages.size(); ++i) {
     auto [name, start] = z80PageInfo(kPages[i], false);
     const auto from = ram.begin() + static_cast<std::ptrdiff_t>(i * kZ80PageSize);
-    s.Blocks.push_back(
-        Z80Block{kPages[i], std::move(name), start, Bytes(from, from + kZ80PageSize), true, 0, 0});
+    const std::size_t held = std::min(kZ80PageSize, present > i * kZ80PageSize ? present - i * kZ80PageSize : 0);
+    s.Blocks.push_back(Z80Block{kPages[i], std::move(name), start, Bytes(from, from + kZ80PageSize), true, 0, 0,
+                                kZ80PageSize - held});
   }
   return s;
 }
@@ -319,22 +323,32 @@ Result<Z80Snapshot> parseZ80Version2or3(ByteSpan data, Z80Snapshot s) {
   s.Is128K = isZ80Mode128K(s.HardwareMode, s.Version);
   s.Port7FFD = data[35];
 
-  // A block cut short by the end of the file ends the list: the pages before
-  // the damage stay readable.
+  // A block cut short by the end of the file is the last: it lists with what is
+  // present of its page, and the pages before it stay readable.
   std::size_t off = 32 + extra;
   while (off < data.size()) {
-    if (data.size() - off < 3) break;
+    if (data.size() - off < 3) {
+      s.Cut = true;
+      break;
+    }
     const std::uint16_t length = LE16(data, off);
     const std::uint8_t page = data[off + 2];
     off += 3;
     const bool compressed = length != 0xFFFF;
     const std::size_t stored = compressed ? length : kZ80PageSize;
-    if (data.size() - off < stored) break;
-    const ByteSpan raw = data.subspan(off, stored);
+    const bool cut = data.size() - off < stored;
+    const ByteSpan raw = data.subspan(off, cut ? data.size() - off : stored);
     auto [name, start] = z80PageInfo(page, s.Is128K);
-    s.Blocks.push_back(Z80Block{page, std::move(name), start,
-                                compressed ? decompressZ80Block(raw) : Bytes(raw.begin(), raw.end()),
-                                compressed, static_cast<int>(off), static_cast<int>(stored)});
+    Bytes memory = compressed ? decompressZ80Block(raw) : Bytes(raw.begin(), raw.end());
+    std::size_t missing = 0;
+    if (cut) {
+      s.Cut = true;
+      missing = kZ80PageSize - memory.size();
+      memory.resize(kZ80PageSize, 0);
+    }
+    s.Blocks.push_back(Z80Block{page, std::move(name), start, std::move(memory), compressed, static_cast<int>(off),
+                                static_cast<int>(raw.size()), missing});
+    if (cut) break;
     off += stored;
   }
   return s;

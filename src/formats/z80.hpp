@@ -26,8 +26,11 @@ struct Z80Block {
   /// File offset of the stored data (after the 3-byte block header); 0 for
   /// version 1 pages, which have no block of their own.
   int DataOffset = 0;
-  /// Stored length: 16384 for an uncompressed block, 0 for version 1 pages.
+  /// Stored length: 16384 for an uncompressed block, 0 for version 1 pages; of the
+  /// block a file cut short ends in, what is present.
   int RawLength = 0;
+  /// Bytes at the end of the page that a file cut short lacks; they read as zeros.
+  std::size_t Missing = 0;
 };
 
 struct Z80Snapshot {
@@ -40,11 +43,14 @@ struct Z80Snapshot {
   std::uint8_t Port7FFD = 0;
   bool Is128K = false;
   std::vector<Z80Block> Blocks;
+  /// The file ends inside its memory: a page lacks its end, or a block its header.
+  bool Cut = false;
 };
 
 /// Checks the main and additional headers; the memory is not examined.
 Status ValidateZ80(ByteSpan data);
-/// Validates and reads the machine state and every memory page.
+/// Validates and reads the machine state and every memory page. A file cut short
+/// inside its memory lists the pages it reaches, each with what it lacks (`Missing`).
 Result<Z80Snapshot> ParseZ80(ByteSpan data);
 
 /// Version 1: three 48K pages from one (possibly compressed) RAM image.

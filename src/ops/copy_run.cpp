@@ -303,6 +303,7 @@ CopyOutcome RunCopy(const CopyPlan& plan, ProgressSink& sink) {
     if (!landed.contains(step.item.get())) continue;
     if (!step.shortened.empty()) out.shortened.push_back(step.shortened);
     if (step.standardTimings) ++retimed;
+    if (auto cut = step.item->GetMetadata().Cut) out.cut.push_back(CutShortNote(step.item->String(), *cut));
   }
   if (plan.blocksWithoutData > 0) out.losses.push_back(leftOutLine(plan.blocksWithoutData));
   if (retimed > 0) out.losses.push_back(standardTimingsLine(retimed));

@@ -94,6 +94,9 @@ struct CopyOutcome {
   std::vector<std::string> shortened;
   /// What the destination could not keep: the blocks left out, the timings lost.
   std::vector<std::string> losses;
+  /// "%s is cut short: %d of %d bytes present" for every item that arrived from an
+  /// image cut short with only the part that is present.
+  std::vector<std::string> cut;
   std::size_t done = 0;   ///< items that arrived
   std::size_t total = 0;  ///< items in the plan
   bool stopped = false;   ///< the sink asked to stop: only the first `done` items were dealt with

@@ -22,17 +22,21 @@ Result<std::vector<std::shared_ptr<MemoryRegionItem>>> SNADataSource::parseItems
   auto parsed = ParseSNA(bytes);
   if (!parsed) return std::unexpected(parsed.error());
   snapshot = std::move(*parsed);
+  cutTail = snapshot->Cut;
+  // A snapshot cut short lacks the end of its layout: the regions it lacks all of come
+  // last, so each listed region's position still names its place in the snapshot.
   std::vector<std::shared_ptr<MemoryRegionItem>> regions;
-  regions.push_back(std::make_shared<MemoryRegionItem>(0, "RAM dump", 16384, snapshot->RAMDump));
+  addRegion(regions, "RAM dump", 16384, snapshot->RAMDump, snapshot->RAMDumpMissing);
   for (const auto& bank : snapshot->ExtraBanks) {
-    regions.push_back(std::make_shared<MemoryRegionItem>(static_cast<int>(regions.size()),
-                                                         fmt::format("RAM bank {}", bank.Number), 49152, bank.Data));
+    addRegion(regions, fmt::format("RAM bank {}", bank.Number), 49152, bank.Data, bank.Missing);
   }
-  findProgram(snapshot->RAMDump);
+  program.reset();
+  if (!snapshot->Cut) findProgram(snapshot->RAMDump);
   return regions;
 }
 
-Result<Bytes> SNADataSource::withItemData(const MemoryRegionItem& fresh, ByteSpan edited) {
+Result<Bytes> SNADataSource::withItemData(const MemoryRegionItem& fresh, ByteSpan listed) {
+  const Bytes edited = wholeRegion(fresh, listed);
   SNASnapshot snap = *snapshot;
   if (fresh.Index == 0) {
     auto merged = MergeSNARAMDumpEdit(snap, edited);
@@ -64,6 +68,7 @@ std::string SNADataSource::GetStatusLine(int selectedCount) {
     line += fmt::format(" | Port 0x7FFD: 0x{:02X} | TR-DOS ROM: {} | PC: {:04X}", s.Port7FFD,
                         s.TRDOSPaged != 0 ? "On" : "Off", s.PC);
   }
+  line += cutStatus();
   if (selectedCount > 0) line += fmt::format(" | Selected: {}", selectedCount);
   return line;
 }

@@ -22,17 +22,19 @@ Result<std::vector<std::shared_ptr<MemoryRegionItem>>> Z80DataSource::parseItems
   auto parsed = ParseZ80(bytes);
   if (!parsed) return std::unexpected(parsed.error());
   snapshot = std::move(*parsed);
+  cutTail = snapshot->Cut;
+  // Only the last page of a snapshot cut short can lack all of its bytes and stay
+  // out, so each listed page's position still names its block.
   std::vector<std::shared_ptr<MemoryRegionItem>> pages;
-  for (const auto& b : snapshot->Blocks) {
-    pages.push_back(std::make_shared<MemoryRegionItem>(static_cast<int>(pages.size()), b.Name, b.Start, b.Data));
-  }
+  for (const auto& b : snapshot->Blocks) addRegion(pages, b.Name, b.Start, b.Data, b.Missing);
   program.reset();
+  if (snapshot->Cut) return pages;
   if (auto ram = Z80MemoryView(*snapshot)) findProgram(*ram);
   return pages;
 }
 
 Result<Bytes> Z80DataSource::withItemData(const MemoryRegionItem& fresh, ByteSpan data) {
-  auto updated = ReplaceZ80Page(imageBytes, static_cast<std::size_t>(fresh.Index), data);
+  auto updated = ReplaceZ80Page(imageBytes, static_cast<std::size_t>(fresh.Index), wholeRegion(fresh, data));
   if (!updated) return Errorf("failed to rebuild Z80 file: {}", updated.error().message);
   return updated;
 }
@@ -48,6 +50,7 @@ std::string Z80DataSource::GetStatusLine(int selectedCount) {
   std::string line = fmt::format("Z80 v.{} | HW: {} | Int: IM{}/{}", s.Version, s.HardwareName, s.IntMode,
                                  s.IFF1 ? "EI" : "DI");
   if (s.Is128K) line += fmt::format(" | Port 0x7FFD: 0x{:02X}", s.Port7FFD);
+  line += cutStatus();
   if (selectedCount > 0) line += fmt::format(" | Selected: {}", selectedCount);
   return line;
 }

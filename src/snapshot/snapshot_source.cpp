@@ -21,6 +21,7 @@ ItemMetadata MemoryRegionItem::GetMetadata() const {
   zx->AutostartLine = 0x8000;
   zx->Data = Data;
   md.ZX = std::move(zx);
+  md.Cut = Cut;
   return md;
 }
 
@@ -50,6 +51,22 @@ DisplayRow SnapshotSource::rowOf(const MemoryRegionItem& item) const {
 }
 
 void SnapshotSource::findProgram(ByteSpan ram) { program = FindProgramItem(sourcePath, ram); }
+
+void SnapshotSource::addRegion(std::vector<std::shared_ptr<MemoryRegionItem>>& regions, std::string name, int start,
+                               const Bytes& data, std::size_t missing) {
+  const std::size_t present = data.size() - std::min(missing, data.size());
+  if (present == 0) return;
+  auto region = std::make_shared<MemoryRegionItem>(static_cast<int>(regions.size()), std::move(name), start,
+                                                   Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(present)));
+  if (missing > 0) region->Cut = CutShort{present, data.size()};
+  regions.push_back(std::move(region));
+}
+
+Bytes SnapshotSource::wholeRegion(const MemoryRegionItem& fresh, ByteSpan edited) {
+  Bytes out(edited.begin(), edited.end());
+  if (fresh.Cut && out.size() < fresh.Cut->Whole) out.resize(static_cast<std::size_t>(fresh.Cut->Whole), 0);
+  return out;
+}
 
 void SnapshotSource::invalidate() {
   ImageSource::invalidate();

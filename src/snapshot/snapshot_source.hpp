@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ class MemoryRegionItem : public PanelItem {
   int Index;
   std::string Name;
   int Start;  ///< Z80 address
-  Bytes Data;
+  Bytes Data;  ///< of a region a snapshot cut short lacks the end of, what is present
+  std::optional<CutShort> Cut;
   WriteBackLink Writer;
 };
 
@@ -58,6 +60,13 @@ class SnapshotSource : public ImageSource<MemoryRegionItem> {
   DisplayRow rowOf(const MemoryRegionItem& item) const override;
   /// Looks for the program in the 48K at 0x4000 of the snapshot just parsed.
   void findProgram(ByteSpan ram);
+  /// Adds a region to `regions` as the next item: of a region that a snapshot cut short
+  /// lacks `missing` bytes of, only what is present, and nothing when nothing is.
+  static void addRegion(std::vector<std::shared_ptr<MemoryRegionItem>>& regions, std::string name, int start,
+                        const Bytes& data, std::size_t missing);
+  /// `edited` (a region's bytes as listed) as long as the whole region: a region cut
+  /// short gets zeros for what it lacks.
+  static Bytes wholeRegion(const MemoryRegionItem& fresh, ByteSpan edited);
 
   /// Listed after the memory when the system variables point to a program.
   std::shared_ptr<SnapshotProgramItem> program;

@@ -44,6 +44,10 @@ Result<Bytes> MemoryReader::ReadAll(std::size_t limit) {
   return out;
 }
 
+std::string CutShortNote(const std::string& name, const CutShort& cut) {
+  return fmt::format("{} is cut short: {} of {} bytes present", name, cut.Present, cut.Whole);
+}
+
 Result<std::uint64_t> DataSource::FileSize(const std::string& id) {
   return Errorf("{}: not a file of this source", id);
 }

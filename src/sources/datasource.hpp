@@ -46,11 +46,24 @@ struct ZXMetadata {
   Bytes Data;                       ///< the body, when the source holds it in memory
 };
 
+/// What an image cut short (it ends before its own structure says it should) still
+/// holds of an entry that reaches past its end: the first `Present` of `Whole` bytes.
+struct CutShort {
+  std::uint64_t Present = 0;
+  std::uint64_t Whole = 0;
+};
+
+/// "%s is cut short: %d of %d bytes present".
+std::string CutShortNote(const std::string& name, const CutShort& cut);
+
 /// What is known about one entry; every member may be absent.
 struct ItemMetadata {
   std::optional<FSMetadata> FS;
   std::shared_ptr<ZXMetadata> ZX;
   std::optional<std::uint32_t> Permissions;  ///< host permission bits, host files only
+  /// Set for an entry of a cut image that reaches past its end; its data (the ZX
+  /// part's, and what its reader gives) is then only the part that is present.
+  std::optional<CutShort> Cut;
 };
 
 /// Alignment of a cell.
@@ -215,6 +228,21 @@ class ZXRenamer {
   virtual ~ZXRenamer() = default;
   virtual Status RenameZX(const std::string& id, const std::array<std::uint8_t, 8>& name,
                           std::uint8_t ext) = 0;
+};
+
+/// Optional capability of an image file that may be cut short (a download or copy that
+/// stopped part way). Every write into a cut image is refused with "%s is cut short;
+/// nothing was written" until the user has accepted that its missing part is lost:
+/// a write can only make the image look whole, with zeros or without what is missing.
+class CutShortImage {
+ public:
+  virtual ~CutShortImage() = default;
+  /// The image's file name when, as last read, it is cut short and the user has not
+  /// accepted the loss; "" when a write needs no such consent.
+  virtual std::string UnacceptedCut() const = 0;
+  /// The user accepts that the missing part of the image, cut as it was last read, is
+  /// lost: writes go through while it stays cut that way.
+  virtual void AcceptLoss() = 0;
 };
 
 /// Optional capability: drop loaded content so the next use reads the container again.

@@ -27,15 +27,47 @@ Result<Bytes> ImageSourceBase::readImage() const {
   return ReadImageFile(*parent, sourcePath, format, maxBytes_);
 }
 
+std::string ImageSourceBase::imageName() const {
+  const auto slash = sourcePath.find_last_of('/');
+  return slash == std::string::npos ? sourcePath : sourcePath.substr(slash + 1);
+}
+
 Status ImageSourceBase::checkGrowth(std::uint64_t newSize) const {
   if (newSize <= maxBytes_) return Ok();
-  const auto slash = sourcePath.find_last_of('/');
-  const std::string name = slash == std::string::npos ? sourcePath : sourcePath.substr(slash + 1);
-  return Errorf("{} would grow past the largest {} image ({} bytes); not added", name, format, maxBytes_);
+  return Errorf("{} would grow past the largest {} image ({} bytes); not added", imageName(), format, maxBytes_);
 }
+
+std::string ImageSourceBase::UnacceptedCut() const {
+  if (cutKey_.empty() || cutKey_ == acceptedCut_) return "";
+  return imageName();
+}
+
+void ImageSourceBase::setCut(const std::vector<CutItem>& cutItems, bool tail) {
+  std::string key = tail ? "tail" : "";
+  for (const CutItem& c : cutItems) key += fmt::format("|{}:{}/{}", c.id, c.cut.Present, c.cut.Whole);
+  cutKey_ = std::move(key);
+  if (cutKey_.empty()) {
+    cutStatus_.clear();
+  } else if (cutItems.size() == 1) {
+    cutStatus_ = fmt::format(" | Cut short: {}", cutItems.front().name);
+  } else if (cutItems.empty()) {
+    cutStatus_ = " | Cut short";
+  } else {
+    cutStatus_ = fmt::format(" | Cut short: {} items", cutItems.size());
+  }
+}
+
+Status ImageSourceBase::checkWritable() const {
+  // Whatever the change, the image written looks whole: what was missing is gone for good.
+  if (!UnacceptedCut().empty()) return Errorf("{} is cut short; nothing was written", imageName());
+  return Ok();
+}
+
+std::string ImageSourceBase::cutStatus() const { return cutStatus_; }
 
 Status ImageSourceBase::saveImage(ByteSpan bytes, const char* verb) {
   if (!parent) return Fail("parent panel is nil");
+  if (auto ok = checkWritable(); !ok) return ok;
   if (auto fits = checkGrowth(bytes.size()); !fits) return Errorf("{} {}: {}", verb, format, fits.error().message);
   if (auto ok = parent->WriteFile(sourcePath, bytes); !ok) return Errorf("{} {}: {}", verb, format, ok.error().message);
   invalidate();

@@ -40,8 +40,9 @@ class WriteBackLink {
 
 /// What every image source shares: the image's place in its parent, the refusals of
 /// what an image is not (a folder, a parent of files), reading the image with its
-/// format's size limit and writing it back whole.
-class ImageSourceBase : public DataSource, public Invalidatable, public ItemWriteBack {
+/// format's size limit and writing it back whole, and the refusal of writes into an
+/// image cut short whose loss the user has not accepted.
+class ImageSourceBase : public DataSource, public Invalidatable, public ItemWriteBack, public CutShortImage {
  public:
   /// The parent's path, or the image's own name when there is no parent.
   std::string GetPath() const override { return parent ? parent->GetPath() : sourcePath; }
@@ -58,6 +59,8 @@ class ImageSourceBase : public DataSource, public Invalidatable, public ItemWrit
   Status WriteFile(const std::string& id, ByteSpan data) override;
   /// How many times the image file was read and parsed so far.
   std::size_t ImageReads() const { return imageReads; }
+  std::string UnacceptedCut() const override;
+  void AcceptLoss() override { acceptedCut_ = cutKey_; }
 
  protected:
   /// `format` names the image in messages ("TRD"); `maxBytes` is the largest valid file.
@@ -67,7 +70,9 @@ class ImageSourceBase : public DataSource, public Invalidatable, public ItemWrit
   Result<Bytes> readImage() const;
   /// Writes the whole new image through the parent and drops the loaded items; a
   /// failure reads "<verb> <format>: <why>". An image larger than the format allows,
-  /// which this program would then refuse to open, is never written.
+  /// which this program would then refuse to open, is never written; nor is one whose
+  /// last read found it cut short, unless the user accepted the loss ("%s is cut
+  /// short; nothing was written").
   Status saveImage(ByteSpan image, const char* verb = "failed to save");
   /// Fails with "%s would grow past the largest %s image (%d bytes); not added" when
   /// the image would be larger than its format allows.
@@ -75,14 +80,39 @@ class ImageSourceBase : public DataSource, public Invalidatable, public ItemWrit
   /// The link this source's items write back through; none while the source is not
   /// yet owned by a shared_ptr.
   WriteBackLink writeBackLink();
+  /// The image's file name, for messages.
+  std::string imageName() const;
+  /// Records what the last read found cut: the items that reach past the end of the
+  /// image (name, ID and what is present) and whether it ends inside a part that no
+  /// item shows. An empty list and no tail: the image is whole.
+  struct CutItem {
+    std::string name;
+    std::string id;
+    CutShort cut;
+  };
+  void setCut(const std::vector<CutItem>& cutItems, bool tail);
+  /// " | Cut short" for the status line, with the one cut item's name or the count of
+  /// cut items; "" for a whole image.
+  std::string cutStatus() const;
+  /// True when the last read found the image cut short.
+  bool isCut() const { return !cutKey_.empty(); }
+  /// Fails with "%s is cut short; nothing was written" unless the image, as last read,
+  /// is whole or the user accepted the loss.
+  Status checkWritable() const;
 
   std::string sourcePath;
   SourcePtr parent;
   std::string format;  ///< "TRD", "TAP", ... as messages name the image
   std::size_t imageReads = 0;  ///< see ImageReads
+  /// Set by parseItems when the image ends inside a part that no listed item shows
+  /// (a tape's last length word, a block header without its length); cleared before.
+  bool cutTail = false;
 
  private:
   std::uint64_t maxBytes_;
+  std::string cutKey_;       ///< what the last read found cut; "" when whole
+  std::string acceptedCut_;  ///< the cut whose loss the user accepted
+  std::string cutStatus_;
 };
 
 /// An image source whose items are `Item`s: it reads and parses the image afresh for
@@ -151,10 +181,20 @@ Status ImageSource<Item>::ensureLoaded() {
   loadedStamp_.reset();
   auto bytes = readImage();
   if (!bytes) return std::unexpected(bytes.error());
+  const bool tailBefore = cutTail;
+  cutTail = false;
   auto parsed = parseItems(*bytes);
-  if (!parsed) return std::unexpected(parsed.error());
+  if (!parsed) {
+    cutTail = tailBefore;
+    return std::unexpected(parsed.error());
+  }
   imageBytes = std::move(*bytes);
   items = std::move(*parsed);
+  std::vector<CutItem> cut;
+  for (const auto& item : items) {
+    if (auto c = item->GetMetadata().Cut) cut.push_back({item->String(), item->ID(), *c});
+  }
+  setCut(cut, cutTail);
   ++imageReads;
   loadedStamp_ = stamp;
   return Ok();
@@ -192,7 +232,11 @@ Result<std::vector<DisplayRow>> ImageSource<Item>::GetDisplayRows() {
   if (auto ok = ensureLoaded(); !ok) return std::unexpected(ok.error());
   std::vector<DisplayRow> rows;
   rows.reserve(items.size());
-  for (const auto& item : items) rows.push_back(rowOf(*item));
+  for (const auto& item : items) {
+    rows.push_back(rowOf(*item));
+    // An item that reaches past the end of a cut image shows in red.
+    if (item->GetMetadata().Cut) rows.back().CustomColor = colors::Red;
+  }
   shown = items;
   return rows;
 }

@@ -46,6 +46,7 @@ std::vector<Column> TAPDataSource::GetColumns() const {
 Result<std::vector<std::shared_ptr<TAPItem>>> TAPDataSource::parseItems(ByteSpan bytes) {
   auto entries = ParseTAP(bytes);
   if (!entries) return std::unexpected(entries.error());
+  cutTail = TAPIsCut(bytes);
   std::vector<std::shared_ptr<TAPItem>> list;
   list.reserve(entries->size());
   for (std::size_t i = 0; i < entries->size(); ++i) {
@@ -83,7 +84,7 @@ Result<Bytes> TAPDataSource::withItemData(const TAPItem& fresh, ByteSpan data) {
 }
 
 std::string TAPDataSource::GetStatusLine(int selectedCount) {
-  std::string s = fmt::format("Files: {}", items.size());
+  std::string s = fmt::format("Files: {}", items.size()) + cutStatus();
   if (selectedCount > 0) s += fmt::format(" | Selected: {}", selectedCount);
   return s;
 }

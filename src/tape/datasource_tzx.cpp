@@ -36,6 +36,11 @@ Result<std::vector<std::shared_ptr<TZXItem>>> TZXDataSource::parseItems(ByteSpan
   if (file.size() > 9) version = fmt::format("{}.{:02}", file[8], file[9]);
   auto blocks = ParseTZX(file);
   if (!blocks) return std::unexpected(blocks.error());
+  // Bytes after the last block that start no block of their own: the file is cut short there.
+  const std::size_t tiled = blocks->empty() ? std::min(file.size(), kTZXHeaderSize)
+                                            : static_cast<std::size_t>(blocks->back().BlockOffset) +
+                                                  blocks->back().FullBlockData.size();
+  cutTail = tiled < file.size();
   std::vector<std::shared_ptr<TZXItem>> list;
   list.reserve(blocks->size());
   for (TZXBlock& block : *blocks) list.push_back(std::make_shared<TZXItem>(std::move(block)));
@@ -74,7 +79,8 @@ std::string TZXDataSource::GetStatusLine(int selectedCount) {
   const std::int64_t minutes = total / 60000;
   const std::int64_t seconds = total / 1000 - 60 * minutes;
   std::string s =
-      fmt::format("TZX v{} | Blocks: {} | Time: {:02}:{:02}", version, items.size(), minutes, seconds);
+      fmt::format("TZX v{} | Blocks: {} | Time: {:02}:{:02}", version, items.size(), minutes, seconds) +
+      cutStatus();
   if (selectedCount > 0) s += fmt::format(" | Selected: {}", selectedCount);
   return s;
 }
@@ -128,6 +134,20 @@ std::vector<Status> TZXDataSource::ImportItems(const std::vector<ImportRequest>&
 }
 
 Status TZXDataSource::appendRawData(ByteSpan blocks) {
+  if (isCut()) {
+    // New blocks must not land inside the block a file cut short ends in: that block
+    // gets zeros for what it lacks, and bytes that start no block go.
+    const std::size_t end =
+        items.empty() ? std::min(imageBytes.size(), kTZXHeaderSize)
+                      : static_cast<std::size_t>(items.back()->BlockOffset) + items.back()->FullBlockData.size();
+    const std::uint64_t missing = items.empty() ? 0 : items.back()->Missing;
+    if (auto ok = checkWritable(); !ok) return ok;
+    if (auto fits = checkGrowth(end + missing + blocks.size()); !fits) return fits;
+    Bytes file(imageBytes.begin(), imageBytes.begin() + static_cast<std::ptrdiff_t>(end));
+    file.resize(end + static_cast<std::size_t>(missing), 0);
+    file.insert(file.end(), blocks.begin(), blocks.end());
+    return saveImage(file);
+  }
   auto file = readImage();
   if (!file) return std::unexpected(file.error());
   file->insert(file->end(), blocks.begin(), blocks.end());

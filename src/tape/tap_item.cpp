@@ -39,6 +39,7 @@ TAPItem::TAPItem(const TAPEntry& entry, int index)
   zx->Length = entry.Length;
   zx->AutostartLine = entry.AutostartLine;
   if (entry.Data) zx->Data = *entry.Data;
+  if (entry.Missing > 0) Metadata.Cut = CutShort{zx->Data.size(), zx->Data.size() + entry.Missing};
   FSMetadata fs;
   fs.Size = entry.IsHeaderless() ? static_cast<std::int64_t>(zx->Data.size()) : entry.Length;
   Metadata.FS = fs;

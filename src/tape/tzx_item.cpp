@@ -22,10 +22,14 @@ TZXItem::TZXItem(TZXBlock block) : TZXBlock(std::move(block)) {
     fs.BaseName = TrimSpace(ZXBytesToString(zx->FileName));
     if (fs.BaseName.empty()) fs.BaseName = fmt::format("unnamed_{}", BlockID);
     fs.Ext = ".tap";
+    if (TapeFile->Missing > 0) Metadata.Cut = CutShort{zx->Data.size(), zx->Data.size() + TapeFile->Missing};
     Metadata.ZX = std::move(zx);
   } else {
     fs.BaseName = fmt::format("block_{}", BlockID);
     fs.Ext = ".bin";
+  }
+  if (Missing > 0 && !Metadata.Cut) {
+    Metadata.Cut = CutShort{static_cast<std::uint64_t>(Size), static_cast<std::uint64_t>(Size) + Missing};
   }
   Metadata.FS = fs;
 }

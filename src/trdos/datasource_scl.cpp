@@ -16,9 +16,15 @@ SCLDataSource::SCLDataSource(std::string path, SourcePtr parentSource)
     : TRDOSImageSource(std::move(path), std::move(parentSource), "SCL") {}
 
 std::string SCLDataSource::GetStatusLine(int selectedCount) {
-  std::string line = fmt::format("Files: {}", items.size());
+  std::string line = fmt::format("Files: {}", items.size()) + cutStatus();
   if (selectedCount > 0) line += fmt::format(" | Selected: {}", selectedCount);
   return line;
+}
+
+Result<std::vector<trdos::File>> SCLDataSource::parseImage(ByteSpan image) {
+  // Cut short with every file whole: only the checksum is gone.
+  cutTail = SCLIsCut(image);
+  return ParseSCL(image);
 }
 
 TRDOSRoom SCLDataSource::roomIn(ByteSpan) const {

@@ -18,7 +18,7 @@ class SCLDataSource : public TRDOSImageSource {
   std::string GetStatusLine(int selectedCount) override;
 
  protected:
-  Result<std::vector<trdos::File>> parseImage(ByteSpan image) override { return ParseSCL(image); }
+  Result<std::vector<trdos::File>> parseImage(ByteSpan image) override;
   /// An SCL archive has no free space to change in place: it is rebuilt whole.
   Result<Bytes> changedImage(ByteSpan, const Change& change) override { return BuildSCL(changedFiles(change)); }
   TRDOSRoom roomIn(ByteSpan image) const override;

@@ -17,6 +17,7 @@ std::string TRDDataSource::GetStatusLine(int selectedCount) {
   (void)ensureLoaded();  // on failure the last successful load is shown
   std::string line = fmt::format("Title: {:<8} | Files: {} | Free: {} | Del: {}", meta.Title, meta.NumFiles,
                                  meta.FreeSectors, meta.NumDeleted);
+  line += cutStatus();
   if (selectedCount > 0) line += fmt::format(" | Selected: {}", selectedCount);
   return line;
 }

@@ -59,6 +59,13 @@ Result<Bytes> TRDOSImageSource::withItemData(const TRDOSItem& fresh, ByteSpan da
   change.kind = Change::Kind::Write;
   change.index = static_cast<std::size_t>(fresh.Index);
   change.data = data;
+  // A file cut short is edited as far as it is present; its missing sectors are written as zeros.
+  Bytes padded;
+  if (fresh.Cut && data.size() < fresh.Cut->Whole) {
+    padded.assign(data.begin(), data.end());
+    padded.resize(static_cast<std::size_t>(fresh.Cut->Whole), 0);
+    change.data = padded;
+  }
   auto changed = changedImage(imageBytes, change);
   if (!changed) return Errorf("failed to rebuild {}: {}", format, changed.error().message);
   return changed;

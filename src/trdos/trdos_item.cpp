@@ -17,7 +17,10 @@ std::string TRDOSItem::TypeString() const {
   return ZXCharToString(ZX->FileExt);
 }
 
-int TRDOSItem::Sectors() const { return ZX ? trdos::SectorCount(ZX->Data.size()) : 0; }
+int TRDOSItem::Sectors() const {
+  if (Cut) return trdos::SectorCount(static_cast<std::size_t>(Cut->Whole));
+  return ZX ? trdos::SectorCount(ZX->Data.size()) : 0;
+}
 
 std::string TRDOSItem::ID() const {
   if (!ZX) return fmt::format("{}_{}", Index, String());
@@ -53,6 +56,12 @@ ItemMetadata MetadataOfTRDOSFile(trdos::File file) {
   zx->Start = file.Start;
   zx->Length = file.Length;
   zx->AutostartLine = file.AutostartLine;
+  if (file.Missing > 0) {
+    // Only what a cut image holds is the file's data; the zeros in place of the rest are not.
+    const std::size_t whole = file.Data.size();
+    file.Data.resize(whole - std::min(file.Missing, whole));
+    md.Cut = CutShort{file.Data.size(), whole};
+  }
   zx->Data = std::move(file.Data);
   md.ZX = std::move(zx);
   return md;

@@ -30,14 +30,15 @@ class TRDOSItem : public PanelItem, public ItemMetadata {
   std::string NameString() const;
   /// The type letter as Spectrum text; empty without ZX metadata.
   std::string TypeString() const;
-  /// Whole sectors of the data, at most 255.
+  /// Whole sectors of the data, at most 255; of a cut file, the sectors its entry gives.
   int Sectors() const;
 
   int Index = 0;
   WriteBackLink Writer;
 };
 
-/// Item metadata for a parsed file: the ZX part only.
+/// Item metadata for a parsed file: the ZX part, and for a file that reaches past the
+/// end of a cut image what is present (the data is then only that part).
 ItemMetadata MetadataOfTRDOSFile(trdos::File file);
 
 /// The catalogue record of an item (FileType and host parts are not kept).

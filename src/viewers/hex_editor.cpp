@@ -147,7 +147,7 @@ void showHexEditorPage(App& app, const ItemPtr& item, Bytes data) {
   auto editor = NewHexEditor(item->String(), std::move(data));
   App* a = &app;
   std::weak_ptr<HexEditor> weakEditor = editor;
-  editor->SetOnSave([a, item, weakEditor](const Bytes& bytes) {
+  auto save = [a, item, weakEditor](const Bytes& bytes) {
     // A write-back reads and rewrites the whole container: off the UI thread, and
     // Escape stops it before the file is replaced.
     // The panel is listed again on the save's thread too: a large container is read
@@ -174,6 +174,10 @@ void showHexEditorPage(App& app, const ItemPtr& item, Bytes data) {
           };
         },
         StopMode::FinishWrites);
+  };
+  // A write into an image cut short is asked about first.
+  editor->SetOnSave([a, save](const Bytes& bytes) {
+    a->ConfirmWriteInto(a->ActivePanel()->GetSource(), [save, bytes] { save(bytes); });
   });
 
   addSearchKeys(app, editor);

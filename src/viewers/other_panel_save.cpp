@@ -21,7 +21,7 @@ std::shared_ptr<Panel> otherPanel(App& app) {
 
 // The import writes a host file or rewrites a whole container: off the UI thread,
 // and Escape stops it before the destination is replaced.
-void store(App& app, const std::shared_ptr<disasmPanelItem>& file, const std::string& failurePrefix,
+void storeNow(App& app, const std::shared_ptr<disasmPanelItem>& file, const std::string& failurePrefix,
            const std::function<void()>& saved) {
   auto panel = otherPanel(app);
   SourcePtr source = panel->GetSource();
@@ -52,6 +52,14 @@ void store(App& app, const std::shared_ptr<disasmPanelItem>& file, const std::st
         };
       },
       StopMode::FinishWrites);
+}
+
+// A write into an image cut short is asked about first.
+void store(App& app, const std::shared_ptr<disasmPanelItem>& file, const std::string& failurePrefix,
+           const std::function<void()>& saved) {
+  App* a = &app;
+  app.ConfirmWriteInto(otherPanel(app)->GetSource(),
+                       [a, file, failurePrefix, saved] { storeNow(*a, file, failurePrefix, saved); });
 }
 
 }  // namespace

@@ -106,11 +106,15 @@ TEST(SNASource, BankListsByPortAndSize) {
   EXPECT_EQ(md.ZX->Data, fixtures::SNABankPattern(3));
 }
 
-TEST(SNASource, TruncatedFileFailsToList) {
+TEST(SNASource, ASnapshotOneBankShortListsTheBanksItHolds) {
   Opened o(SNA128(131103, {.port7FFD = 0x05}));
   auto rows = o.source->GetDisplayRows();
-  ASSERT_FALSE(rows);
-  EXPECT_EQ(rows.error().message, "SNA file truncated: expected bank 7 data at offset 131103");
+  ASSERT_TRUE(rows) << rows.error().message;
+  std::vector<std::string> names;
+  for (const auto& r : *rows) names.push_back(r.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"RAM dump", "RAM bank 0", "RAM bank 1", "RAM bank 3", "RAM bank 4",
+                                             "RAM bank 6"}));
+  EXPECT_NE(o.source->GetStatusLine(0).find(" | Cut short"), std::string::npos);
 }
 
 TEST(SNASource, StatusLineOf128K) {

@@ -18,7 +18,7 @@ TEST(SnapshotAndDiskFactories, ValidateAndWrapMessages) {
   registry.Register(".dsk", DSKSourceFactory);
   auto parent = std::make_shared<fixtures::MemSource>();
   parent->Files["/mem/ok.sna"] = fixtures::SNA48();
-  parent->Files["/mem/bad.sna"] = Bytes(49180, 0);
+  parent->Files["/mem/bad.sna"] = Bytes(131104, 0);
   parent->Files["/mem/ok.z80"] = fixtures::Z80V23({}, {});
   parent->Files["/mem/bad.z80"] = Bytes(29, 0);
   parent->Files["/mem/ok.dsk"] = fixtures::CPCSampleDisk();
@@ -30,7 +30,7 @@ TEST(SnapshotAndDiskFactories, ValidateAndWrapMessages) {
   const std::vector<Case> cases = {
       {".sna", "/mem/ok.sna", "sna", ""},
       {".sna", "/mem/bad.sna", "",
-       "invalid SNA snapshot: invalid SNA file size: 49180 bytes (expected 49179, 131103, or 147487)"},
+       "invalid SNA snapshot: invalid SNA file size: 131104 bytes (expected 49179, 131103, or 147487)"},
       {".z80", "/mem/ok.z80", "z80", ""},
       {".z80", "/mem/bad.z80", "", "invalid Z80 snapshot: Z80 file too short: less than 30 bytes"},
       {".dsk", "/mem/ok.dsk", "dsk", ""},

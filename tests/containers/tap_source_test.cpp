@@ -289,14 +289,13 @@ TEST(TAPSource, ATapeNeverGrowsPastTheSizeItOpensAt) {
 }
 
 TEST(TAPSource, BrokenTapeRefusesChanges) {
-  const Bytes broken = {0x05, 0x00, 0xFF};
+  const Bytes broken = {0x01, 0x00, 0xFF};
   Fixture f(broken);
-  EXPECT_EQ(f.source->GetDisplayRows().error().message,
-            "TAP block exceeds file bounds: expected 5 bytes, got 1");
+  EXPECT_EQ(f.source->GetDisplayRows().error().message, "TAP block too short (must include flag and checksum)");
   EXPECT_EQ(f.source->ImportItem(hostFile("a", ".scr", Counting(3))).error().message,
-            "failed to load TAP items: TAP block exceeds file bounds: expected 5 bytes, got 1");
+            "failed to load TAP items: TAP block too short (must include flag and checksum)");
   EXPECT_EQ(f.source->DeleteItems({"0_x"}).error().message,
-            "error loading TAP: TAP block exceeds file bounds: expected 5 bytes, got 1");
+            "error loading TAP: TAP block too short (must include flag and checksum)");
   EXPECT_EQ(f.parent->Writes, 0);
   EXPECT_EQ(NewTAPDataSource(kTape, nullptr)->ImportItem(hostFile("a", ".scr", Counting(3))).error().message,
             "parent panel is missing");

@@ -114,11 +114,16 @@ TEST(DSKStructure, UnformattedTrackIsEmptyAndReadsAsE5) {
 
 TEST(DSKStructure, TrackErrors) {
   Bytes image = DSKImage(true, 2, 1, {nineSectors(0, 1), nineSectors(1, 1)});
+  // A file cut short inside a track's information block: that track is unknown.
   Bytes cut(image.begin(), image.begin() + 256 + 4864 + 255);
-  auto a = ParseDSK(cut);
-  ASSERT_FALSE(a);
-  EXPECT_EQ(a.error().message,
-            "failed to parse DSK structure: track 1: unexpected end of data at offset 5120");
+  auto a = parseDSKDisk(cut);
+  ASSERT_TRUE(a) << a.error().message;
+  EXPECT_TRUE(a->Cut);
+  ASSERT_EQ(a->Tracks.size(), 2u);
+  EXPECT_FALSE(a->Tracks[0].Missing);
+  EXPECT_TRUE(a->Tracks[1].Missing);
+  EXPECT_TRUE(ParseDSK(cut)->Meta.Cut);
+  EXPECT_FALSE(ParseDSK(image)->Meta.Cut);
 
   image[256 + 4864] = 't';
   auto b = ParseDSK(image);

@@ -41,8 +41,7 @@ TEST(ValidateSCL, ReportsTheFirstFailingCheck) {
          return b;
        }(),
        "SCL data too short for 2 files"},
-      {"catalogue present, checksum missing", Bytes(good.begin(), good.begin() + 9 + 28 + 3),
-       "SCL data too short for 2 files"},
+      {"catalogue cut", Bytes(good.begin(), good.begin() + 9 + 27), "SCL data too short for 2 files"},
       {"one trailing byte",
        [&] {
          Bytes b = good;
@@ -50,8 +49,6 @@ TEST(ValidateSCL, ReportsTheFirstFailingCheck) {
          return b;
        }(),
        "SCL file length mismatch: expected 809, got 810"},
-      {"one byte short", Bytes(good.begin(), good.end() - 1),
-       "SCL file length mismatch: expected 809, got 808"},
       {"signature",
        [&] {
          Bytes b = good;
@@ -76,6 +73,37 @@ TEST(ValidateSCL, ReportsTheFirstFailingCheck) {
     ASSERT_FALSE(p) << c.what;
     EXPECT_EQ(p.error().message, c.message) << c.what;
   }
+}
+
+// An archive cut short after its catalogue is valid: its files list, each with the
+// bytes that are there and the count it lacks; there is no checksum left to check.
+TEST(ParseSCL, AnArchiveCutShortListsWhatEachFileLacks) {
+  const Bytes good = MakeSCL({CodeFile("ONE", 1, 1), CodeFile("TWO", 2, 9)});
+  struct Case {
+    const char* what;
+    std::size_t keep;
+    std::size_t onePresent, twoPresent;
+  } cases[] = {
+      {"catalogue only", 9 + 28, 0, 0},
+      {"inside the first file", 9 + 28 + 100, 100, 0},
+      {"inside the second file", 9 + 28 + 256 + 300, 256, 300},
+      {"only the checksum gone", good.size() - 4, 256, 512},
+      {"one byte of the checksum gone", good.size() - 1, 256, 512},
+  };
+  for (const auto& c : cases) {
+    const Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(c.keep));
+    EXPECT_TRUE(ValidateSCL(cut)) << c.what;
+    EXPECT_TRUE(SCLIsCut(cut)) << c.what;
+    auto r = ParseSCL(cut);
+    ASSERT_TRUE(r) << c.what << ": " << r.error().message;
+    ASSERT_EQ(r->size(), 2u) << c.what;
+    EXPECT_EQ((*r)[0].Missing, 256 - c.onePresent) << c.what;
+    EXPECT_EQ((*r)[1].Missing, 512 - c.twoPresent) << c.what;
+    Bytes two = fixtures::Counting(512, 9);
+    std::fill(two.begin() + static_cast<std::ptrdiff_t>(c.twoPresent), two.end(), std::uint8_t{0});
+    EXPECT_EQ((*r)[1].Data, two) << c.what << ": what is there, then zeros";
+  }
+  EXPECT_FALSE(SCLIsCut(good));
 }
 
 TEST(ValidateSCL, ChecksumMismatchNamesStoredThenComputed) {

@@ -13,7 +13,8 @@ using fixtures::SNA48;
 using fixtures::SNABankPattern;
 
 TEST(SNAValidate, RefusesOtherSizesNamingAllFour) {
-  for (std::size_t size : {0, 27, 49178, 49180, 131102, 131104, 147486, 147488}) {
+  // Shorter than a header, or longer than a layout ends (paged bank 0: five more banks).
+  for (std::size_t size : {0, 26, 131104, 147486, 147488}) {
     const Bytes data(size, 0);
     auto r = ValidateSNA(data);
     ASSERT_FALSE(r) << size;
@@ -70,10 +71,40 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SNABankList,
                                          BankListCase{131103, 0x17, {0, 1, 3, 4, 6}},
                                          BankListCase{147487, 0x13, {0, 1, 4, 6, 7}}));
 
-TEST(SNAParse, TruncatedWhenPagedBankIsStoredTwiceInSmallFile) {
-  auto s = ParseSNA(SNA128(131103, {.port7FFD = 0x05}));
-  ASSERT_FALSE(s);
-  EXPECT_EQ(s.error().message, "SNA file truncated: expected bank 7 data at offset 131103");
+// A snapshot cut short holds every region its layout names; each one the file ends
+// in or before says what it lacks and reads as zeros there.
+TEST(SNAParse, ASnapshotCutShortCountsWhatEachRegionLacks) {
+  const Bytes small = SNA48();
+  const Bytes large = SNA128(147487, {.port7FFD = 0x05});  // six more banks: 0, 1, 3, 4, 6, 7
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::size_t dumpMissing;
+    std::vector<std::size_t> bankMissing;
+  } cases[] = {
+      {"48K, 1000 bytes of the dump", Bytes(small.begin(), small.begin() + 27 + 1000), 49152 - 1000, {}},
+      {"48K, header only", Bytes(small.begin(), small.begin() + 27), 49152, {}},
+      {"a bank stored twice, one bank short", Bytes(large.begin(), large.begin() + 131103), 0,
+       {0, 0, 0, 0, 0, 16384}},
+      {"128K, inside the second bank", Bytes(large.begin(), large.begin() + 49183 + 16384 + 10), 0,
+       {0, 16384 - 10, 16384, 16384, 16384, 16384}},
+      {"128K, inside the port byte", Bytes(large.begin(), large.begin() + 49181), 0,
+       {16384, 16384, 16384, 16384, 16384}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(ValidateSNA(c.file)) << c.what;
+    auto s = ParseSNA(c.file);
+    ASSERT_TRUE(s) << c.what << ": " << s.error().message;
+    EXPECT_TRUE(s->Cut) << c.what;
+    EXPECT_EQ(s->RAMDumpMissing, c.dumpMissing) << c.what;
+    std::vector<std::size_t> missing;
+    for (const auto& b : s->ExtraBanks) missing.push_back(b.Missing);
+    EXPECT_EQ(missing, c.bankMissing) << c.what;
+    auto built = BuildSNA(*s);
+    ASSERT_TRUE(built) << c.what;
+    EXPECT_TRUE(std::equal(c.file.begin(), c.file.end(), built->begin())) << c.what;
+  }
+  EXPECT_FALSE(ParseSNA(large)->Cut);
 }
 
 TEST(SNABuild, RoundTripsEveryLayoutByteForByte) {

@@ -39,7 +39,13 @@ TEST(Mutations, SNAParsesOnlyWhatItCanRebuild) {
     ++parsed;
     auto built = BuildSNA(*s);
     ASSERT_TRUE(built);
-    EXPECT_EQ(*built, b);
+    // A snapshot cut short is built whole: its bytes, then zeros.
+    if (s->Cut) {
+      ASSERT_GT(built->size(), b.size());
+      EXPECT_EQ(Bytes(built->begin(), built->begin() + static_cast<std::ptrdiff_t>(b.size())), b);
+    } else {
+      EXPECT_EQ(*built, b);
+    }
   }
   EXPECT_GT(parsed, 0);
 }
@@ -63,8 +69,10 @@ TEST(Mutations, Z80BlocksStayWithinTheFileAndAPage) {
     for (const auto& block : s->Blocks) {
       EXPECT_LE(block.Data.size(), 16384u);
       if (!block.IsCompressed) {
+        // Of a block cut short, what is present; zeros stand for the rest.
         EXPECT_LE(static_cast<std::size_t>(block.DataOffset + block.RawLength), b.size());
-        EXPECT_EQ(block.Data,
+        EXPECT_EQ(block.Data.size(), static_cast<std::size_t>(block.RawLength) + block.Missing);
+        EXPECT_EQ(Bytes(block.Data.begin(), block.Data.begin() + block.RawLength),
                   Bytes(b.begin() + block.DataOffset, b.begin() + block.DataOffset + block.RawLength));
       }
     }

@@ -31,16 +31,14 @@ TEST(ValidateTAP, BlockStructure) {
   const ValidateCase cases[] = {
       {"empty file", {}, nullptr},
       {"one block of N = 2", {0x02, 0x00, 0xFF, 0xFF}, nullptr},
-      {"stray byte after a block",
-       {0x02, 0x00, 0xFF, 0xFF, 0x13},
-       "unexpected end of TAP file (block length missing)"},
-      {"single byte", {0x00}, "unexpected end of TAP file (block length missing)"},
+      // A tape cut short is no fault: its last block lists with what is there.
+      {"stray byte after a block", {0x02, 0x00, 0xFF, 0xFF, 0x13}, nullptr},
+      {"single byte", {0x00}, nullptr},
+      {"N past the end", Concat({{100, 0x00}, Counting(40)}), nullptr},
       {"N = 0", {0x00, 0x00}, "TAP block too short (must include flag and checksum)"},
       {"N = 1", {0x01, 0x00, 0xFF}, "TAP block too short (must include flag and checksum)"},
-      {"N past the end", Concat({{100, 0x00}, Counting(40)}),
-       "TAP block exceeds file bounds: expected 100 bytes, got 40"},
-      {"second block past the end", Concat({TapBlock(0xFF, Counting(3)), {0x05, 0x00, 0xFF}}),
-       "TAP block exceeds file bounds: expected 5 bytes, got 1"},
+      {"N = 1 after a block", Concat({TapBlock(0xFF, Counting(3)), {0x01, 0x00, 0xFF}}),
+       "TAP block too short (must include flag and checksum)"},
   };
   for (const auto& c : cases) {
     const auto r = ValidateTAP(c.data);
@@ -51,6 +49,47 @@ TEST(ValidateTAP, BlockStructure) {
       EXPECT_EQ(r.error().message, c.error) << c.what;
     }
   }
+}
+
+// The block a tape cut short ends in lists with the data that is there and the count
+// it lacks; a header keeps the present part of its data block.
+TEST(ParseTAP, ATapeCutShortListsItsLastBlockWithWhatIsPresent) {
+  const Bytes code = Counting(50, 3);
+  const Bytes file = TapHeaderFile(kTapeBytes, "code", 32768, 32768, code);
+  struct Case {
+    const char* what;
+    Bytes tap;
+    std::size_t entries;
+    bool header;
+    std::size_t present, missing;
+  } cases[] = {
+      {"inside a header's data", Bytes(file.begin(), file.end() - 21), 1, true, 30, 20},
+      {"a data block's checksum only", Bytes(file.begin(), file.end() - 1), 1, true, 50, 0},
+      {"a data block's flag only", Bytes(file.begin(), file.end() - 51), 1, true, 0, 50},
+      {"a data block's length word only", Bytes(file.begin(), file.end() - 52), 1, true, 0, 0},
+      {"inside a header block", Bytes(file.begin(), file.begin() + 10), 1, false, 7, 10},
+      {"N past the end", Concat({{100, 0x00}, Counting(40, 0xFF)}), 1, false, 39, 59},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(TAPIsCut(c.tap)) << c.what;
+    const auto r = ParseTAP(c.tap);
+    ASSERT_TRUE(r) << c.what << ": " << r.error().message;
+    ASSERT_EQ(r->size(), c.entries) << c.what;
+    const TAPEntry& e = r->back();
+    EXPECT_EQ(e.HasHeader, c.header) << c.what;
+    EXPECT_EQ(e.Missing, c.missing) << c.what;
+    if (c.header && c.present == 0 && c.missing == 0) {
+      EXPECT_FALSE(e.Data) << c.what << ": a header alone";
+      continue;
+    }
+    ASSERT_TRUE(e.Data) << c.what;
+    EXPECT_EQ(e.Data->size(), c.present) << c.what;
+    if (c.header) {
+      EXPECT_EQ(*e.Data, Bytes(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(c.present))) << c.what;
+    }
+  }
+  EXPECT_FALSE(TAPIsCut(file));
+  EXPECT_FALSE(TAPIsCut(Bytes{}));
 }
 
 TEST(ParseTAP, ReturnsValidationErrorUnchanged) {
@@ -234,13 +273,15 @@ TEST(BuildTAP, RefusesDataTooLongForALengthWord) {
   EXPECT_EQ(r.error().message, "TAP block too large: 65534 bytes of data (max 65533)");
 }
 
-TEST(ParseTAP, OnlyPrefixesEndingOnABlockBoundaryParse) {
+// Every prefix of a tape parses; those that do not end on a block boundary are cut short.
+TEST(ParseTAP, EveryPrefixParsesAndOnlyBlockBoundariesAreWhole) {
   const Bytes tape =
       Concat({TapHeaderFile(kTapeProgram, "p", 1, 2, Counting(10)), TapBlock(0x42, Counting(3))});
   ASSERT_EQ(tape.size(), 42u);
   for (std::size_t n = 0; n <= tape.size(); ++n) {
     const bool atBlockBoundary = n == 0 || n == 21 || n == 35 || n == 42;
-    EXPECT_EQ(ParseTAP(ByteSpan(tape.data(), n)).has_value(), atBlockBoundary) << n;
+    EXPECT_TRUE(ParseTAP(ByteSpan(tape.data(), n)).has_value()) << n;
+    EXPECT_EQ(TAPIsCut(ByteSpan(tape.data(), n)), !atBlockBoundary) << n;
   }
 }
 
@@ -254,8 +295,12 @@ TEST(ParseTAP, MutatedTapesEitherFailOrRebuildToTheSameBlockLayout) {
     if (!r) continue;
     const auto built = BuildTAP(*r);
     ASSERT_TRUE(built);
-    // Checksums and parameter 2 of non-programs may be repaired; block lengths never change.
-    EXPECT_EQ(built->size(), t.size());
+    // Checksums and parameter 2 of non-programs may be repaired; block lengths never
+    // change, but for the block a tape cut short ends in, which is closed at what it holds.
+    EXPECT_FALSE(TAPIsCut(*built));
+    if (!TAPIsCut(t)) {
+      EXPECT_EQ(built->size(), t.size());
+    }
   }
 }
 

@@ -115,18 +115,33 @@ TEST(ParseTRD, WalksAllSlotsUntilEndMarkerIgnoringCountByte) {
   EXPECT_EQ(few->Meta.NumFiles, 1);
 }
 
-TEST(ParseTRD, DataBeyondTruncatedImageReadsAsZeros) {
+TEST(ParseTRD, AFileCutShortKeepsWhatIsPresentAndCountsTheRest) {
   TRDOSFileSpec far = CodeFile("FAR", 3);
   far.track = 1;
   far.sector = 2;
-  // The image stops in the middle of the file's second sector.
+  TRDOSFileSpec gone = CodeFile("GONE", 1);
+  gone.track = 3;
+  gone.sector = 0;
+  // The image stops in the middle of FAR's second sector; GONE lies wholly past it.
   fixtures::TRDSpec disk;
   disk.imageSize = 4096 + 2 * 256 + 256 + 100;
-  const Bytes img = MakeTRD({far}, disk);
+  const Bytes img = MakeTRD({far, gone}, disk);
   auto r = ParseTRD(img);
   ASSERT_TRUE(r) << r.error().message;
-  ASSERT_EQ(r->Files.size(), 1u);
-  EXPECT_EQ(r->Files[0].Data, Bytes(768, 0));
+  ASSERT_EQ(r->Files.size(), 2u);
+  Bytes want = fixtures::Counting(768, 1);
+  std::fill(want.begin() + 356, want.end(), std::uint8_t{0});
+  EXPECT_EQ(r->Files[0].Data, want);
+  EXPECT_EQ(r->Files[0].Missing, 768u - 356u);
+  EXPECT_EQ(r->Files[1].Data, Bytes(256, 0));
+  EXPECT_EQ(r->Files[1].Missing, 256u);
+
+  // An image that leaves out only free sectors is not cut.
+  disk.imageSize = 4096 + 2 * 256 + 768;
+  auto shorter = ParseTRD(MakeTRD({far}, disk));
+  ASSERT_TRUE(shorter);
+  EXPECT_EQ(shorter->Files[0].Missing, 0u);
+  EXPECT_EQ(shorter->Files[0].Data, fixtures::Counting(768, 1));
 }
 
 TEST(ParseTRD, AutostartMarkerFollowsProgramAndVariables) {

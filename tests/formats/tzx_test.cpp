@@ -324,35 +324,61 @@ TEST(ParseTZX, UnknownBlockDependsOnMajorVersion) {
             "error reading block 60 at index 1: unknown block ID 60 and major version < 1.00");
 }
 
-TEST(ParseTZX, BlockFaultsAreWrappedWithIdAndIndex) {
+// A block that runs past the end is the last of a file cut short: it lists with the
+// bytes that are there and the count its length fields call for beyond them. Bytes cut
+// inside the fields that give a block's length start no block and are left out.
+TEST(ParseTZX, ABlockCutShortListsWithWhatItLacks) {
   struct Case {
     const char* what;
     Bytes tzx;
-    const char* error;
+    std::size_t blocks;
+    std::int64_t lastSize;  // bytes present of the last block, ID included
+    std::uint64_t missing;
   };
   const Case cases[] = {
       {"text past the end",
-       TzxFile(1, 20, {TzxBlock(0x20, le(0, 2)), TzxBlock(0x30, Concat({{10}, ToBytes("abc")}))}),
-       "error reading block 30 at index 1: block 30 size 11 exceeds file length"},
-      {"standard data fields cut", TzxFile(1, 20, {TzxBlock(0x10, Bytes{0xE8, 0x03, 0x13})}),
-       "error reading block 10 at index 0: unexpected end of file"},
+       TzxFile(1, 20, {TzxBlock(0x20, le(0, 2)), TzxBlock(0x30, Concat({{10}, ToBytes("abc")}))}), 2, 5, 7},
       {"standard data past the end",
-       TzxFile(1, 20, {TzxBlock(0x10, Concat({le(0, 2), le(19, 2), Counting(5)}))}),
-       "error reading block 10 at index 0: block 10 size 23 exceeds file length"},
-      {"pure tone cut", TzxFile(1, 20, {TzxBlock(0x12, Bytes{1, 2})}),
-       "error reading block 12 at index 0: block 12 size 4 exceeds file length"},
-      {"custom info needs 20 bytes", TzxFile(1, 20, {TzxBlock(0x35, Counting(19))}),
-       "error reading block 35 at index 0: unexpected end of file"},
-      {"unknown length cut", TzxFile(1, 20, {TzxBlock(0x60, Bytes{1, 0})}),
-       "error reading block 60 at index 0: unexpected end of file"},
-      {"huge 4-byte length", TzxFile(1, 20, {TzxBlock(0x16, le(0xFFFFFFFF, 4))}),
-       "error reading block 16 at index 0: block 16 size 4294967299 exceeds file length"},
+       TzxFile(1, 20, {TzxBlock(0x10, Concat({le(0, 2), le(19, 2), Counting(5)}))}), 1, 10, 14},
+      {"pure tone cut", TzxFile(1, 20, {TzxBlock(0x12, Bytes{1, 2})}), 1, 3, 2},
+      {"huge 4-byte length", TzxFile(1, 20, {TzxBlock(0x16, le(0xFFFFFFFF, 4))}), 1, 5, 0xFFFFFFFF},
+      {"standard data fields cut", TzxFile(1, 20, {TzxBlock(0x20, le(0, 2)), TzxBlock(0x10, Bytes{0xE8, 0x03, 0x13})}),
+       1, 3, 0},
+      {"custom info needs 20 bytes", TzxFile(1, 20, {TzxBlock(0x35, Counting(19))}), 0, 0, 0},
+      {"unknown length cut", TzxFile(1, 20, {TzxBlock(0x60, Bytes{1, 0})}), 0, 0, 0},
   };
   for (const auto& c : cases) {
     const auto r = ParseTZX(c.tzx);
-    ASSERT_FALSE(r) << c.what;
-    EXPECT_EQ(r.error().message, c.error) << c.what;
+    ASSERT_TRUE(r) << c.what << ": " << r.error().message;
+    ASSERT_EQ(r->size(), c.blocks) << c.what;
+    if (c.blocks == 0) continue;
+    const TZXBlock& last = r->back();
+    EXPECT_EQ(last.Size, c.lastSize) << c.what;
+    EXPECT_EQ(last.FullBlockData.size(), static_cast<std::size_t>(c.lastSize)) << c.what;
+    EXPECT_EQ(last.Missing, c.missing) << c.what;
   }
+  // A cut standard data block still carries its tape data, as far as it goes: flag 0,
+  // then 4 of the 17 bytes between flag and checksum.
+  const auto std10 = ParseTZX(cases[1].tzx);
+  ASSERT_TRUE(std10 && std10->back().TapeFile);
+  EXPECT_EQ(*std10->back().TapeFile->Data, Counting(4, 1));
+  EXPECT_EQ(std10->back().TapeFile->Missing, 13u);
+}
+
+TEST(ParseTZX, AHeaderWhoseDataBlockIsCutCarriesThePresentPart) {
+  const Bytes data = Counting(40, 7);
+  const Bytes whole = TzxFile(1, 20,
+                              {TzxStandardData(1000, TapeData(0x00, TapeHeader(3, "code", 40, 32768, 32768))),
+                               TzxStandardData(1000, TapeData(0xFF, data))});
+  const auto r = ParseTZX(ByteSpan(whole.data(), whole.size() - 15));  // checksum and 14 data bytes gone
+  ASSERT_TRUE(r) << r.error().message;
+  ASSERT_EQ(r->size(), 2u);
+  const auto& header = (*r)[0].TapeFile;
+  ASSERT_TRUE(header && header->Data);
+  EXPECT_EQ(*header->Data, Bytes(data.begin(), data.begin() + 26));
+  EXPECT_EQ(header->Missing, 14u);
+  EXPECT_EQ((*r)[0].Missing, 0u);
+  EXPECT_EQ((*r)[1].Missing, 15u);
 }
 
 TEST(TzxParsers, DurationsUse64BitArithmetic) {
@@ -369,21 +395,35 @@ TEST(TzxHeaderName, MapsSpectrumCharacters) {
   EXPECT_EQ(ZXBytesToString(name), " \u00A7A\u00A3\u00A9?? ~!");
 }
 
-TEST(ParseTZX, EveryTruncationOfAValidTapeFailsWithAMessage) {
+// Every cut of a valid tape after its file header lists the blocks before the cut as
+// they were, then the cut block with what it lacks or nothing for bytes that start no block.
+TEST(ParseTZX, EveryTruncationOfAValidTapeListsWhatIsPresent) {
   const Bytes tzx = TzxFile(
       1, 20,
       {TzxStandardData(1000, TapeData(0x00, TapeHeader(0, "p", 2, 1, 2))),
        TzxStandardData(1000, TapeData(0xFF, Counting(2))), TzxBlock(0x30, Concat({{3}, ToBytes("end")}))});
-  const std::size_t boundaries[] = {10, 34, 43, 48};
-  for (std::size_t n = 0; n < tzx.size(); ++n) {
+  const auto full = ParseTZX(tzx);
+  ASSERT_TRUE(full);
+  ASSERT_EQ(tzx.size(), 48u);
+  for (std::size_t n = 0; n < 10; ++n) EXPECT_FALSE(ParseTZX(ByteSpan(tzx.data(), n))) << n;
+  for (std::size_t n = 10; n < tzx.size(); ++n) {
     const auto r = ParseTZX(ByteSpan(tzx.data(), n));
-    const bool boundary = std::find(std::begin(boundaries), std::end(boundaries), n) != std::end(boundaries);
-    EXPECT_EQ(r.has_value(), boundary) << n;
-    if (!r) {
-      EXPECT_FALSE(r.error().message.empty());
+    ASSERT_TRUE(r) << n << ": " << r.error().message;
+    std::size_t at = 10;
+    for (std::size_t i = 0; i < r->size(); ++i) {
+      const TZXBlock& b = (*r)[i];
+      if (b.Missing == 0) {
+        EXPECT_EQ(b.FullBlockData, (*full)[i].FullBlockData) << n;
+      } else {
+        EXPECT_EQ(i + 1, r->size()) << n;
+        EXPECT_EQ(b.FullBlockData.size() + b.Missing, (*full)[i].FullBlockData.size()) << n;
+      }
+      at += b.FullBlockData.size();
     }
+    // What no block holds is shorter than the fields that give a length.
+    EXPECT_LE(at, n);
+    EXPECT_LT(n - at, 5u) << n;
   }
-  EXPECT_EQ(tzx.size(), 48u);
 }
 
 TEST(ParseTZX, MutatedTapesParseIntoBlocksThatTileTheFile) {
@@ -403,14 +443,18 @@ TEST(ParseTZX, MutatedTapesParseIntoBlocksThatTileTheFile) {
       continue;
     }
     ++parsed;
-    // The blocks cover the file after its header exactly, back to back.
+    // The blocks cover the file after its header back to back, up to a few bytes that
+    // start no block when a changed length leaves the file cut short.
     std::int64_t at = 10;
     for (const TZXBlock& b : *r) {
       EXPECT_EQ(b.BlockOffset, at);
       EXPECT_EQ(b.FullBlockData.size(), static_cast<std::size_t>(b.Size));
       at += b.Size;
     }
-    EXPECT_EQ(at, static_cast<std::int64_t>(t.size()));
+    EXPECT_LE(at, static_cast<std::int64_t>(t.size()));
+    if (at < static_cast<std::int64_t>(t.size())) {
+      EXPECT_EQ(r->back().Missing, 0u);
+    }
   }
   EXPECT_GT(parsed, 0);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/fixtures.hpp"
 #include "fixtures/snapdsk_fixtures.hpp"
 
 namespace tolvane {
@@ -181,12 +182,28 @@ TEST(Z80ParseV1, CompressedAndPlainGiveTheSamePages) {
   }
 }
 
-TEST(Z80ParseV1, ShortMemoryIsRefused) {
-  Bytes plain = Z80V1(Bytes(49152, 1), false);
-  plain.pop_back();
-  auto a = ParseZ80(plain);
-  ASSERT_FALSE(a);
-  EXPECT_EQ(a.error().message, "Z80 v1 uncompressed data too short: 49151 bytes");
+// A version 1 file cut short keeps its pages with what is present; memory that ends at
+// an end marker before 48K is damaged and refused.
+TEST(Z80ParseV1, ShortMemoryIsCutOrRefused) {
+  const Bytes ram = fixtures::Counting(49152, 1);
+  for (const bool compressed : {false, true}) {
+    const Bytes whole = Z80V1(ram, compressed);
+    // Cut 20000 bytes into the RAM (of compressed memory: 20000 bytes of it).
+    const Bytes cut(whole.begin(), whole.begin() + 30 + 20000);
+    auto a = ParseZ80(cut);
+    ASSERT_TRUE(a) << compressed << ": " << a.error().message;
+    EXPECT_TRUE(a->Cut);
+    ASSERT_EQ(a->Blocks.size(), 3u);
+    const std::size_t present = 16384 * 3 - a->Blocks[0].Missing - a->Blocks[1].Missing - a->Blocks[2].Missing;
+    EXPECT_EQ(a->Blocks[0].Missing, 0u);
+    EXPECT_EQ(a->Blocks[2].Missing, 16384u);
+    EXPECT_EQ(Bytes(a->Blocks[1].Data.begin(), a->Blocks[1].Data.begin() + static_cast<std::ptrdiff_t>(present - 16384)),
+              Bytes(ram.begin() + 16384, ram.begin() + static_cast<std::ptrdiff_t>(present)));
+    if (!compressed) {
+      EXPECT_EQ(present, 20000u);
+    }
+    EXPECT_FALSE(ParseZ80(whole)->Cut);
+  }
 
   Bytes packed(30, 0);
   packed[6] = 1;
@@ -223,23 +240,35 @@ TEST(Z80ParseV23, BlocksKeepOffsetsAndCompressionState) {
   EXPECT_EQ(b.RawLength, static_cast<int>(Z80Compress(bank0).size()));
 }
 
-TEST(Z80ParseV23, DamagedBlockListKeepsPagesBeforeTheDamage) {
+// A file cut short inside a block lists that block last, with what is present of its
+// page and the count it lacks; the pages before it stay as they were.
+TEST(Z80ParseV23, ABlockCutShortListsLastWithWhatItLacks) {
   Bytes file =
       Z80V23({.version = 2, .mode = 0}, {{8, Z80PagePattern(8), true}, {4, Z80PagePattern(4), true}});
   const std::size_t full = file.size();
-  for (std::size_t cut : {full - 1, full - Z80Compress(Z80PagePattern(4)).size() - 1}) {
-    Bytes damaged(file.begin(), file.begin() + cut);
+  const std::size_t packed4 = Z80Compress(Z80PagePattern(4)).size();
+  for (std::size_t cut : {full - 1, full - packed4, full - packed4 - 1}) {
+    Bytes damaged(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
     auto s = ParseZ80(damaged);
     ASSERT_TRUE(s) << s.error().message;
-    ASSERT_EQ(s->Blocks.size(), 1u) << cut;
+    EXPECT_TRUE(s->Cut) << cut;
+    ASSERT_EQ(s->Blocks.size(), cut == full - packed4 - 1 ? 1u : 2u) << cut;
     EXPECT_EQ(s->Blocks[0].Name, "RAM bank 5");
+    EXPECT_EQ(s->Blocks[0].Missing, 0u);
+    if (s->Blocks.size() == 2) {
+      EXPECT_GT(s->Blocks[1].Missing, 0u) << cut;
+    }
   }
-  // Uncompressed block cut short.
+  // Uncompressed block cut short: what is there, then zeros.
   Bytes plain = Z80V23({.version = 3}, {{8, Z80PagePattern(8), false}});
-  plain.pop_back();
+  plain.resize(plain.size() - 100);
   auto s = ParseZ80(plain);
   ASSERT_TRUE(s);
-  EXPECT_TRUE(s->Blocks.empty());
+  ASSERT_EQ(s->Blocks.size(), 1u);
+  EXPECT_EQ(s->Blocks[0].Missing, 100u);
+  Bytes want = Z80PagePattern(8);
+  std::fill(want.end() - 100, want.end(), std::uint8_t{0});
+  EXPECT_EQ(s->Blocks[0].Data, want);
 }
 
 TEST(Z80ParseV23, FortyEightKPageThreeIsPageThree) {
