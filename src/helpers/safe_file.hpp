@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+
+#include <sys/stat.h>
 
 #include "core/bytes.hpp"
 #include "core/error.hpp"
@@ -22,12 +25,26 @@ Status WriteFileAtomic(const std::string& path, ByteSpan data, unsigned newFileM
 /// Takes one chunk of a file's new content.
 using ChunkWriter = std::function<Status(ByteSpan)>;
 
+/// Says whether the file found at the target's name (its lstat, or its stat when the
+/// name is a symbolic link being written through) may be replaced.
+using ReplaceCheck = std::function<bool(const struct stat& existing)>;
+
+/// How a write fails when the target's name is taken by an entry it may not replace.
+inline constexpr std::string_view kNameTakenMessage = "the destination already holds an entry of that name";
+
 /// WriteFileAtomic with the content produced in chunks: `fill` hands each chunk to the
 /// writer it is given. When `fill` or any step fails, the original is untouched and the
 /// temporary file removed. A new file gets `newFileMode`, reduced by the umask when
 /// `applyUmask` is set.
+///
+/// With `mayReplace` set, an entry found at the name is replaced only when it agrees,
+/// both before anything is written and at the moment the finished file takes the name;
+/// otherwise the write fails with kNameTakenMessage. A name that is free then is taken
+/// without ever replacing what appears there meanwhile (renameat2 with RENAME_NOREPLACE,
+/// else a hard link, else an exclusively created placeholder), so on a folder that
+/// ignores case "a.txt" never silently replaces "A.txt".
 Status ReplaceFileAtomic(const std::string& path, const std::function<Status(const ChunkWriter&)>& fill,
-                         unsigned newFileMode, bool applyUmask);
+                         unsigned newFileMode, bool applyUmask, const ReplaceCheck& mayReplace = {});
 
 /// "%s: not a regular file", the refusal of anything but a regular file.
 std::string NotRegularFileError(const std::string& path);
