@@ -12,8 +12,9 @@ cd "$(dirname "$0")/.."
 BUILD_PKGS=(g++ cmake ninja-build pkg-config libncurses-dev libzip-dev libfmt-dev libpng-dev)
 # Libraries needed to build the tests and benchmarks.
 TEST_LIB_PKGS=(libgtest-dev libgmock-dev libbenchmark-dev)
-# Extra packages used only by the tests (tmux for end-to-end runs, peer tools as oracles).
-TEST_PKGS=(tmux zip unzip pasmo fuse-emulator-utils libdsk-utils cpmtools)
+# Extra packages used only by the tests (tmux for end-to-end runs, peer tools as oracles,
+# python3-fusepy for a FUSE folder that ignores case).
+TEST_PKGS=(tmux zip unzip pasmo fuse-emulator-utils libdsk-utils cpmtools python3-fusepy)
 
 install_missing() {
   local missing=()

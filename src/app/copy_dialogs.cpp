@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
 #include "app/app.hpp"
 #include "app/form_modal.hpp"
@@ -183,6 +185,64 @@ void planAndRun(App& app, const std::shared_ptr<Panel>& src, const std::shared_p
       StopMode::FinishWrites);
 }
 
+// The batch thread's sink with the overwrite question: a file whose name turns out to be
+// taken only as it is written (a drive that ignores case, where "a.txt" of the batch
+// meets its "A.txt") gets the same question as the clashes found when planning, while
+// the batch waits. Everything else goes to the progress box's sink.
+class AskingSink : public ProgressSink {
+ public:
+  AskingSink(ProgressSink& inner, App& app) : inner_(inner), app_(app) {}
+  void started(std::size_t items, std::uint64_t bytes) override { inner_.started(items, bytes); }
+  void item(const std::string& name, std::uint64_t bytes) override { inner_.item(name, bytes); }
+  void advanced(std::size_t items, std::uint64_t bytes) override { inner_.advanced(items, bytes); }
+  bool cancelled() override { return inner_.cancelled(); }
+
+  ClashAnswer clash(const std::string& name) override {
+    // Set on the UI thread only: whether the question was answered or withdrawn.
+    struct Pending {
+      std::promise<ClashAnswer> answer;
+      CloseFunc close;
+      bool settled = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    std::future<ClashAnswer> answer = pending->answer.get_future();
+    App* app = &app_;
+    app->Application->QueueUpdate([app, pending, name] {
+      auto give = [pending](ClashAnswer a) {
+        return [pending, a] {
+          if (pending->settled) return;
+          pending->settled = true;
+          pending->answer.set_value(a);
+          callDetached(pending->close);
+        };
+      };
+      auto form = std::make_shared<ui::Form>();
+      form->AddButton("Overwrite", give(ClashAnswer::Overwrite));
+      form->AddButton("Skip", give(ClashAnswer::Skip));
+      form->AddButton("Overwrite all", give(ClashAnswer::OverwriteAll));
+      form->AddButton("Skip all", give(ClashAnswer::SkipAll));
+      form->AddButton("Cancel", give(ClashAnswer::Cancel));
+      pending->close = app->ShowFormModal(
+          FormModalConfig{"", OverwriteQuestion({name}), form, kOverwriteWidth, 0, give(ClashAnswer::Cancel)});
+    });
+    // The program may be told to end while the question waits: the batch stops then.
+    while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+      if (!inner_.cancelled()) continue;
+      app->Application->QueueUpdate([pending] {
+        if (pending->settled) return;
+        pending->settled = true;
+        if (pending->close) callDetached(pending->close);
+      });
+      return ClashAnswer::Cancel;
+    }
+    return answer.get();
+  }
+
+ private:
+  ProgressSink& inner_;
+  App& app_;
+};
+
 }  // namespace
 
 void RunPlannedCopy(App& app, Panel& srcPanel, Panel& dstPanel, CopyPlan plan) {
@@ -195,7 +255,8 @@ void RunPlannedCopy(App& app, Panel& srcPanel, Panel& dstPanel, CopyPlan plan) {
   app.RunBatchTask(
       move ? "Moving files" : "Copying files",
       [ap, loop, src, dst, move, plan = std::move(plan)](ProgressSink& sink) {
-        CopyOutcome outcome = RunCopy(plan, sink);
+        AskingSink asking(sink, *ap);
+        CopyOutcome outcome = RunCopy(plan, asking);
         // Both sides are listed again here, so a large container or folder is not
         // read on the UI thread.
         CopyListings listings{plan.src, plan.dst, ReadListing(*plan.src), std::nullopt};

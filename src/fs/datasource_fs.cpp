@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <map>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -87,7 +89,9 @@ SourcePtr FsDataSource::GetParentSource() {
   if (parent) return parent;
   std::string up = stdfs::path(path).parent_path().string();
   if (up.empty() || up == path) return nullptr;
-  return NewFsDataSource(up, nullptr, extensions);
+  auto dir = NewFsDataSource(up, nullptr, extensions);
+  dir->names = names;
+  return dir;
 }
 
 std::vector<Column> FsDataSource::GetColumns() const {
@@ -196,7 +200,11 @@ bool FsDataSource::CanNavigateInto(const std::string& id) {
 Result<Navigation> FsDataSource::NavigateInto(const std::string& id) {
   const FsEntry* it = find(id);
   if (it == nullptr) return Fail("item not found");
-  if (it->IsDir) return Navigation{NewFsDataSource(fullPath(*it), shared_from_this(), extensions), ""};
+  if (it->IsDir) {
+    auto dir = NewFsDataSource(fullPath(*it), shared_from_this(), extensions);
+    dir->names = names;
+    return Navigation{std::move(dir), ""};
+  }
   return Navigation{nullptr, ToLowerASCII(ExtensionOf(it->Name))};
 }
 
@@ -216,49 +224,132 @@ Result<std::vector<ItemPtr>> FsDataSource::GetItems(const std::vector<std::strin
 
 namespace {
 
-Status makeDirs(const std::string& dir, mode_t mode) {
-  std::error_code ec;
-  stdfs::path p(dir);
-  if (stdfs::is_directory(p, ec)) return Ok();
-  if (p.has_parent_path() && p.parent_path() != p) {
-    if (auto st = makeDirs(p.parent_path().string(), 0755); !st) return st;
-  }
-  if (::mkdir(dir.c_str(), mode) != 0 && errno != EEXIST) return Fail(HostError("mkdir", dir, errno));
-  return Ok();
+HostIdentity identityOf(const struct stat& st) {
+  return HostIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-// Copies a host directory tree; the first error ends the copy. Entries that are not
-// regular files (FIFOs, sockets, devices) are skipped, the copy goes on, and the
-// result names them.
-Status copyHostTree(const std::string& from, const std::string& to, const CopyChunkGate& gate) {
+// Whether `how` lets a write replace, or merge into, the entry found at its name.
+bool mayTake(const HostWrite& how, const struct stat& there) {
+  switch (how.overwrite) {
+    case Overwrite::Nothing:
+      return false;
+    case Overwrite::NotOurs:
+      return how.batch == nullptr || !how.batch->Contains(identityOf(there));
+    case Overwrite::Anything:
+      return true;
+  }
+  return false;
+}
+
+ReplaceCheck replaceCheck(const HostWrite& how) {
+  if (how.overwrite == Overwrite::Anything) return {};
+  return [how](const struct stat& there) { return mayTake(how, there); };
+}
+
+// Entries inside a folder being copied may replace what was there before the batch
+// (a folder copied onto an older copy of itself), never what the batch made.
+HostWrite insideOf(const HostWrite& how) {
+  return HostWrite{how.overwrite == Overwrite::Anything ? Overwrite::Anything : Overwrite::NotOurs, how.batch};
+}
+
+// Notes an entry just made in the batch's record.
+void record(const HostWrite& how, const std::string& path, bool followLink) {
+  if (how.batch == nullptr) return;
+  struct stat st {};
+  if ((followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0) how.batch->Add(identityOf(st));
+}
+
+// Makes the folder `dir`, or merges into the folder there when `how` allows it.
+Status makeFolder(const std::string& dir, mode_t mode, const HostWrite& how) {
+  if (::mkdir(dir.c_str(), mode) == 0) {
+    record(how, dir, false);
+    return Ok();
+  }
+  const int err = errno;
+  if (err != EEXIST) return Fail(HostError("mkdir", dir, err));
+  struct stat there {};
+  if (::stat(dir.c_str(), &there) == 0 && S_ISDIR(there.st_mode) && mayTake(how, there)) return Ok();
+  return Fail(std::string(kNameTakenMessage));
+}
+
+// Makes at `to` a symbolic link with the target text of the link `from`; the link is
+// never followed, so a dangling one is copied like any other.
+Status copyLink(const std::string& from, const std::string& to, const HostWrite& how) {
+  std::string text(PATH_MAX, '\0');
+  const ssize_t n = ::readlink(from.c_str(), text.data(), text.size());
+  if (n < 0) return Fail(HostError("readlink", from, errno));
+  text.resize(static_cast<std::size_t>(n));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (::symlink(text.c_str(), to.c_str()) == 0) {
+      record(how, to, false);
+      return Ok();
+    }
+    const int err = errno;
+    if (err == EPERM || err == ENOSYS || err == ENOTSUP) return Fail("a symbolic link; this folder cannot hold links");
+    if (err != EEXIST) return Fail(HostError("symlink", to, err));
+    // A file or link there before the batch gives way, as a file would.
+    struct stat there {};
+    if (::lstat(to.c_str(), &there) != 0 || S_ISDIR(there.st_mode) || !mayTake(how, there)) break;
+    if (::unlink(to.c_str()) != 0) return Fail(HostError("unlinkat", to, errno));
+  }
+  return Fail(std::string(kNameTakenMessage));
+}
+
+// Copies a host directory tree into `to`, made or merged into under `top`'s rules; the
+// entries inside follow insideOf(top). Symbolic links are copied as links and never
+// followed. An entry that cannot be made (its name taken, a link the destination cannot
+// hold, a FIFO, socket or device) is skipped and the copy goes on; the result names
+// them. Any other error ends the copy.
+Status copyHostTree(const std::string& from, const std::string& to, const HostWrite& top, const HostNames& names,
+                    const CopyChunkGate& gate) {
   std::uint64_t before = 0;  // bytes of the files already copied
   CopyChunkGate fileGate;
   if (gate) fileGate = [&](std::uint64_t written) { return gate(before + written); };
+  const HostWrite inside = insideOf(top);
   std::vector<std::string> skipped;
   struct stat st {};
-  if (::stat(from.c_str(), &st) != 0) return Fail(HostError("lstat", from, errno));
-  if (auto s = makeDirs(to, st.st_mode & 07777); !s) return s;
+  if (::stat(from.c_str(), &st) != 0) return Fail(HostError("stat", from, errno));
+  if (auto s = makeFolder(to, st.st_mode & 07777, top); !s) return s;
+  // Where each folder of the tree went (a merge keeps the name found there).
+  std::map<std::string, std::string> placed{{"", to}};
   std::error_code ec;
   stdfs::recursive_directory_iterator it(from, stdfs::directory_options::none, ec);
   if (ec) return Fail(HostError("open", from, ec.value()));
   for (; it != stdfs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) return Fail(HostError("readdir", from, ec.value()));
-    const auto& entry = *it;
-    std::string rel = entry.path().lexically_relative(from).string();
-    std::string dst = joinPath(to, rel);
+    const stdfs::path& src = it->path();
+    const stdfs::path rel = src.lexically_relative(from);
+    const auto folder = placed.find(rel.parent_path().string());
+    if (folder == placed.end()) continue;  // below a folder that was skipped
+    const std::string dst = names.Locate(folder->second, src.filename().string());
+    auto skip = [&](const std::string& why) { skipped.push_back(fmt::format("{}: {}", rel.string(), why)); };
     struct stat est {};
-    if (::stat(entry.path().c_str(), &est) != 0) return Fail(HostError("stat", entry.path().string(), errno));
+    if (::lstat(src.c_str(), &est) != 0) return Fail(HostError("lstat", src.string(), errno));
+    if (S_ISLNK(est.st_mode)) {
+      if (auto s = copyLink(src.string(), dst, inside); !s) skip(s.error().message);
+      continue;
+    }
     if (S_ISDIR(est.st_mode)) {
-      if (auto s = makeDirs(dst, est.st_mode & 07777); !s) return s;
+      if (auto s = makeFolder(dst, est.st_mode & 07777, inside); !s) {
+        if (s.error().message != kNameTakenMessage) return s;
+        skip(s.error().message);
+        it.disable_recursion_pending();
+        continue;
+      }
+      placed.emplace(rel.string(), dst);
       continue;
     }
     if (!S_ISREG(est.st_mode)) {
-      skipped.push_back(NotRegularFileError(entry.path().string()));
+      skipped.push_back(NotRegularFileError(src.string()));
       continue;
     }
-    if (auto s = makeDirs(stdfs::path(dst).parent_path().string(), 0755); !s) return s;
-    FileItem src(entry.path().filename().string(), est.st_size, false, entry.path().string());
-    if (auto s = CopyItemToHostFile(src, dst, est.st_mode & 07777, fileGate); !s) return s;
+    FileItem item(src.filename().string(), est.st_size, false, src.string());
+    if (auto s = CopyItemToHostFile(item, dst, est.st_mode & 07777, fileGate, replaceCheck(inside)); !s) {
+      if (s.error().message != kNameTakenMessage) return s;
+      skip(s.error().message);
+      continue;
+    }
+    record(inside, dst, true);
     before += static_cast<std::uint64_t>(est.st_size);
   }
   if (ec) return Fail(HostError("readdir", from, ec.value()));
@@ -271,7 +362,8 @@ Status copyHostTree(const std::string& from, const std::string& to, const CopyCh
 }  // namespace
 
 Status CopyItemToHostFile(const PanelItem& item, const std::string& target,
-                          std::optional<std::uint32_t> permissions, const CopyChunkGate& gate) {
+                          std::optional<std::uint32_t> permissions, const CopyChunkGate& gate,
+                          const ReplaceCheck& mayReplace) {
   auto reader = item.GetReader();
   if (!reader) return std::unexpected(reader.error());
   // Replaced as a save would be: through a symbolic link, keeping owner and mode.
@@ -290,7 +382,7 @@ Status CopyItemToHostFile(const PanelItem& item, const std::string& target,
           if (gate && !gate(written)) return Fail("stopped");
         }
       },
-      permissions ? (*permissions & 07777) : 0666, !permissions);
+      permissions ? (*permissions & 07777) : 0666, !permissions, mayReplace);
   (*reader)->Close();
   return st;
 }
@@ -300,21 +392,40 @@ Status FsDataSource::ImportItem(const PanelItem& item, const std::string& target
 }
 
 Status FsDataSource::ImportItemInChunks(const PanelItem& item, const std::string& targetName,
-                                        const CopyChunkGate& gate) {
+                                        const CopyChunkGate& gate, const HostWrite& how) {
   if (const auto* zi = dynamic_cast<const ZIPItem*>(&item)) {
     // An archive entry's name must never lead outside this directory.
     if (!zi->HasSafeName()) return Errorf("refused entry with unsafe name: {}", zi->FullPath);
   }
   // Names come from image data too ("../x"): the target is always one entry of this directory.
   const std::string entry = SafeEntryName(targetName);
-  std::string target = joinPath(path, entry);
+  const std::string target = names->Locate(path, entry);
   ItemMetadata md = item.GetMetadata();
   if (md.FS && md.FS->IsDir) {
     if (const auto* zi = dynamic_cast<const ZIPItem*>(&item)) return ExtractZIPDirectory(*zi, path, entry);
-    if (const auto* fi = dynamic_cast<const FileItem*>(&item)) return copyHostTree(fi->FullPath, target, gate);
+    if (const auto* fi = dynamic_cast<const FileItem*>(&item)) {
+      return copyHostTree(fi->FullPath, target, how, *names, gate);
+    }
     return Fail("only host and archive folders can be copied here");
   }
-  return CopyItemToHostFile(item, target, md.Permissions, gate);
+  auto st = CopyItemToHostFile(item, target, md.Permissions, gate, replaceCheck(how));
+  if (st) record(how, target, true);
+  return st;
+}
+
+Status FsDataSource::WriteEntry(const std::string& name, ByteSpan data, const HostWrite& how) {
+  const std::string target = names->Locate(path, SafeEntryName(name));
+  auto st = ReplaceFileAtomic(
+      target, [data](const ChunkWriter& write) { return write(data); }, 0644, true, replaceCheck(how));
+  if (st) record(how, target, true);
+  return st;
+}
+
+std::optional<HostIdentity> FsDataSource::IdentityOf(const std::string& name) const {
+  const std::string at = names->Locate(path, name);
+  struct stat st {};
+  if (::stat(at.c_str(), &st) != 0 && ::lstat(at.c_str(), &st) != 0) return std::nullopt;
+  return identityOf(st);
 }
 
 namespace {

@@ -1,14 +1,18 @@
 // The host file system as a panel source: one directory per source.
 #pragma once
 
+#include <compare>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "fs/file_item.hpp"
+#include "fs/host_names.hpp"
+#include "helpers/safe_file.hpp"
 #include "sources/datasource.hpp"
 #include "sources/extension_registry.hpp"
 
@@ -40,6 +44,41 @@ std::string AbsolutePath(const std::string& path);
 /// Told the bytes written so far after each chunk of a copy; false stops the copy there.
 using CopyChunkGate = std::function<bool(std::uint64_t written)>;
 
+/// A file or folder of the host, told apart from every other one.
+struct HostIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  auto operator<=>(const HostIdentity&) const = default;
+};
+
+/// The files, folders and links one batch has made in host folders. A later item of the
+/// batch never replaces them or merges into them: on a folder that ignores case,
+/// "A.txt" and "a.txt" of one batch land on one name, and the second must not quietly
+/// take the first one's place.
+class BatchWrites {
+ public:
+  void Add(HostIdentity id) { made_.insert(id); }
+  [[nodiscard]] bool Contains(HostIdentity id) const { return made_.contains(id); }
+
+ private:
+  std::set<HostIdentity> made_;
+};
+
+/// What a write into a host folder may replace at its target's name.
+enum class Overwrite {
+  Nothing,   ///< the name must be free when the entry takes it
+  NotOurs,   ///< an entry that was there before the batch (a file replaced, a folder merged
+             ///< into), never one the batch made
+  Anything,  ///< whatever is there
+};
+
+/// The rules for one write into a host folder.
+struct HostWrite {
+  Overwrite overwrite = Overwrite::Anything;
+  /// Where the entries written are recorded, and what NotOurs keeps; may be null.
+  BatchWrites* batch = nullptr;
+};
+
 class FsDataSource : public DataSource, public StringRenamer {
  public:
   FsDataSource(std::string path, SourcePtr parent, std::shared_ptr<ExtensionRegistry> registry);
@@ -64,8 +103,22 @@ class FsDataSource : public DataSource, public StringRenamer {
   using DataSource::ImportItem;
   /// ImportItem that reports each chunk written (a file, or every file of a folder)
   /// to `gate`; when it says stop, the file being written is dropped, and what a
-  /// folder copy finished before stays.
-  Status ImportItemInChunks(const PanelItem& item, const std::string& targetName, const CopyChunkGate& gate);
+  /// folder copy finished before stays. `how` says what may be replaced: a file whose
+  /// name is taken by an entry it may not replace fails with kNameTakenMessage, with
+  /// nothing written. A folder's symbolic links are copied as links (the same target
+  /// text, never followed, dangling ones too); entries of a folder that cannot be
+  /// made (a name taken inside, a link the folder cannot hold, a FIFO) are skipped and
+  /// named in the result once the rest is copied.
+  Status ImportItemInChunks(const PanelItem& item, const std::string& targetName, const CopyChunkGate& gate,
+                            const HostWrite& how = {});
+  /// Writes `data` as the file `name` of this folder under the rules of `how`.
+  Status WriteEntry(const std::string& name, ByteSpan data, const HostWrite& how);
+  /// The identity of the entry `name` of this folder now (a symbolic link followed, a
+  /// dangling one itself); none when there is no such entry.
+  std::optional<HostIdentity> IdentityOf(const std::string& name) const;
+  /// How writes match names to entries (see HostNames); folders entered from here
+  /// inherit it.
+  void SetHostNames(std::shared_ptr<const HostNames> n) { names = std::move(n); }
   Status DeleteItems(const std::vector<std::string>& ids) override;
   /// From stat (following a link, as reading does), for a regular file whose times
   /// are settled.
@@ -99,6 +152,7 @@ class FsDataSource : public DataSource, public StringRenamer {
   int sortColumn = 0;
   bool sortAsc = true;
   std::shared_ptr<ExtensionRegistry> extensions;
+  std::shared_ptr<const HostNames> names = KernelHostNames();
 };
 
 std::shared_ptr<FsDataSource> NewFsDataSource(const std::string& path, SourcePtr parent,
@@ -107,9 +161,11 @@ std::shared_ptr<FsDataSource> NewFsDataSource(const std::string& path, SourcePtr
 /// Copies a host file's bytes (or any item's) to `target` through a temporary file in the
 /// target's directory, so an existing file is replaced only once the copy is complete.
 /// When `gate` says stop the copy fails with "stopped", the temporary file is removed
-/// and the target is left as it was.
+/// and the target is left as it was. With `mayReplace` set, an entry at the target's
+/// name is replaced only when it agrees (see ReplaceFileAtomic).
 Status CopyItemToHostFile(const PanelItem& item, const std::string& target,
-                          std::optional<std::uint32_t> permissions, const CopyChunkGate& gate = {});
+                          std::optional<std::uint32_t> permissions, const CopyChunkGate& gate = {},
+                          const ReplaceCheck& mayReplace = {});
 
 /// Removes a path and everything below it without following symbolic links.
 Status RemoveTree(const std::string& path);

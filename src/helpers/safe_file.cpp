@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -41,6 +42,51 @@ Status WriteAll(int fd, ByteSpan data, const std::string& path) {
     if (!KeepReading(static_cast<std::size_t>(n))) return Fail(std::string(kWriteStoppedMessage));
   }
   return Ok();
+}
+
+// Gives the finished file `tmp` the free name `target` without replacing anything that
+// appears there meanwhile. renameat2 does it in one step where the file system has it; a
+// hard link does it elsewhere; where neither exists (FAT drives without renameat2, some
+// FUSE file systems) an exclusively created placeholder holds the name until the rename
+// replaces it. 0, or the errno; EEXIST when the name is taken.
+int takeFreeName(const std::string& tmp, const std::string& target) {
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  int err = errno;
+  if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return err;
+  if (::link(tmp.c_str(), target.c_str()) == 0) {
+    ::unlink(tmp.c_str());
+    return 0;
+  }
+  err = errno;
+  if (err != EPERM && err != ENOSYS && err != ENOTSUP && err != EMLINK) return err;
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  ::close(fd);
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    err = errno;
+    ::unlink(target.c_str());
+    return err;
+  }
+  return 0;
+}
+
+// Renames the finished file `tmp` to `target`: over anything there when no check is
+// given, else over an entry only when the check agrees, and onto a free name only while
+// it stays free. 0, or the errno; EEXIST when the name is taken.
+int publishFile(const std::string& tmp, const std::string& target, const ReplaceCheck& mayReplace) {
+  if (!mayReplace) return ::rename(tmp.c_str(), target.c_str()) == 0 ? 0 : errno;
+  // A name freed or taken between the look and the rename is looked at again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    struct stat here {};
+    if (::lstat(target.c_str(), &here) == 0) {
+      if (!mayReplace(here)) return EEXIST;
+      return ::rename(tmp.c_str(), target.c_str()) == 0 ? 0 : errno;
+    }
+    if (errno != ENOENT) return errno;
+    const int err = takeFreeName(tmp, target);
+    if (err != EEXIST) return err;
+  }
+  return EEXIST;
 }
 
 }  // namespace
@@ -204,14 +250,20 @@ void TempFile::Discard() {
   fd_ = -1;
 }
 
-Status TempFile::Replace(const std::string& target, const std::string& shown) {
+Status TempFile::Replace(const std::string& target, const std::string& shown, const ReplaceCheck& mayReplace) {
   if (fd_ < 0) return Fail(HostError("open", shown, errno_ != 0 ? errno_ : EBADF));
   auto fail = [&](const char* op, int err) -> Status {
     Discard();
     return Fail(HostError(op, shown, err));
   };
   if (::fsync(fd_) != 0) return fail("sync", errno);
-  if (::rename(path_.c_str(), target.c_str()) != 0) return fail("rename", errno);
+  if (const int err = publishFile(path_, target, mayReplace); err != 0) {
+    if (err == EEXIST && mayReplace) {
+      Discard();
+      return Fail(std::string(kNameTakenMessage));
+    }
+    return fail("rename", err);
+  }
   path_.clear();  // the file is the target now
   // The lock is given up only once the file has its final name.
   const int closed = ::close(fd_);
@@ -258,7 +310,7 @@ Status WriteFileAtomic(const std::string& path, ByteSpan data, unsigned newFileM
 }
 
 Status ReplaceFileAtomic(const std::string& path, const std::function<Status(const ChunkWriter&)>& fill,
-                         unsigned newFileMode, bool applyUmask) {
+                         unsigned newFileMode, bool applyUmask, const ReplaceCheck& mayReplace) {
   std::string target = path;
   char resolved[PATH_MAX];
   if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
@@ -266,6 +318,10 @@ Status ReplaceFileAtomic(const std::string& path, const std::function<Status(con
   struct stat old {};
   bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) return Fail(HostError("open", path, EISDIR));
+  if (mayReplace) {
+    struct stat here {};
+    if (::lstat(target.c_str(), &here) == 0 && !mayReplace(here)) return Fail(std::string(kNameTakenMessage));
+  }
 
   auto slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
@@ -297,7 +353,7 @@ Status ReplaceFileAtomic(const std::string& path, const std::function<Status(con
     }
     if (::fchmod(fd, newFileMode & ~mask & 07777) != 0) return Fail(HostError("chmod", path, errno));
   }
-  return tmp.Replace(target, path);
+  return tmp.Replace(target, path, mayReplace);
 }
 
 std::string NotRegularFileError(const std::string& path) { return fmt::format("{}: not a regular file", path); }

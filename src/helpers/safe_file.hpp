@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include "core/bytes.hpp"
 #include "core/error.hpp"
 
@@ -23,12 +25,26 @@ Status WriteFileAtomic(const std::string& path, ByteSpan data, unsigned newFileM
 /// Takes one chunk of a file's new content.
 using ChunkWriter = std::function<Status(ByteSpan)>;
 
+/// Says whether the file found at the target's name (its lstat, or its stat when the
+/// name is a symbolic link being written through) may be replaced.
+using ReplaceCheck = std::function<bool(const struct stat& existing)>;
+
+/// How a write fails when the target's name is taken by an entry it may not replace.
+inline constexpr std::string_view kNameTakenMessage = "the destination already holds an entry of that name";
+
 /// WriteFileAtomic with the content produced in chunks: `fill` hands each chunk to the
 /// writer it is given. When `fill` or any step fails, the original is untouched and the
 /// temporary file removed. A new file gets `newFileMode`, reduced by the umask when
 /// `applyUmask` is set.
+///
+/// With `mayReplace` set, an entry found at the name is replaced only when it agrees,
+/// both before anything is written and at the moment the finished file takes the name;
+/// otherwise the write fails with kNameTakenMessage. A name that is free then is taken
+/// without ever replacing what appears there meanwhile (renameat2 with RENAME_NOREPLACE,
+/// else a hard link, else an exclusively created placeholder), so on a folder that
+/// ignores case "a.txt" never silently replaces "A.txt".
 Status ReplaceFileAtomic(const std::string& path, const std::function<Status(const ChunkWriter&)>& fill,
-                         unsigned newFileMode, bool applyUmask);
+                         unsigned newFileMode, bool applyUmask, const ReplaceCheck& mayReplace = {});
 
 /// A temporary file of this program in the folder of a file it is about to replace.
 ///
@@ -57,9 +73,11 @@ class TempFile {
 
   /// Syncs the data, renames the file over `target` (which must be in the same
   /// folder) and syncs the folder, so that when this returns Ok the new content is on
-  /// disk under the target's name. Errors name `shown`; on failure the temporary file
-  /// is removed and the target is as it was.
-  Status Replace(const std::string& target, const std::string& shown);
+  /// disk under the target's name. With `mayReplace` set, an entry at the name is
+  /// replaced only when it agrees and a free name is taken without replacing what
+  /// appears there meanwhile (see ReplaceFileAtomic). Errors name `shown`; on failure
+  /// the temporary file is removed and the target is as it was.
+  Status Replace(const std::string& target, const std::string& shown, const ReplaceCheck& mayReplace = {});
   /// Closes and removes the file.
   void Discard();
 

@@ -3,11 +3,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "fs/datasource_fs.hpp"
+#include "helpers/safe_file.hpp"
 #include "ops/copy_plan.hpp"
 #include "ops/host_to_image.hpp"
 #include "ops/image_to_host.hpp"
@@ -106,7 +109,8 @@ std::string refusalOf(const CopyPlan& plan, const PanelItem& item, const std::st
   return "";
 }
 
-Status copyOne(const CopyPlan& plan, const CopyStep& step, const CopyChunkGate& gate) {
+Status copyOne(const CopyPlan& plan, const CopyStep& step, const CopyChunkGate& gate, const HostWrite& how) {
+  auto* host = dynamic_cast<FsDataSource*>(plan.dst.get());
   switch (plan.route) {
     case RouteKind::HostToImage:
       return importFsItemToZx(*plan.dst, step.item);
@@ -117,16 +121,15 @@ Status copyOne(const CopyPlan& plan, const CopyStep& step, const CopyChunkGate& 
         if (!record) return std::unexpected(record.error());
         zx = std::move(*record);
       }
-      return plan.dst->WriteFile(JoinHostPath(plan.dst->GetPath(), step.target),
-                                 ZxToFsContent(*zx, step.hobeta));
+      const Bytes content = ZxToFsContent(*zx, step.hobeta);
+      if (host) return host->WriteEntry(step.target, content, how);
+      return plan.dst->WriteFile(JoinHostPath(plan.dst->GetPath(), step.target), content);
     }
     case RouteKind::Import:
       break;
   }
   // A host folder takes its files in chunks, so a large one can stop part way.
-  if (auto* host = dynamic_cast<FsDataSource*>(plan.dst.get())) {
-    return host->ImportItemInChunks(*step.item, step.target, gate);
-  }
+  if (host) return host->ImportItemInChunks(*step.item, step.target, gate, how);
   return plan.dst->ImportItem(*step.item, step.target);
 }
 
@@ -268,6 +271,94 @@ void runBatch(const CopyPlan& plan, Run& run, CopyOutcome& out) {
   for (std::size_t r = 0; r < statuses.size(); ++r) run.result(plan.steps[stepOf[r]].item, statuses[r]);
 }
 
+// The IDs a move deletes for an item that arrived: a TZX header takes its data block
+// with it, since the two travelled as one file.
+void idsMovedWith(const PanelItem& item, std::vector<std::string>& ids) {
+  ids.push_back(item.ID());
+  const auto* block = dynamic_cast<const TZXItem*>(&item);
+  if (block && !block->DataBlockID.empty()) ids.push_back(block->DataBlockID);
+}
+
+bool isFolder(const PanelItem& item) {
+  ItemMetadata md = item.GetMetadata();
+  return md.FS && md.FS->IsDir;
+}
+
+bool nameTaken(const Status& st) { return !st && st.error().message == kNameTakenMessage; }
+
+// Into a host folder: each item written under the batch's rules, a name found taken at
+// that moment asked about through the sink, and the identity of every copy kept so that
+// a move deletes only the sources whose copies are still their own.
+void runIntoFolder(const CopyPlan& plan, ProgressSink& sink, Run& run, CopyOutcome& out,
+                   std::map<const PanelItem*, HostIdentity>& copies) {
+  auto* host = dynamic_cast<FsDataSource*>(plan.dst.get());
+  BatchWrites made;
+  std::optional<ClashAnswer> forAll;  // "Overwrite all" or "Skip all" given during the run
+  for (const auto& step : plan.steps) {
+    if (!run.begin(*step.item)) break;
+    if (!step.refusal.empty()) {
+      out.errors.push_back(step.refusal);
+      run.finished(*step.item);
+      continue;
+    }
+    // A file replaces only what the plan found at its name (and the user let go); a folder
+    // merges into a folder that was there. Neither ever takes the place of what this batch
+    // made: on a drive that ignores case two names of the batch can be one.
+    const bool folder = isFolder(*step.item);
+    HostWrite how{step.clash || step.replace || folder ? Overwrite::NotOurs : Overwrite::Nothing, &made};
+    Status st = copyOne(plan, step, run.chunks(), how);
+    if (run.stoppedInside()) break;
+    if (nameTaken(st) && !folder) {
+      const ClashAnswer answer = forAll ? *forAll : sink.clash(step.target);
+      if (answer == ClashAnswer::OverwriteAll || answer == ClashAnswer::SkipAll) forAll = answer;
+      if (answer == ClashAnswer::Cancel) {
+        out.stopped = true;
+        break;
+      }
+      if (answer == ClashAnswer::Overwrite || answer == ClashAnswer::OverwriteAll) {
+        how.overwrite = Overwrite::Anything;
+        st = copyOne(plan, step, run.chunks(), how);
+        if (run.stoppedInside()) break;
+      }
+    }
+    if (nameTaken(st)) st = Errorf("skipped: {}", kNameTakenMessage);
+    run.result(step.item, st);
+    if (st && host) {
+      if (auto id = host->IdentityOf(step.target)) copies[step.item.get()] = *id;
+    }
+    run.finished(*step.item);
+  }
+}
+
+// The arrived items whose copies in the host folder are still their own: the entry at
+// the target's name is the one the item wrote, and no later item wrote that entry
+// (an identity freed by a replaced copy may be given to a new file).
+std::vector<const PanelItem*> verifiedCopies(const CopyPlan& plan, const std::vector<const PanelItem*>& arrived,
+                                             const std::map<const PanelItem*, HostIdentity>& copies,
+                                             CopyOutcome& out) {
+  auto* host = dynamic_cast<FsDataSource*>(plan.dst.get());
+  if (!host) return arrived;
+  std::map<HostIdentity, const PanelItem*> lastWriter;
+  for (const auto* item : arrived) {
+    if (auto c = copies.find(item); c != copies.end()) lastWriter[c->second] = item;
+  }
+  std::map<const PanelItem*, std::string> targets;
+  for (const auto& step : plan.steps) targets[step.item.get()] = step.target;
+  std::vector<const PanelItem*> kept;
+  for (const auto* item : arrived) {
+    const auto c = copies.find(item);
+    const bool own = c != copies.end() && lastWriter[c->second] == item &&
+                     host->IdentityOf(targets[item]) == std::optional<HostIdentity>(c->second);
+    if (own) {
+      kept.push_back(item);
+    } else {
+      out.errors.push_back(
+          fmt::format("{}: its copy was replaced before the move ended; the source was kept", item->String()));
+    }
+  }
+  return kept;
+}
+
 }  // namespace
 
 CopyOutcome RunCopy(const CopyPlan& plan, ProgressSink& sink) {
@@ -279,22 +370,12 @@ CopyOutcome RunCopy(const CopyPlan& plan, ProgressSink& sink) {
   sink.started(out.total, totalBytes);
 
   Run run(sink, out);
+  std::map<const PanelItem*, HostIdentity> copies;
   const bool intoContainer = plan.dst->GetType() != "filesystem" && plan.route != RouteKind::ImageToHost;
   if (intoContainer) {
     runBatch(plan, run, out);
   } else {
-    for (const auto& step : plan.steps) {
-      if (!run.begin(*step.item)) break;
-      if (!step.refusal.empty()) {
-        out.errors.push_back(step.refusal);
-      } else {
-        Status st = copyOne(plan, step, run.chunks());
-        // Stopped between chunks: the partial file is gone and the item did not arrive.
-        if (run.stoppedInside()) break;
-        run.result(step.item, st);
-      }
-      run.finished(*step.item);
-    }
+    runIntoFolder(plan, sink, run, out, copies);
   }
   const std::vector<const PanelItem*>& arrived = run.arrived;
   const std::set<const PanelItem*> landed(arrived.begin(), arrived.end());
@@ -309,18 +390,20 @@ CopyOutcome RunCopy(const CopyPlan& plan, ProgressSink& sink) {
   if (retimed > 0) out.losses.push_back(standardTimingsLine(retimed));
 
   // Sources go only after everything has arrived, in one change of the source, so
-  // that positions in a container never shift under items still waiting.
+  // that positions in a container never shift under items still waiting. A source
+  // whose copy in a host folder is no longer its own stays.
   if (plan.move && !arrived.empty()) {
+    const std::vector<const PanelItem*> moved = intoContainer ? arrived : verifiedCopies(plan, arrived, copies, out);
     std::vector<std::string> ids;
-    for (const auto& step : plan.steps) {
-      if (!landed.contains(step.item.get())) continue;
-      ids.push_back(step.item->ID());
-      if (step.carries) ids.push_back(step.carries->ID());
-    }
-    if (auto st = plan.src->DeleteItems(ids); !st) {
-      if (arrived.size() == 1) {
+    for (const auto* item : moved) idsMovedWith(*item, ids);
+    // A header and its data block may both have been chosen.
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    Status st = ids.empty() ? Ok() : plan.src->DeleteItems(ids);
+    if (!st) {
+      if (moved.size() == 1) {
         out.errors.push_back(
-            fmt::format("Failed to delete source {}: {}", arrived.front()->String(), st.error().message));
+            fmt::format("Failed to delete source {}: {}", moved.front()->String(), st.error().message));
       } else {
         out.errors.push_back(fmt::format("Failed to delete sources: {}", st.error().message));
       }

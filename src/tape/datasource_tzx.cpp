@@ -47,7 +47,10 @@ Result<std::vector<std::shared_ptr<TZXItem>>> TZXDataSource::parseItems(ByteSpan
   // A header's data comes from the next block, which lists as the header's file.
   for (std::size_t i = 0; i + 1 < list.size(); ++i) {
     const auto& tape = list[i]->TapeFile;
-    if (tape && !tape->IsHeaderless() && tape->Data) list[i + 1]->HeaderOfData = list[i]->Metadata.ZX;
+    if (tape && !tape->IsHeaderless() && tape->Data) {
+      list[i + 1]->HeaderOfData = list[i]->Metadata.ZX;
+      list[i]->DataBlockID = list[i + 1]->ID();
+    }
   }
   return list;
 }

@@ -51,6 +51,9 @@ class TZXItem : public PanelItem, public TZXBlock {
   ItemMetadata Metadata;
   /// For the data block that follows a header: the header's description.
   std::shared_ptr<ZXMetadata> HeaderOfData;
+  /// For a header whose file takes its data from the next block: that block's ID. The
+  /// two blocks are one file, and a move out of the tape takes both.
+  std::string DataBlockID;
   WriteBackLink Writer;
 };
 

@@ -27,10 +27,12 @@ std::string joinEntryPath(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-// Walks a host directory tree in lexical order. Symbolic links to directories become
-// empty directories (never followed, so a link loop cannot run away); devices, pipes
-// and sockets are skipped, since reading them could block or never end.
-Status walkHostTree(const std::string& hostPath, const std::string& entryPath, std::vector<ZipEntry>& out) {
+// Walks a host directory tree in lexical order. Symbolic links are never followed (a
+// link may lead out of the tree or loop): an archive holds no links here, so each one
+// is left out with a line in `skipped`, dangling ones too. Devices, pipes and sockets
+// are skipped, since reading them could block or never end.
+Status walkHostTree(const std::string& hostPath, const std::string& entryPath, std::vector<ZipEntry>& out,
+                    std::vector<std::string>& skipped) {
   struct stat st {};
   if (::stat(hostPath.c_str(), &st) != 0) return Fail(HostError("stat", hostPath, errno));
   ZipEntry dir;
@@ -56,21 +58,14 @@ Status walkHostTree(const std::string& hostPath, const std::string& entryPath, s
   for (const auto& n : names) {
     std::string path = hostPath + "/" + n;
     std::string entry = entryPath + "/" + n;
-    struct stat lst {};
     struct stat est {};
-    if (::lstat(path.c_str(), &lst) != 0) return Fail(HostError("lstat", path, errno));
-    if (::stat(path.c_str(), &est) != 0) return Fail(HostError("stat", path, errno));
+    if (::lstat(path.c_str(), &est) != 0) return Fail(HostError("lstat", path, errno));
+    if (S_ISLNK(est.st_mode)) {
+      skipped.push_back(fmt::format("{}: a symbolic link; an archive cannot hold links", entry));
+      continue;
+    }
     if (S_ISDIR(est.st_mode)) {
-      if (S_ISLNK(lst.st_mode)) {
-        ZipEntry link;
-        link.EntryPath = entry;
-        link.IsDir = true;
-        link.Mode = est.st_mode & 0777;
-        link.MTime = est.st_mtime;
-        out.push_back(std::move(link));
-        continue;
-      }
-      if (auto s = walkHostTree(path, entry, out); !s) return s;
+      if (auto s = walkHostTree(path, entry, out, skipped); !s) return s;
       continue;
     }
     if (!S_ISREG(est.st_mode)) continue;
@@ -315,7 +310,8 @@ Result<std::vector<ItemPtr>> ZIPDataSource::GetItems(const std::vector<std::stri
 }
 
 Status ZIPDataSource::folderEntries(const PanelItem& item, const std::string& targetName,
-                                   std::vector<ZipEntry>& entries, std::vector<std::string>& refused) const {
+                                   std::vector<ZipEntry>& entries, std::vector<std::string>& refused,
+                                   std::vector<std::string>& skipped) const {
   if (const auto* zi = dynamic_cast<const ZIPItem*>(&item)) {
     if (!zi->HasSafeName()) return Errorf("refused entry with unsafe name: {}", zi->FullPath);
     auto got = EntriesFromZIPDirectory(*zi, joinEntryPath(virtualDir, targetName), refused);
@@ -324,7 +320,7 @@ Status ZIPDataSource::folderEntries(const PanelItem& item, const std::string& ta
     return Ok();
   }
   if (const auto* fi = dynamic_cast<const FileItem*>(&item)) {
-    return walkHostTree(fi->FullPath, joinEntryPath(virtualDir, targetName), entries);
+    return walkHostTree(fi->FullPath, joinEntryPath(virtualDir, targetName), entries, skipped);
   }
   return Fail("only host and archive folders can be copied here");
 }
@@ -332,14 +328,18 @@ Status ZIPDataSource::folderEntries(const PanelItem& item, const std::string& ta
 std::vector<Status> ZIPDataSource::ImportItems(const std::vector<ImportRequest>& batch, const BatchGate& gate) {
   std::vector<ZipEntry> entries;
   std::vector<std::vector<std::string>> refused;
+  std::vector<std::vector<std::string>> skipped;
   const Status level = checkLevel();
   auto statuses = RunImportBatch(
       batch, gate,
       [&](const ImportRequest& r) -> Status {
         refused.emplace_back();
+        skipped.emplace_back();
         if (!level) return level;
         ItemMetadata md = r.Item->GetMetadata();
-        if (md.FS && md.FS->IsDir) return folderEntries(*r.Item, r.TargetName, entries, refused.back());
+        if (md.FS && md.FS->IsDir) {
+          return folderEntries(*r.Item, r.TargetName, entries, refused.back(), skipped.back());
+        }
         ZipEntry e;
         e.EntryPath = joinEntryPath(virtualDir, r.TargetName);
         const PanelItem* item = r.Item;
@@ -356,6 +356,8 @@ std::vector<Status> ZIPDataSource::ImportItems(const std::vector<ImportRequest>&
   for (std::size_t i = 0; i < statuses.size(); ++i) {
     if (statuses[i] && !refused[i].empty()) {
       statuses[i] = Errorf("refused entries with unsafe names: {}", fmt::join(refused[i], ", "));
+    } else if (statuses[i] && !skipped[i].empty()) {
+      statuses[i] = Errorf("{} entries skipped:\n{}", skipped[i].size(), fmt::join(skipped[i], "\n"));
     }
   }
   return statuses;
@@ -367,10 +369,12 @@ Status ZIPDataSource::ImportItem(const PanelItem& item, const std::string& targe
   if (md.FS && md.FS->IsDir) {
     std::vector<ZipEntry> entries;
     std::vector<std::string> refused;
-    if (auto s = folderEntries(item, targetName, entries, refused); !s) return s;
+    std::vector<std::string> skipped;
+    if (auto s = folderEntries(item, targetName, entries, refused, skipped); !s) return s;
     if (auto s = AddFilesToZIP(archivePath, std::move(entries)); !s) return s;
     invalidate();
     if (!refused.empty()) return Errorf("refused entries with unsafe names: {}", fmt::join(refused, ", "));
+    if (!skipped.empty()) return Errorf("{} entries skipped:\n{}", skipped.size(), fmt::join(skipped, "\n"));
     return Ok();
   }
 

@@ -52,9 +52,11 @@ class ZIPDataSource : public DataSource, public StringRenamer, public Invalidata
   Status WriteBack(const ListedItem& listed, ByteSpan data) override;
 
  private:
-  /// The entries that copy a host or archive folder here under targetName.
+  /// The entries that copy a host or archive folder here under targetName. Names of an
+  /// archive folder that are unsafe go to `refused`; the symbolic links of a host folder,
+  /// which an archive does not hold, go to `skipped` as lines.
   Status folderEntries(const PanelItem& item, const std::string& targetName, std::vector<ZipEntry>& entries,
-                       std::vector<std::string>& refused) const;
+                       std::vector<std::string>& refused, std::vector<std::string>& skipped) const;
   using ItemList = std::shared_ptr<const std::vector<ZIPItem>>;
 
   /// Reads this level again, sorts it in the current order and keeps it in `items`;

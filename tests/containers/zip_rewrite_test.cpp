@@ -390,22 +390,6 @@ TEST(ZipWrite, AFailedRewriteLeavesTheArchiveByteIdenticalWithNoTemporaryFile) {
          return st;
        },
        "CRC error"},
-      {"host file vanished from a directory being copied",
-       [&] {
-         t.Write("host/d/f", std::string("f"));
-         auto fs = NewFsDataSource(t / "host", nullptr, nullptr);
-         (void)fs->GetDisplayRows();
-         auto d = fs->GetItem(t / "host/d");
-         EXPECT_TRUE(d);
-         ::chmod((t / "host/d/f").c_str(), 0);
-         // Root reads anything; replace the file by a dangling link instead.
-         ::unlink((t / "host/d/f").c_str());
-         EXPECT_EQ(::symlink("nowhere", (t / "host/d/f").c_str()), 0);
-         auto st = src->ImportItem(**d);
-         std::filesystem::remove_all(t / "host");
-         return st;
-       },
-       "No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
