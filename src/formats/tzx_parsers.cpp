@@ -40,6 +40,8 @@ Result<TZXBlockInfo> parseStandardDataBlock(ByteSpan file, std::size_t off, std:
     info.Details = "Header: " + ZXBytesToString(file.subspan(data + 2, 10));
   } else {
     info.DurationMs = pause + 2000 + n * 29 / 10;
+    // The bytes between flag and checksum, in tzxlist's words.
+    if (n >= 2) info.Details = fmt::format("Datablock length: {}", n - 2);
   }
   return info;
 }

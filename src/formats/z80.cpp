@@ -245,8 +245,10 @@ std::pair<std::string, int> z80PageInfo(std::uint8_t page, bool is128K) {
       return {fmt::format("RAM bank {}", bank), start};
     }
   } else {
-    if (page == 4) return {"RAM bank 1", 32768};
-    if (page == 5) return {"RAM bank 2", 49152};
+    // A 48K machine's three pages are named after the 128K bank that sits at
+    // the same address: bank 5 at 0x4000, bank 2 at 0x8000, bank 0 at 0xC000.
+    if (page == 4) return {"RAM bank 2", 32768};
+    if (page == 5) return {"RAM bank 0", 49152};
     if (page == 8) return {"RAM bank 5", 16384};
   }
   return {fmt::format("Page {}", page), 0};

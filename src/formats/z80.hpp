@@ -85,7 +85,9 @@ Result<Bytes> ReplaceZ80Page(ByteSpan file, std::size_t index, ByteSpan page);
 std::string z80HardwareModeName(int version, std::uint8_t mode, bool modified);
 std::string z80ExtendedHardwareModeName(std::uint8_t mode);
 bool isZ80Mode128K(std::uint8_t mode, int version);
-/// Name and Z80 start address of a page on a 128K or another machine.
+/// Name and Z80 start address of a page on a 128K or another machine. RAM is
+/// named by 128K bank number, the 48K machine's too: its pages 8, 4 and 5 at
+/// 0x4000, 0x8000 and 0xC000 hold what a 128K keeps in banks 5, 2 and 0.
 std::pair<std::string, int> z80PageInfo(std::uint8_t page, bool is128K);
 
 }  // namespace tolvane

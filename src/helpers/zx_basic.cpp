@@ -43,15 +43,19 @@ constexpr std::array<std::string_view, 256> makeTokens() {
 }
 constexpr auto kTokens = makeTokens();
 
+// The blank block graphic. Unicode has no empty quadrant character; the blank
+// braille cell looks the same and, unlike a space, is neither trimmed nor
+// taken for white space.
+constexpr std::string_view kBlankGraphic = "\u2800";
+
 // Inside strings and comments: the pound sign, the copyright sign, the 2x2
 // block graphics (bit 0 upper right, 1 upper left, 2 lower right, 3 lower
-// left) and the user-defined graphics \A to \U. The blank graphic 0x80 is a
-// space, which is what it looks like.
+// left) and the user-defined graphics \A to \U.
 constexpr std::array<std::string_view, 256> makeCharacters() {
   std::array<std::string_view, 256> t{};
   t[0x60] = "\u00A3";
   t[0x7F] = "\u00A9";
-  t[0x80] = " ";
+  t[0x80] = kBlankGraphic;
   constexpr std::string_view kBlocks[] = {"\u259D", "\u2598", "\u2580", "\u2597", "\u2590",
                                           "\u259A", "\u259C", "\u2596", "\u259E", "\u258C",
                                           "\u259B", "\u2584", "\u259F", "\u2599", "\u2588"};
@@ -78,6 +82,39 @@ void appendLatin1(std::string& out, std::uint8_t b) {
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Colour and position control codes, 16 to 23. Each takes the bytes after it
+// as its parameters, whatever they are (one; two for AT and TAB), as the ROM's
+// print routine does: they list as "{INK 2}", "{AT 5,10}" or "{TAB 300}"
+// (TAB's two bytes are one number, low byte first), never as characters or
+// keywords.
+constexpr std::uint8_t kFirstControl = 0x10, kLastControl = 0x17, kAT = 0x16, kTAB = 0x17;
+constexpr std::string_view kControlNames[] = {"INK", "PAPER", "FLASH", "BRIGHT", "INVERSE", "OVER", "AT", "TAB"};
+
+bool isControl(std::uint8_t b) { return b >= kFirstControl && b <= kLastControl; }
+
+// Writes the control code `code` with the parameter bytes at the start of
+// `rest` and returns how many it took. The end mark of the line is never a
+// parameter: a parameter it cuts off shows as "?", and the line ends there as
+// the ROM's LIST ends it.
+std::size_t appendControl(std::string& out, std::uint8_t code, std::span<const std::uint8_t> rest) {
+  const std::size_t wanted = code == kAT || code == kTAB ? 2 : 1;
+  std::size_t have = 0;
+  while (have < wanted && have < rest.size() && rest[have] != 0x0D) ++have;
+  const auto param = [&](std::size_t i) { return i < have ? std::to_string(rest[i]) : std::string("?"); };
+  out += '{';
+  out += kControlNames[code - kFirstControl];
+  out += ' ';
+  if (code == kAT) {
+    out += param(0) + "," + param(1);
+  } else if (code == kTAB) {
+    out += have == 2 ? std::to_string(rest[0] | rest[1] << 8) : std::string("?");
+  } else {
+    out += param(0);
+  }
+  out += '}';
+  return have;
+}
+
 constexpr int kNone = -1;
 constexpr unsigned kVariablesMark = 0x4000;
 constexpr std::size_t kNumberFormLength = 5;
@@ -98,6 +135,11 @@ std::size_t convertLine(std::string& out, unsigned number, std::span<const std::
     if (b == 0x0D) {
       ++k;
       break;
+    }
+    if (isControl(b)) {
+      k += appendControl(out, b, body.subspan(k + 1));
+      prev = lastNonSpace = b;
+      continue;
     }
     const int next = k + 1 < body.size() ? body[k + 1] : kNone;
     if (inString || inComment) {
@@ -125,6 +167,8 @@ std::size_t convertLine(std::string& out, unsigned number, std::span<const std::
       }
     } else if (b == 0x0E) {
       k += kNumberFormLength;  // the binary form of the number just written in digits
+    } else if (b == 0x80) {
+      out += kBlankGraphic;  // no token: the graphic, in code as in strings
     } else {
       appendLatin1(out, b);
     }

@@ -58,12 +58,15 @@ Result<std::vector<std::shared_ptr<TAPItem>>> TAPDataSource::parseItems(ByteSpan
 DisplayRow TAPDataSource::rowOf(const TAPItem& item) const {
   const ZXMetadata& zx = *item.Metadata.ZX;
   const bool hasLine = zx.FileType == kTapeProgram && zx.AutostartLine < kNoAutostart;
+  // A block without header has no length field: it shows how many bytes it
+  // holds between flag and checksum.
+  const std::size_t length = item.HasHeader ? std::size_t{zx.Length} : zx.Data.size();
   DisplayRow row;
   row.ID = item.ID();
   row.Name = item.NameString();
   row.Cells = {{item.TypeString(), Align::Left, {}},
                {std::to_string(zx.Start), Align::Right, {}},
-               {std::to_string(zx.Length), Align::Right, {}},
+               {std::to_string(length), Align::Right, {}},
                {hasLine ? std::to_string(zx.AutostartLine) : "-", Align::Right, {}}};
   return row;
 }

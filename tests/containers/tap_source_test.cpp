@@ -63,7 +63,7 @@ TEST(TAPSource, ListsRowsInTapeOrder) {
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(cellTexts(rows[0]), (std::vector<std::string>{"hello     ", "Program", "20", "24", "10"}));
   EXPECT_EQ(cellTexts(rows[1]), (std::vector<std::string>{"          ", "Bytes", "16384", "99", "-"}));
-  EXPECT_EQ(cellTexts(rows[2]), (std::vector<std::string>{"Raw Data  ", "Raw Data", "0", "0", "-"}));
+  EXPECT_EQ(cellTexts(rows[2]), (std::vector<std::string>{"Raw Data  ", "Raw Data", "0", "5", "-"}));
   EXPECT_EQ(cellTexts(rows[3]), (std::vector<std::string>{"nums      ", "Num Array", "49408", "7", "-"}));
   EXPECT_EQ(rows[0].ID, "0_hello     _0_20_24");
   EXPECT_EQ(rows[2].ID, "2_Raw Data  _255_0_0");

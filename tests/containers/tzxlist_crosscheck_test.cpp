@@ -234,6 +234,45 @@ TEST(TzxlistCrossCheck, TZXBlocksKeepTheirKindTimingsAndChecksums) {
                  {"82 bytes", {}}});
 }
 
+// A block without header has no length field of its own: the TAP listing's
+// Length column and the TZX listing's details give the bytes between its flag
+// and checksum, which tzxlist calls "Datablock length".
+TEST(TzxlistCrossCheck, HeaderlessBlocksShowTheDatablockLength) {
+  if (!haveTzxlist()) GTEST_SKIP() << "tzxlist (fuse-emulator-utils) is not installed";
+  const std::vector<std::pair<std::uint8_t, Bytes>> blocks = {
+      {0xFF, Counting(80)}, {0x42, Counting(1)}, {0xFF, {}}, {0x00, Counting(20)}};
+  Bytes tapBytes;
+  Bytes tzxBytes = fixtures::TzxFile(1, 20, {});
+  for (const auto& [flag, data] : blocks) {
+    tapBytes = Concat({tapBytes, fixtures::TapBlock(flag, data)});
+    tzxBytes = Concat({tzxBytes, fixtures::TzxStandardData(1000, fixtures::TapeData(flag, data))});
+  }
+  auto parent = std::make_shared<MemSource>();
+  parent->Files["h.tap"] = tapBytes;
+  parent->Files["h.tzx"] = tzxBytes;
+  const auto tapRows = NewTAPDataSource("h.tap", parent)->GetDisplayRows();
+  const auto tzxRows = NewTZXDataSource("h.tzx", parent)->GetDisplayRows();
+  ASSERT_TRUE(tapRows && tzxRows);
+  ASSERT_EQ(tapRows->size(), blocks.size());
+  ASSERT_EQ(tzxRows->size(), blocks.size());
+
+  TempDir dir;
+  for (const char* name : {"h.tap", "h.tzx"}) {
+    SCOPED_TRACE(name);
+    const auto listed = tzxlist(dir.Write(name, parent->Files[name]));
+    ASSERT_EQ(listed.size(), blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      std::string theirs;
+      for (const auto& line : listed[i].lines) {
+        if (line.starts_with("Datablock length:")) theirs = after(line, "Datablock length:");
+      }
+      EXPECT_EQ(theirs, std::to_string(blocks[i].second.size())) << i;
+      EXPECT_EQ(tapRows->at(i).Cells.at(2).Text, theirs) << i;
+      EXPECT_EQ(tzxRows->at(i).Cells.at(1).Text, "Datablock length: " + theirs) << i;
+    }
+  }
+}
+
 Bytes le(std::uint32_t v, int width) {
   Bytes b;
   for (int i = 0; i < width; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));

@@ -98,7 +98,7 @@ TEST(Z80Source, CompressedAndVersionOnePagesSaveCompressedAgain) {
   for (bool packed : {true, false}) {
     Bytes ram(49152, 0x11);
     Opened v1(fixtures::Z80V1(ram, packed));
-    auto item = v1.source->GetItem("2_RAM bank 2");
+    auto item = v1.source->GetItem("2_RAM bank 0");
     ASSERT_TRUE(item);
     Bytes page(16384, 0x22);
     page[5] = 0xED;

@@ -109,15 +109,10 @@ TEST(PeerSnapshots, SnapconvZ80HoldsTheSNABanksAtTheirPages) {
       ASSERT_EQ(s->Blocks.size(), is128 ? 8u : 3u);
       for (const auto& b : s->Blocks) {
         EXPECT_EQ(b.IsCompressed, std::string(flag) == "-c") << b.Name;
-        int bank = -1;
-        if (is128) {
-          bank = b.PageNumber - 3;
-          EXPECT_EQ(b.Name, fmt::format("RAM bank {}", bank));
-          EXPECT_EQ(b.Start, bank == 5 ? 16384 : bank == 2 ? 32768 : 49152);
-        } else {
-          // 48K pages: 8 = 0x4000, 4 = 0x8000, 5 = 0xC000.
-          bank = b.PageNumber == 8 ? 5 : b.PageNumber == 4 ? 2 : 0;
-        }
+        // 48K pages: 8 = 0x4000, 4 = 0x8000, 5 = 0xC000, named after the banks seen there.
+        const int bank = is128 ? b.PageNumber - 3 : b.PageNumber == 8 ? 5 : b.PageNumber == 4 ? 2 : 0;
+        EXPECT_EQ(b.Name, fmt::format("RAM bank {}", bank));
+        EXPECT_EQ(b.Start, bank == 5 ? 16384 : bank == 2 ? 32768 : 49152);
         ASSERT_TRUE(banks.contains(bank)) << b.Name;
         EXPECT_EQ(b.Data, banks.at(bank)) << b.Name;
       }
@@ -152,6 +147,41 @@ TEST(PeerSnapshots, SnapconvReadsOurZ80Fixtures) {
   EXPECT_EQ(v3->Port7FFD, 0x11);
   const auto banks = snaBanks(*v3);
   for (std::uint8_t p = 3; p <= 10; ++p) EXPECT_EQ(banks.at(p - 3), fixtures::Z80PagePattern(p)) << int(p);
+}
+
+// snapdump -m writes each RAM page the snapshot holds as <name>_ram_page_<n>.bin:
+// every page listed as "RAM bank n" must hold exactly what snapdump calls page n.
+TEST(PeerSnapshots, Z80BanksAreNamedAsSnapdumpNumbersThem) {
+  if (!haveTool("snapdump")) GTEST_SKIP() << "snapdump (fuse-emulator-utils) is not installed";
+  TempDir dir;
+  Bytes ram;
+  for (std::uint8_t p : {8, 4, 5}) {
+    const Bytes page = fixtures::Z80PagePattern(p);
+    ram.insert(ram.end(), page.begin(), page.end());
+  }
+  std::vector<fixtures::Z80PageSpec> pages48, pages128;
+  for (std::uint8_t p : {8, 4, 5}) pages48.push_back({p, fixtures::Z80PagePattern(p), p != 4});
+  for (std::uint8_t p = 3; p <= 10; ++p) pages128.push_back({p, fixtures::Z80PagePattern(p), p % 2 == 0});
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"v1", fixtures::Z80V1(ram, true)},
+      {"v2", fixtures::Z80V23({.version = 2, .mode = 0}, pages48)},
+      {"v3", fixtures::Z80V23({.version = 3, .mode = 0}, pages48)},
+      {"v3-128k", fixtures::Z80V23({.version = 3, .mode = 4, .port7FFD = 0x13}, pages128)},
+  };
+  for (const auto& [name, file] : files) {
+    SCOPED_TRACE(name);
+    writeFile(dir / (name + ".z80"), file);
+    ASSERT_TRUE(run(fmt::format("cd {} && snapdump -m {}.z80 >/dev/null", dir / "", name)));
+    auto s = ParseZ80(file);
+    ASSERT_TRUE(s) << s.error().message;
+    ASSERT_EQ(s->Blocks.size(), s->Is128K ? 8u : 3u);
+    for (const auto& b : s->Blocks) {
+      ASSERT_TRUE(b.Name.starts_with("RAM bank ")) << b.Name;
+      const std::string dumped = dir / fmt::format("{}_ram_page_{}.bin", name, b.Name.substr(9));
+      ASSERT_TRUE(fsys::exists(dumped)) << b.Name << " has no page of that number in snapdump's view";
+      EXPECT_EQ(readFile(dumped), b.Data) << b.Name;
+    }
+  }
 }
 
 struct PeerDisk {

@@ -74,7 +74,7 @@ TEST(ParseTZX, HeaderAndDataBlocksOfAStandardSave) {
 
   const TZXBlock& data = (*r)[1];
   EXPECT_EQ(data.DurationMs, 24050);
-  EXPECT_EQ(data.Details, "");
+  EXPECT_EQ(data.Details, "Datablock length: 6912");
   EXPECT_EQ(data.BlockOffset, 34);
   EXPECT_EQ(data.Size, 1 + 4 + 6914);
   EXPECT_EQ(data.FullBlockData, Bytes(tzx.begin() + 34, tzx.end()));
@@ -260,8 +260,9 @@ struct BlockCase {
 TEST(ParseTZX, BodyLengthDurationAndDetailsOfEveryKnownBlock) {
   const BlockCase cases[] = {
       {0x10, Concat({le(100, 2), le(5, 2), TapeData(0xFF, Counting(3))}), "Standard Data",
-       100 + 2000 + 5 * 29 / 10, ""},
-      {0x10, Concat({le(7, 2), le(19, 2), TapeData(0x01, Counting(17))}), "Standard Data", 7 + 2055, ""},
+       100 + 2000 + 5 * 29 / 10, "Datablock length: 3"},
+      {0x10, Concat({le(7, 2), le(19, 2), TapeData(0x01, Counting(17))}), "Standard Data", 7 + 2055,
+       "Datablock length: 17"},
       {0x12, Concat({le(2168, 2), le(8063, 2)}), "Pure Tone", 2168 * 8063 / 3500, ""},
       {0x13, Concat({{2}, le(667, 2), le(735, 2)}), "Pulse Sequence", 0, ""},
       {0x14, Concat({le(855, 2), le(1710, 2), {8}, le(300, 2), le(3, 3), Counting(3)}), "Pure Data", 306, ""},

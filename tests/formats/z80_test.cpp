@@ -112,8 +112,8 @@ TEST(Z80Pages, StartAddressesFollowWhereEachBankIsPaged) {
   const std::vector<Case> cases = {
       {0, true, "ROM (BASIC)", 0},     {0, false, "ROM 48K", 0},        {1, true, "ROM Plus D", 0},
       {2, true, "ROM (Reset)", 0},     {2, false, "Page 2", 0},         {3, true, "RAM bank 0", 49152},
-      {3, false, "Page 3", 0},         {4, true, "RAM bank 1", 49152},  {4, false, "RAM bank 1", 32768},
-      {5, true, "RAM bank 2", 32768},  {5, false, "RAM bank 2", 49152}, {6, true, "RAM bank 3", 49152},
+      {3, false, "Page 3", 0},         {4, true, "RAM bank 1", 49152},  {4, false, "RAM bank 2", 32768},
+      {5, true, "RAM bank 2", 32768},  {5, false, "RAM bank 0", 49152}, {6, true, "RAM bank 3", 49152},
       {7, true, "RAM bank 4", 49152},  {8, true, "RAM bank 5", 16384},  {8, false, "RAM bank 5", 16384},
       {9, true, "RAM bank 6", 49152},  {10, true, "RAM bank 7", 49152}, {10, false, "Page 10", 0},
       {11, false, "ROM Multiface", 0}, {12, true, "Page 12", 0},        {255, false, "Page 255", 0},
@@ -171,7 +171,7 @@ TEST(Z80ParseV1, CompressedAndPlainGiveTheSamePages) {
     EXPECT_EQ(s->BorderColor, 2);
     ASSERT_EQ(s->Blocks.size(), 3u);
     const std::vector<std::pair<std::string, int>> want = {
-        {"RAM bank 5", 16384}, {"RAM bank 1", 32768}, {"RAM bank 2", 49152}};
+        {"RAM bank 5", 16384}, {"RAM bank 2", 32768}, {"RAM bank 0", 49152}};
     for (std::size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(s->Blocks[i].Name, want[i].first);
       EXPECT_EQ(s->Blocks[i].Start, want[i].second);

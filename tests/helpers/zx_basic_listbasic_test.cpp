@@ -78,5 +78,44 @@ TEST(ConvertZXBasicPeer, ListsWhatListbasicLists) {
   }
 }
 
+// Our listing without its "{INK 2}" marks and the spaces they leave at line ends.
+std::string withoutControlMarks(const std::string& listing) {
+  std::string out;
+  bool inMark = false;
+  for (char c : listing) {
+    if (c == '{') inMark = true;
+    if (!inMark) {
+      if (c == '\n') {
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+      }
+      out += c;
+    }
+    if (c == '}') inMark = false;
+  }
+  return out;
+}
+
+// listbasic leaves colour and position codes out, their parameters with them;
+// our listing shows them as marks. Without the marks both agree: no parameter
+// byte is taken for a keyword or a character.
+TEST(ConvertZXBasicPeer, ControlCodesTakeTheParametersListbasicSkips) {
+  if (std::system("command -v listbasic >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "listbasic (fuse-emulator-utils) is not installed";
+  }
+  const Bytes program = fixtures::Concat({
+      Line(10, {{kPRINT, 0x10, 0xFF, 0x11, 0xFF}}),
+      Line(20, {{kPRINT}, S("\"a"), {0x10, 0x02}, S("b"), {0x16, 0x01, 0x02}, S("c\"")}),
+      Line(30, {{kPRINT, 0x16, 0x05, 0x0A}, S("\"x\";"), {0x17, 0x03, 0x00}, S("\"y\"")}),
+      Line(40, {{kPRINT, 0x12, 0x01, 0x13, 0x00, 0x14, 0x01, 0x15, 0x00}, S("\"z\"")}),
+      Line(50, {{kREM}, S("r "), {0x10, kPRINT}, S("x")}),
+  });
+  const auto want = listbasic(program);
+  ASSERT_TRUE(want.has_value());
+  const auto ours = ConvertZXBasic(program);
+  ASSERT_TRUE(ours.has_value());
+  EXPECT_NE(ours->find("{INK 255}{PAPER 255}"), std::string::npos) << *ours;
+  EXPECT_EQ(withoutControlMarks(*ours), *want) << *ours;
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"comment_after_colon", Cat({{kPRINT}, Num("1"), Str(":;c"), {kPRINT}}),
                  "10 PRINT 1: ;c\u00F5"},
         LineCase{"rem_is_a_comment", Cat({{kREM}, Str("hi"), {0x60, 0xA4, 0x0E, '1', 0x80, 'x'}}),
-                 "10 REM hi\u00A3\\U\u000E1 x"},
+                 "10 REM hi\u00A3\\U\u000E1\u2800x"},
         LineCase{"pound_inside_string", Cat({{kPRINT}, Str("\"`5\"")}), "10 PRINT \"\u00A35\""},
         LineCase{"backquote_outside_string", Cat({{kLET}, Str("a=`")}), "10 LET a=`"},
         LineCase{"copyright_in_string", Cat({{kPRINT}, Str("\""), {0x7F}, Str("\"")}), "10 PRINT \"\u00A9\""},
@@ -84,8 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "10 PRINT \"\u00F5\""},
         LineCase{"string_closes_then_tokens_expand", Cat({{kPRINT}, Str("\"a\""), {kAT}}),
                  "10 PRINT \"a\" AT"},
-        LineCase{"control_code_outside_string", Cat({{kPRINT, 0x10, 0x02}, Str("x")}),
-                 "10 PRINT \u0010\u0002x"},
         LineCase{"end_mark_inside_string_ends_line", Cat({{kPRINT}, Str("\"a"), {0x0D}, Str("b\"")}),
                  "10 PRINT \"a"},
         LineCase{"number_form_cut_by_line_end", Cat({{kPRINT}, Str("1"), {0x0E, 0x00, 0x00}}), "10 PRINT 1"},
@@ -94,6 +92,35 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"further_keyword_codes", {0x83, 'x', 0x8B, 'y', 0x84}, "10 IF x MOD y ENDIF"},
         LineCase{"128k_keywords", {0xA4, '"', 'a', '"', ':', 0xA3}, "10 PLAY \"a\": SPECTRUM"}),
     [](const testing::TestParamInfo<LineCase>& p) { return std::string(p.param.name); });
+
+// INK to TAB (16-23) take one parameter byte, AT and TAB two, whatever their
+// values, as the ROM prints them; 0x80 is the blank graphic everywhere.
+INSTANTIATE_TEST_SUITE_P(
+    ControlCodes, ConvertLine,
+    testing::Values(
+        LineCase{"parameter_is_never_a_keyword", {0x10, 0xFF, 0x11, 0xFF}, "10 {INK 255}{PAPER 255}"},
+        LineCase{"after_a_keyword", Cat({{kPRINT, 0x10, 0x02}, Str("\"x\"")}), "10 PRINT {INK 2}\"x\""},
+        LineCase{"every_one_byte_code_in_a_string",
+                 Cat({{kPRINT}, Str("\"a"), {0x10, 1, 0x11, 6, 0x12, 1, 0x13, 0, 0x14, 1, 0x15, 0}, Str("b\"")}),
+                 "10 PRINT \"a{INK 1}{PAPER 6}{FLASH 1}{BRIGHT 0}{INVERSE 1}{OVER 0}b\""},
+        LineCase{"at_takes_row_and_column", Cat({{kPRINT, 0x16, 5, 10}, Str("\"x\"")}), "10 PRINT {AT 5,10}\"x\""},
+        LineCase{"tab_takes_a_two_byte_number", Cat({{kPRINT}, Str("\"a"), {0x17, 0x2C, 0x01}, Str("b\"")}),
+                 "10 PRINT \"a{TAB 300}b\""},
+        LineCase{"a_quote_parameter_leaves_the_string_open",
+                 Cat({{kPRINT}, Str("\"a"), {0x10, '"'}, Str("b\""), {kAT}}), "10 PRINT \"a{INK 34}b\" AT"},
+        LineCase{"in_a_comment", Cat({{kREM}, Str("x"), {0x13, kPRINT}, Str("y")}), "10 REM x{BRIGHT 245}y"},
+        LineCase{"end_mark_cuts_a_parameter_and_ends_the_line", Cat({{kPRINT, 0x16, 1, 0x0D}, Str("Q")}),
+                 "10 PRINT {AT 1,?}"},
+        LineCase{"blank_graphic_in_a_string", Cat({{kPRINT}, Str("\""), {0x80, 0x81}, Str("\"")}),
+                 "10 PRINT \"\u2800\u259D\""},
+        LineCase{"blank_graphic_is_not_trimmed", Cat({{kREM}, Str("x"), {0x80, 0x80}}), "10 REM x\u2800\u2800"},
+        LineCase{"blank_graphic_outside_a_string", Cat({{kLET}, Str("a="), {0x80}}), "10 LET a=\u2800"}),
+    [](const testing::TestParamInfo<LineCase>& p) { return std::string(p.param.name); });
+
+TEST(ConvertZXBasic, ControlCodeAtTheEndOfTheBytesShowsItsMissingParameter) {
+  EXPECT_EQ(ConvertZXBasic(Line(10, {kPRINT, 0x10}, false)), "10 PRINT {INK ?}\n");
+  EXPECT_EQ(ConvertZXBasic(Line(10, {kPRINT, 0x17, 0x05}, false)), "10 PRINT {TAB ?}\n");
+}
 
 TEST(ConvertZXBasic, LineNumbersAreBigEndianAndLinesFollowEachOther) {
   const Bytes program = Cat({Line(1, Cat({{kPRINT}, Num("1")})), Line(256, {kPRINT}), Line(9999, Str("x"))});
