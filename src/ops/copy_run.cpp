@@ -252,7 +252,7 @@ void runBatch(const CopyPlan& plan, Run& run, CopyOutcome& out) {
       item = *unpacked;
     }
     held.push_back(item);
-    requests.push_back({item.get(), step.target, step.replace});
+    requests.push_back({item.get(), step.target, step.replace, step.zxName});
     stepOf.push_back(i);
   }
   std::size_t counted = 0;  // steps before this one are done (or reported failed)

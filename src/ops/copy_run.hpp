@@ -2,7 +2,9 @@
 // item by item under a progress sink.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +45,9 @@ struct CopyStep {
   /// "%s: saved as %s" when an image holds the name cut short or with characters it
   /// cannot show.
   std::string shortened;
+  /// Image with short names: the name the file takes there instead of the one its
+  /// conversion gives, when another file of the batch would land under that one.
+  std::optional<std::array<std::uint8_t, 10>> zxName;
   /// TR-DOS image: the sectors the file takes; none when it cannot go in at all.
   std::optional<std::size_t> sectors;
   /// TR-DOS image: the positions of the files there now that it would replace.

@@ -4,7 +4,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "core/zx_chars.hpp"
 #include "formats/trdos_file.hpp"
@@ -43,9 +47,117 @@ Result<ItemPtr> asConverted(const CopyPlan& plan, const ItemPtr& item) {
   return item;
 }
 
-bool sameTRDOSFile(const ZXMetadata& a, const ZXMetadata& b) {
-  return a.FileExt == b.FileExt && std::equal(a.FileName.begin(), a.FileName.begin() + 8, b.FileName.begin());
+// Where one step lands in an image with short names: the name field there, the type it
+// is told apart by (a TR-DOS letter, a tape header's type), whether that name is the
+// item's own, and the name it was cut from.
+struct Landing {
+  std::size_t step = 0;
+  std::string name;  // exactly the width of the destination's name field
+  std::uint8_t type = 0;
+  bool own = true;
+  std::string whole;  // the name before the cut, trailing spaces dropped
+};
+
+using NameKey = std::pair<std::string, std::uint8_t>;
+
+std::string padded(std::string s, std::size_t width) {
+  s.resize(width, ' ');
+  return s;
 }
+
+// The name an item brings, as Spectrum bytes: its own name field, or a host file's base name.
+std::string wholeNameOf(const ItemMetadata& md) {
+  if (md.ZX) return trimmedRight(std::string(md.ZX->FileName.begin(), md.ZX->FileName.end()));
+  if (md.FS) return trimmedRight(ZXNameBytes(md.FS->BaseName, md.FS->BaseName.size()));
+  return "";
+}
+
+Landing landingOf(std::size_t step, const PanelItem& item, ByteSpan stored, std::uint8_t type) {
+  const ItemMetadata md = item.GetMetadata();
+  Landing l;
+  l.step = step;
+  l.name.assign(stored.begin(), stored.end());
+  l.type = type;
+  l.own = !nameChanged(md, stored);
+  l.whole = l.own ? trimmedRight(l.name) : wholeNameOf(md);
+  return l;
+}
+
+// The forms a name may take to stand apart: the cut name ending in the last character of
+// the whole name ("longname1" gives "longnam1"), then the name ending in 1, 2, 3 ...
+std::string distinctForm(const Landing& l, std::size_t width, std::size_t& tries) {
+  const std::size_t attempt = tries++;
+  const bool cut = l.whole.size() > width;
+  if (cut && attempt == 0) return l.whole.substr(0, width - 1) + l.whole.back();
+  const std::string number = std::to_string(cut ? attempt : attempt + 1);
+  const std::string base = trimmedRight(l.name).substr(0, width - number.size());
+  return padded(base + number, width);
+}
+
+// Two files of one batch never land under one name and type. Where they would, the
+// names the conversion made (cut, or taken from a host name) take a distinct form; a
+// name that is the item's own stays, once in a TR-DOS catalogue (where the name finds
+// the file) and as often as it comes on a tape (where names may repeat). A new form is
+// free of every name of the batch and of `taken` (the files already there). Returns the
+// landings whose name changed.
+std::vector<std::size_t> giveDistinctNames(std::vector<Landing>& landings, std::size_t width,
+                                           std::set<NameKey> taken, bool ownNamesRepeat) {
+  std::map<NameKey, std::vector<std::size_t>> groups;
+  for (std::size_t k = 0; k < landings.size(); ++k) groups[{landings[k].name, landings[k].type}].push_back(k);
+  std::vector<bool> renamed(landings.size(), false);
+  for (const auto& [key, members] : groups) {
+    if (members.size() < 2) continue;
+    bool kept = false;
+    for (std::size_t k : members) {
+      if (landings[k].own && (ownNamesRepeat || !kept)) {
+        kept = true;
+      } else {
+        renamed[k] = true;
+      }
+    }
+  }
+  for (std::size_t k = 0; k < landings.size(); ++k) {
+    if (!renamed[k]) taken.insert({landings[k].name, landings[k].type});
+  }
+  std::vector<std::size_t> changed;
+  for (std::size_t k = 0; k < landings.size(); ++k) {
+    if (!renamed[k]) continue;
+    Landing& l = landings[k];
+    std::size_t tries = 0;
+    std::string form = distinctForm(l, width, tries);
+    while (taken.contains({form, l.type})) form = distinctForm(l, width, tries);
+    taken.insert({form, l.type});
+    l.name = std::move(form);
+    changed.push_back(k);
+  }
+  return changed;
+}
+
+std::array<std::uint8_t, 10> nameField(const std::string& name) {
+  std::array<std::uint8_t, 10> field{};
+  field.fill(' ');
+  std::copy_n(name.begin(), std::min(name.size(), field.size()), field.begin());
+  return field;
+}
+
+// Gives each step whose landing was renamed its new name, and a `shortened` line to
+// every step whose name the image changes; `shown` is how the image shows a landing.
+template <class Shown>
+void applyNames(CopyPlan& plan, const std::vector<Landing>& landings, const std::vector<std::size_t>& renamed,
+                Shown shown) {
+  std::set<std::size_t> isRenamed(renamed.begin(), renamed.end());
+  for (std::size_t k = 0; k < landings.size(); ++k) {
+    const Landing& l = landings[k];
+    CopyStep& step = plan.steps[l.step];
+    if (isRenamed.contains(k)) step.zxName = nameField(l.name);
+    if (!l.own || isRenamed.contains(k)) {
+      step.shortened = fmt::format("{}: saved as {}", step.item->String(), shown(l));
+    }
+  }
+}
+
+constexpr std::size_t kTRDOSNameWidth = 8;
+constexpr std::size_t kTapeNameWidth = 10;
 
 Status planTRDOS(CopyPlan& plan, TRDOSImageSource& dst) {
   auto room = dst.Room();
@@ -56,6 +168,7 @@ Status planTRDOS(CopyPlan& plan, TRDOSImageSource& dst) {
   for (const auto& f : room->files) held.fileSectors.push_back(static_cast<std::size_t>(f->Sectors()));
   plan.room = std::move(held);
 
+  std::vector<Landing> landings;
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
     CopyStep& step = plan.steps[i];
     if (!step.refusal.empty()) continue;
@@ -67,20 +180,34 @@ Status planTRDOS(CopyPlan& plan, TRDOSImageSource& dst) {
     const ZXMetadata& zx = *converted->ZX;
     step.sectors = static_cast<std::size_t>(trdos::SectorCount(zx.Data.size()));
     // The catalogue keeps eight bytes of the name.
+    landings.push_back(landingOf(i, **item, ByteSpan(zx.FileName).first(kTRDOSNameWidth), zx.FileExt));
+  }
+
+  std::vector<NameKey> there;
+  for (const auto& f : room->files) {
+    if (!f->ZX) continue;
+    there.emplace_back(std::string(f->ZX->FileName.begin(), f->ZX->FileName.begin() + kTRDOSNameWidth),
+                       f->ZX->FileExt);
+  }
+  const auto renamed =
+      giveDistinctNames(landings, kTRDOSNameWidth, std::set<NameKey>(there.begin(), there.end()), false);
+  auto shown = [](const Landing& l) {
     trdos::File file;
-    std::copy_n(zx.FileName.begin(), 8, file.FileName.begin());
-    file.FileExt = zx.FileExt;
-    const std::string shown = trdos::DisplayName(file);
-    if (nameChanged((*item)->GetMetadata(), ByteSpan(zx.FileName).first(8))) {
-      step.shortened = fmt::format("{}: saved as {}", step.item->String(), shown);
-    }
-    for (std::size_t j = 0; j < room->files.size(); ++j) {
-      if (room->files[j]->ZX && sameTRDOSFile(*room->files[j]->ZX, zx)) step.replaces.push_back(j);
+    std::copy(l.name.begin(), l.name.end(), file.FileName.begin());
+    file.FileExt = l.type;
+    return trdos::DisplayName(file);
+  };
+  applyNames(plan, landings, renamed, shown);
+
+  for (const Landing& l : landings) {
+    CopyStep& step = plan.steps[l.step];
+    for (std::size_t j = 0; j < there.size(); ++j) {
+      if (there[j] == NameKey{l.name, l.type}) step.replaces.push_back(j);
     }
     if (!step.replaces.empty()) {
       step.clash = true;
-      plan.clashes.push_back(i);
-      plan.existing.push_back(shown);
+      plan.clashes.push_back(l.step);
+      plan.existing.push_back(shown(l));
     }
   }
   return Ok();
@@ -95,7 +222,9 @@ bool hasOwnTimings(const PanelItem& item) {
 
 void planTape(CopyPlan& plan) {
   const bool tap = plan.dst->GetType() == "tap";
-  for (CopyStep& step : plan.steps) {
+  std::vector<Landing> landings;
+  for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+    CopyStep& step = plan.steps[i];
     if (!step.refusal.empty()) continue;
     step.standardTimings = tap && hasOwnTimings(*step.item);
     auto item = asConverted(plan, step.item);
@@ -105,11 +234,12 @@ void planTape(CopyPlan& plan) {
     const auto entry = converted->TapeEntry();
     // A block without a header keeps no name at all.
     if (!entry || !entry->HasHeader) continue;
-    if (nameChanged((*item)->GetMetadata(), entry->FileName)) {
-      step.shortened =
-          fmt::format("{}: saved as {}", step.item->String(), trimmedRight(ZXBytesToString(entry->FileName)));
-    }
+    landings.push_back(landingOf(i, **item, entry->FileName, entry->FileType));
   }
+  const auto renamed = giveDistinctNames(landings, kTapeNameWidth, {}, true);
+  applyNames(plan, landings, renamed, [](const Landing& l) {
+    return trimmedRight(ZXBytesToString(nameField(l.name)));
+  });
 }
 
 // Keeps the steps `drop` does not pick, in order; `drop` sees each step once, in order.

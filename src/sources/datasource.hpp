@@ -156,6 +156,11 @@ struct ImportRequest {
   /// archives always replace; a TR-DOS catalogue, which may hold one name twice, keeps
   /// the old file beside the new one unless this is set.
   bool Replace = false;
+  /// Images with short names (TR-DOS catalogues, tape headers): the name field the file
+  /// takes there instead of the one its conversion gives, space-padded (a TR-DOS
+  /// catalogue keeps the first 8 bytes). Set where a batch would land two files under
+  /// one name.
+  std::optional<std::array<std::uint8_t, 10>> ZXName = std::nullopt;
 };
 
 /// Asked before each item of a batch with its index; false stops the batch there.

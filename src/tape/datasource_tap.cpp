@@ -127,6 +127,8 @@ std::vector<Status> TAPDataSource::ImportItems(const std::vector<ImportRequest>&
         if (!ready) return ready;
         auto converted = TAPConverter::Convert(*r.Item);
         if (!converted) return std::unexpected(converted.error());
+        // A headerless block has no name to give.
+        if (r.ZXName && converted->HasHeader) converted->Metadata.ZX->FileName = *r.ZXName;
         auto item = std::make_shared<TAPItem>(std::move(*converted));
         auto bytes = buildTAP({item});
         if (!bytes) return std::unexpected(bytes.error());

@@ -14,6 +14,29 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Gives the tape header that starts a run of converted blocks another name: a standard
+// (0x10) or turbo (0x11) data block whose 19 bytes of tape data are a header (flag 0x00)
+// gets the name and a checksum to match. Blocks without a header are left as they are.
+void renameLeadingHeader(Bytes& blocks, const std::array<std::uint8_t, 10>& name) {
+  if (blocks.empty()) return;
+  std::size_t data = 0;
+  std::size_t length = 0;
+  if (blocks[0] == 0x10 && blocks.size() >= 5) {
+    data = 5;
+    length = LE16(blocks, 3);
+  } else if (blocks[0] == 0x11 && blocks.size() >= 19) {
+    data = 19;
+    length = LE24(blocks, 16);
+  } else {
+    return;
+  }
+  if (length != 19 || blocks.size() < data + length || blocks[data] != 0x00) return;
+  std::copy(name.begin(), name.end(), blocks.begin() + static_cast<std::ptrdiff_t>(data + 2));
+  std::uint8_t sum = 0;
+  for (std::size_t i = data; i < data + 18; ++i) sum ^= blocks[i];
+  blocks[data + 18] = sum;
+}
+
 }  // namespace
 
 TZXDataSource::TZXDataSource(std::string path, SourcePtr parentSource)
@@ -128,6 +151,7 @@ std::vector<Status> TZXDataSource::ImportItems(const std::vector<ImportRequest>&
         if (!ready) return ready;
         auto converted = TZXConverter::Convert(*r.Item);
         if (!converted) return std::unexpected(converted.error());
+        if (r.ZXName) renameLeadingHeader(*converted, *r.ZXName);
         // An item that would make a tape too large to open again stays out.
         if (auto fits = checkGrowth(imageBytes.size() + blocks.size() + converted->size()); !fits) return fits;
         blocks.insert(blocks.end(), converted->begin(), converted->end());

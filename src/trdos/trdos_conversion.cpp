@@ -59,26 +59,56 @@ void fillNameFromBase(std::array<std::uint8_t, 10>& name, const std::string& bas
 
 bool isHobetaHostFile(const ItemMetadata& md) { return md.FS && isHobetaExtension(ToLowerASCII(md.FS->Ext)); }
 
+// What a host file's extension makes of it in a catalogue: its type letter, and the
+// load address of a CODE file (a host file carries none; a screen has its own).
+struct HostRule {
+  std::uint8_t letter = 'C';
+  std::uint16_t start = 0;
+};
+
+HostRule hostRuleFor(const std::string& ext) {
+  const std::string lower = ToLowerASCII(ext);
+  // The names this program gives tape files on the host.
+  if (lower == ".bas" || lower == ".program") return {'B', 0};
+  if (lower == ".scr") return {'C', kScreenStart};
+  if (lower == ".num array" || lower == ".char array") return {'D', 0};
+  // "NAME.X", the name a raw export gives a file of type X, keeps its letter.
+  if (ext.size() == 2 && ext[0] == '.') {
+    const auto c = static_cast<std::uint8_t>(ext[1]);
+    if (c >= 'a' && c <= 'z') return {static_cast<std::uint8_t>(c - 'a' + 'A'), 0};
+    if (c > ' ' && c < 0x7F) return {c, 0};
+  }
+  return {};
+}
+
 Result<ItemMetadata> convertHostFile(const PanelItem& item, const FSMetadata& fs, const ItemMetadata& md) {
   if (fs.IsDir) return Fail(kErrDirectoryNotAllowed);
   if (fs.Size > static_cast<std::int64_t>(trdos::kMaxFileBytes)) return Fail(kErrTooLarge);
   // The size in the listing may be older than the file: the read stops at the limit.
   auto content = readAll(item, trdos::kMaxFileBytes);
   if (!content) return std::unexpected(content.error());
-  padToSectors(*content);
 
+  const HostRule rule = hostRuleFor(fs.Ext);
   auto zx = std::make_shared<ZXMetadata>();
-  zx->FileExt = fs.Ext.size() > 1 ? static_cast<std::uint8_t>(ToLowerASCII(fs.Ext)[1]) : 'C';
-  if (zx->FileExt >= 'a' && zx->FileExt <= 'z')
-    zx->FileExt = static_cast<std::uint8_t>(zx->FileExt - 'a' + 'A');
-  zx->Start = 0;
-  if (ToLowerASCII(fs.Ext) == ".scr") {
-    zx->FileExt = 'C';
-    zx->Start = kScreenStart;
-  }
   fillNameFromBase(zx->FileName, fs.BaseName);
-  zx->Length = static_cast<std::uint16_t>(content->size());
+  zx->FileExt = rule.letter;
   zx->AutostartLine = trdos::kNoAutostart;
+  const std::size_t size = content->size();  // at most 65280: it fits the 16-bit fields
+  if (rule.letter == 'B') {
+    // A program saved by TR-DOS ends in 0x80 0xAA and its autostart line. The marker
+    // stays after the program, where TR-DOS looks for it; the start field counts the
+    // program and its variables, the length field the program alone. A host file does
+    // not tell them apart: both count all of it.
+    const bool marked = size >= 4 && (*content)[size - 4] == 0x80 && (*content)[size - 3] == 0xAA;
+    const std::size_t program = marked ? size - 4 : size;
+    if (marked) zx->AutostartLine = LE16(*content, size - 2);
+    zx->Start = static_cast<std::uint16_t>(program);
+    zx->Length = static_cast<std::uint16_t>(program);
+  } else {
+    zx->Start = rule.start;
+    zx->Length = static_cast<std::uint16_t>(size);
+  }
+  padToSectors(*content);
   zx->Data = std::move(*content);
 
   ItemMetadata out;

@@ -118,6 +118,7 @@ std::vector<Status> TRDOSImageSource::ImportItems(const std::vector<ImportReques
         auto converted = convertItem(*r.Item);
         if (!converted) return std::unexpected(converted.error());
         trdos::File file = TRDOSFileOfItem(**converted);
+        if (r.ZXName) std::copy_n(r.ZXName->begin(), 8, file.FileName.begin());
         if (!r.Replace) {
           // The common case costs the same however full the image already is.
           const std::size_t filesAfter = items.size() - change.removed.size() + change.added.size() + 1;

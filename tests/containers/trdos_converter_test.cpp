@@ -61,28 +61,44 @@ MemItem ZXItem(std::shared_ptr<ZXMetadata> zx) {
   return MemItem("item", {}, md);
 }
 
+// A host file keeps its length (the sectors only hold it) and gets its type from its
+// extension: BASIC for the names of programs, a one-character extension (the name a raw
+// export gives) keeps its letter, anything else is CODE.
 TEST(TRDConverter, HostFilesByNameAndExtension) {
   fixtures::TempDir dir;
+  constexpr std::uint16_t kNone = trdos::kNoAutostart;
+  const Bytes program = fixtures::BasicBody(fixtures::Counting(100, 1), Bytes(30, 7), std::nullopt);
+  const Bytes autostart = fixtures::BasicBody(fixtures::Counting(100, 1), Bytes(30, 7), 10);
   struct Case {
     std::string file;
-    std::size_t size;
+    Bytes content;
     std::string name;
     std::uint8_t type;
-    std::uint16_t start, length;
+    std::uint16_t start, length, line;
     int sectors;
   } cases[] = {
-      {"loader.bin", 1000, "loader    ", 'B', 0, 1024, 4},
-      {"title.scr", 6912, "title     ", 'C', 16384, 6912, 27},
-      {"TITLE.SCR", 6000, "TITLE     ", 'C', 16384, 6144, 24},
-      {"readme", 10, "readme    ", 'C', 0, 256, 1},
-      {"longername.dat", 256, "longerna  ", 'D', 0, 256, 1},
-      {"empty.c", 0, "empty     ", 'C', 0, 0, 0},
-      {"max.code", 65280, "max       ", 'C', 0, 65280, 255},
-      {".hidden", 5, "          ", 'H', 0, 256, 1},
+      {"loader.bin", fixtures::Counting(1000, 1), "loader    ", 'C', 0, 1000, kNone, 4},
+      {"sprites.cod", fixtures::Counting(300, 1), "sprites   ", 'C', 0, 300, kNone, 2},
+      {"title.scr", fixtures::Counting(6912, 1), "title     ", 'C', 16384, 6912, kNone, 27},
+      {"TITLE.SCR", fixtures::Counting(6000, 1), "TITLE     ", 'C', 16384, 6000, kNone, 24},
+      {"readme", fixtures::Counting(10, 1), "readme    ", 'C', 0, 10, kNone, 1},
+      {"longername.dat", fixtures::Counting(256, 1), "longerna  ", 'C', 0, 256, kNone, 1},
+      {"notes.txt", fixtures::Counting(5, 1), "notes     ", 'C', 0, 5, kNone, 1},
+      {"empty.c", {}, "empty     ", 'C', 0, 0, kNone, 0},
+      {"max.code", fixtures::Counting(65280, 1), "max       ", 'C', 0, 65280, kNone, 255},
+      {".hidden", fixtures::Counting(5, 1), "          ", 'C', 0, 5, kNone, 1},
+      {"table.D", fixtures::Counting(20, 1), "table     ", 'D', 0, 20, kNone, 1},
+      {"stream.#", fixtures::Counting(20, 1), "stream    ", '#', 0, 20, kNone, 1},
+      {"other.x", fixtures::Counting(20, 1), "other     ", 'X', 0, 20, kNone, 1},
+      // Programs: start and length both count the whole program; the autostart
+      // marker stays after it, where TR-DOS looks for it.
+      {"plain.bas", program, "plain     ", 'B', 130, 130, kNone, 1},
+      {"auto.bas", autostart, "auto      ", 'B', 130, 130, 10, 1},
+      {"AUTO.B", autostart, "AUTO      ", 'B', 130, 130, 10, 1},
+      {"game.Program", autostart, "game      ", 'B', 130, 130, 10, 1},
   };
   for (const auto& c : cases) {
-    const Bytes content = fixtures::Counting(c.size, 1);
-    FileItem f = HostFile(dir, c.file, content);
+    FileItem f = HostFile(dir, c.file, c.content);
     auto r = TRDConverter{}.Convert(f);
     ASSERT_TRUE(r) << c.file << ": " << r.error().message;
     const ZXMetadata& zx = *r->ZX;
@@ -90,11 +106,13 @@ TEST(TRDConverter, HostFilesByNameAndExtension) {
     EXPECT_EQ(zx.FileExt, c.type) << c.file;
     EXPECT_EQ(zx.Start, c.start) << c.file;
     EXPECT_EQ(zx.Length, c.length) << c.file;
+    EXPECT_EQ(zx.AutostartLine, c.line) << c.file;
+    EXPECT_EQ(trdos::FindAutostartLine(zx.Data, zx.FileExt, zx.Start, zx.Length), c.line) << c.file;
     EXPECT_EQ(r->Sectors(), c.sectors) << c.file;
     EXPECT_EQ(r->Index, -1);
-    ASSERT_GE(zx.Data.size(), content.size());
-    EXPECT_TRUE(std::equal(content.begin(), content.end(), zx.Data.begin())) << c.file;
-    EXPECT_TRUE(std::all_of(zx.Data.begin() + static_cast<std::ptrdiff_t>(content.size()), zx.Data.end(),
+    ASSERT_EQ(zx.Data.size(), static_cast<std::size_t>(c.sectors) * trdos::kSectorSize) << c.file;
+    EXPECT_TRUE(std::equal(c.content.begin(), c.content.end(), zx.Data.begin())) << c.file;
+    EXPECT_TRUE(std::all_of(zx.Data.begin() + static_cast<std::ptrdiff_t>(c.content.size()), zx.Data.end(),
                             [](std::uint8_t b) { return b == 0; }))
         << c.file;
     ASSERT_TRUE(r->FS) << "the host part stays beside the new ZX part";

@@ -2,8 +2,10 @@
 #include "ops/plan_checks.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "formats/trd.hpp"
 #include "fs/datasource_fs.hpp"
 #include "tape/datasource_tap.hpp"
+#include "tape/datasource_tzx.hpp"
+#include "formats/tzx.hpp"
 #include "trdos/datasource_scl.hpp"
 #include "trdos/datasource_trd.hpp"
 
@@ -199,13 +203,13 @@ TEST(Fit, ABatchIsCheckedAgainstTheEntriesAndSectorsOfATRD) {
     EXPECT_TRUE(out.errors.empty()) << c.what << ": " << out.errors.front();
     const auto names = disk.names();
     ASSERT_EQ(names.size(), c.onDisk.size() + c.fit) << c.what;
-    EXPECT_EQ(names.back(), fmt::format("f{:03}.B", c.fit - 1)) << c.what;
+    EXPECT_EQ(names.back(), fmt::format("f{:03}.C", c.fit - 1)) << c.what;
   }
 }
 
 TEST(Fit, AnSCLTakes255FilesAndAReplacedFileFreesItsRoom) {
   Image<SCLDataSource> scl("/mem/a.scl",
-                           fixtures::MakeSCL({fixtures::FileSpec("f000", 'B', 0, 100, Bytes(100, 1))}),
+                           fixtures::MakeSCL({fixtures::FileSpec("f000", 'C', 0, 100, Bytes(100, 1))}),
                            NewSCLDataSource);
   auto from = std::make_shared<MemSource>();
   auto plan = PlanCopy(from, scl.src, hostFiles(256), false, false);
@@ -330,6 +334,130 @@ TEST(Shortened, NamesCutOrChangedByAnImageAreReportedForTheFilesThatArrived) {
   KeepFitting(*plan, 1);
   out = run(*plan);
   EXPECT_EQ(out.shortened, (std::vector<std::string>{"firstlongname.c: saved as firstlon.C"}));
+}
+
+// A Spectrum file with a name field of its own, as a snapshot region or a tape block is.
+ItemPtr zxFile(const std::string& shown, const std::string& name, std::uint8_t tapeType, Bytes data) {
+  ItemMetadata md;
+  md.ZX = std::make_shared<ZXMetadata>();
+  const std::string field = fmt::format("{:<10}", name);
+  std::copy_n(field.begin(), 10, md.ZX->FileName.begin());
+  md.ZX->FileType = tapeType;
+  md.ZX->Length = static_cast<std::uint16_t>(data.size());
+  md.ZX->Data = std::move(data);
+  return std::make_shared<MemItem>(shown, Bytes{}, md);
+}
+
+struct BatchNamesCase {
+  const char* what;
+  std::vector<ItemPtr> items;
+  std::vector<std::string> stored;     // as the image shows them, in order
+  std::vector<std::string> shortened;  // the lines of the summary
+};
+
+std::vector<std::string> trimmedTapeNames(const Bytes& tap) {
+  std::vector<std::string> out;
+  auto entries = ParseTAP(tap);
+  EXPECT_TRUE(entries);
+  if (!entries) return out;
+  for (const auto& e : *entries) {
+    if (!e.HasHeader) continue;
+    std::string name(e.FileName.begin(), e.FileName.end());
+    out.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
+  }
+  return out;
+}
+
+// Two files of one batch never land under one name: the names the image had to make take
+// distinct forms, reported as any other changed name, and none of them is a name the
+// image holds already (that would ask to overwrite).
+TEST(Shortened, FilesOfOneBatchNeverShareAName) {
+  std::vector<ItemPtr> banks;
+  for (int b = 0; b < 8; ++b) banks.push_back(zxFile(fmt::format("RAM bank {}", b), fmt::format("RAM bank {}", b), 3, Bytes(16, 1)));
+  std::vector<std::string> bankNames, bankLines;
+  for (int b = 0; b < 8; ++b) {
+    bankNames.push_back(fmt::format("RAM ban{}.C", b));
+    bankLines.push_back(fmt::format("RAM bank {}: saved as RAM ban{}.C", b, b));
+  }
+  const std::vector<BatchNamesCase> trd = {
+      {"two long host names",
+       {hostFile("longname1.bin", Bytes(5, 1)), hostFile("longname2.bin", Bytes(5, 2)),
+        hostFile("longname.bin", Bytes(5, 3))},
+       {"longnam1.C", "longnam2.C", "longname.C"},
+       {"longname1.bin: saved as longnam1.C", "longname2.bin: saved as longnam2.C"}},
+      {"snapshot banks", banks, bankNames, bankLines},
+      {"headerless blocks of one name",
+       {zxFile("BLOCK17.Raw Data", "BLOCK17", 255, Bytes(4, 1)), zxFile("BLOCK17.Raw Data", "BLOCK17", 255, Bytes(4, 2)),
+        zxFile("BLOCK17.Raw Data", "BLOCK17", 255, Bytes(4, 3))},
+       {"BLOCK17.C", "BLOCK171.C", "BLOCK172.C"},
+       {"BLOCK17.Raw Data: saved as BLOCK171.C", "BLOCK17.Raw Data: saved as BLOCK172.C"}},
+      {"two extensions of one type", {hostFile("a.bin", Bytes(5, 1)), hostFile("a.cod", Bytes(5, 2))},
+       {"a.C", "a1.C"}, {"a.cod: saved as a1.C"}},
+      {"one name, two types", {hostFile("game.bas", Bytes(5, 1)), hostFile("game.bin", Bytes(5, 2))},
+       {"game.B", "game.C"}, {}},
+  };
+  auto from = std::make_shared<MemSource>();
+  for (const auto& c : trd) {
+    Disk disk;
+    auto plan = PlanCopy(from, disk.src, c.items, false, false);
+    ASSERT_TRUE(plan) << c.what;
+    EXPECT_TRUE(plan->clashes.empty()) << c.what;
+    CopyOutcome out = run(*plan);
+    EXPECT_TRUE(out.errors.empty()) << c.what << ": " << out.errors.front();
+    EXPECT_EQ(disk.names(), c.stored) << c.what;
+    EXPECT_EQ(out.shortened, c.shortened) << c.what;
+  }
+
+  // A name the image holds already is never a distinct form: no question is asked and
+  // the old file stays.
+  Disk taken({fixtures::CodeFile("longnam1", 1), fixtures::CodeFile("longnam2", 1)});
+  auto plan = PlanCopy(from, taken.src, {hostFile("longname1.bin", Bytes(5, 1)), hostFile("longname2.bin", Bytes(5, 2))},
+                       false, false);
+  ASSERT_TRUE(plan);
+  EXPECT_TRUE(plan->clashes.empty());
+  run(*plan);
+  const auto names = taken.names();
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 4u) << fmt::format("{}", fmt::join(names, " "));
+
+  // Tapes: names the conversion cut take distinct forms; a tape's own names may repeat.
+  const std::vector<BatchNamesCase> tape = {
+      {"two long host names",
+       {hostFile("verylongname1.bin", Bytes(5, 1)), hostFile("verylongname2.bin", Bytes(5, 2))},
+       {"verylongn1", "verylongn2"},
+       {"verylongname1.bin: saved as verylongn1", "verylongname2.bin: saved as verylongn2"}},
+      {"a tape's own names", {zxFile("demo.Bytes", "demo", 3, Bytes(3, 1)), zxFile("demo.Bytes", "demo", 3, Bytes(3, 2))},
+       {"demo", "demo"}, {}},
+      {"snapshot banks fit", {banks[0], banks[1]}, {"RAM bank 0", "RAM bank 1"}, {}},
+  };
+  for (const auto& c : tape) {
+    Image<TAPDataSource> tap("/mem/t.tap", {}, NewTAPDataSource);
+    auto p = PlanCopy(from, tap.src, c.items, false, false);
+    ASSERT_TRUE(p) << c.what;
+    CopyOutcome out = run(*p);
+    EXPECT_TRUE(out.errors.empty()) << c.what << ": " << out.errors.front();
+    EXPECT_EQ(trimmedTapeNames(tap.file()), c.stored) << c.what;
+    EXPECT_EQ(out.shortened, c.shortened) << c.what;
+
+    // A TZX gets the same names in headers whose checksums hold.
+    Image<TZXDataSource> tzx("/mem/t.tzx", TZXFileHeader(1, 20), NewTZXDataSource);
+    p = PlanCopy(from, tzx.src, c.items, false, false);
+    ASSERT_TRUE(p) << c.what;
+    out = run(*p);
+    EXPECT_EQ(out.shortened, c.shortened) << c.what;
+    auto blocks = ParseTZX(tzx.file());
+    ASSERT_TRUE(blocks) << c.what;
+    std::vector<std::string> headers;
+    for (const auto& b : *blocks) {
+      const Bytes& raw = b.FullBlockData;
+      if (b.BlockID != 0x10 || raw.size() != 5 + 19 || raw[5] != 0x00) continue;
+      std::uint8_t sum = 0;
+      for (std::size_t i = 5; i < raw.size(); ++i) sum ^= raw[i];
+      EXPECT_EQ(sum, 0) << c.what << ": the header's checksum";
+      std::string name(raw.begin() + 7, raw.begin() + 17);
+      headers.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
+    }
+    EXPECT_EQ(headers, c.stored) << c.what;
+  }
 }
 
 TEST(TRDRoom, CountsFreeEntriesAndTheSectorsPastTheNextFile) {
