@@ -309,6 +309,54 @@ Status WriteFileAtomic(const std::string& path, ByteSpan data, unsigned newFileM
       path, [data](const ChunkWriter& write) { return write(data); }, newFileMode, true);
 }
 
+namespace {
+
+// A file with several hard links is one file under several names: a rename would give
+// only this name the new content. Once the complete new content is synced in `tmp`, it
+// is copied over the file's own bytes, so every name sees it. Should that fail part way,
+// the synced copy is renamed over this name, so that no content is lost.
+Status writeInPlace(TempFile& tmp, const std::string& target, const std::string& shown) {
+  const int src = tmp.Fd();
+  struct stat st {};
+  if (::fstat(src, &st) != 0) return Fail(HostError("stat", shown, errno));
+  int dst = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  int err = dst < 0 ? errno : 0;
+  if (dst >= 0) {
+    std::uint8_t buf[65536];
+    off_t at = 0;
+    while (err == 0 && at < st.st_size) {
+      const ssize_t n = ::pread(src, buf, sizeof buf, at);
+      if (n <= 0) {
+        err = n < 0 ? errno : EIO;
+        break;
+      }
+      for (ssize_t done = 0; done < n;) {
+        const ssize_t w = ::pwrite(dst, buf + done, static_cast<std::size_t>(n - done), at + done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+          err = w < 0 ? errno : EIO;
+          break;
+        }
+        done += w;
+      }
+      at += n;
+    }
+    if (err == 0 && ::ftruncate(dst, st.st_size) != 0) err = errno;
+    if (err == 0 && ::fsync(dst) != 0) err = errno;
+    ::close(dst);
+  }
+  if (err == 0) {
+    tmp.Discard();
+    return Ok();
+  }
+  if (auto moved = tmp.Replace(target, shown); !moved) return moved;
+  return Errorf("{} could not be written in place ({}); it was saved as a new file, and its other hard links "
+                "keep the old content",
+                shown, std::strerror(err));
+}
+
+}  // namespace
+
 Status ReplaceFileAtomic(const std::string& path, const std::function<Status(const ChunkWriter&)>& fill,
                          unsigned newFileMode, bool applyUmask, const ReplaceCheck& mayReplace) {
   std::string target = path;
@@ -340,6 +388,7 @@ Status ReplaceFileAtomic(const std::string& path, const std::function<Status(con
   if (::fsync(fd) != 0) return Fail(HostError("sync", path, errno));
   // The last moment a stop request can leave the file as it was.
   if (!KeepReading(0)) return Fail(std::string(kWriteStoppedMessage));
+  if (exists && S_ISREG(old.st_mode) && old.st_nlink > 1) return writeInPlace(tmp, target, path);
   if (exists) {
     if (::fchmod(fd, old.st_mode & 07777) != 0) return Fail(HostError("chmod", path, errno));
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {

@@ -69,8 +69,14 @@ bool SameHostFile(const std::string& a, const std::string& b) {
 }
 
 bool SamePlace(const DataSource& a, const DataSource& b) {
-  return a.GetType() == b.GetType() && a.GetVirtualDir() == b.GetVirtualDir() &&
-         SameHostFile(a.GetPath(), b.GetPath());
+  if (a.GetType() != b.GetType()) return false;
+  if (a.GetVirtualDir() == b.GetVirtualDir()) return SameHostFile(a.GetPath(), b.GetPath());
+  // An image file on the host names itself by its host path, and one file may have many
+  // (a folder reached through a link, a hard link): the device and inode decide.
+  SourcePtr pa = const_cast<DataSource&>(a).GetParentSource();
+  SourcePtr pb = const_cast<DataSource&>(b).GetParentSource();
+  return pa && pb && pa->GetType() == "filesystem" && pb->GetType() == "filesystem" &&
+         SameHostFile(a.GetVirtualDir(), b.GetVirtualDir());
 }
 
 bool IsContainerOf(const SourcePtr& dst, const DataSource& src, const PanelItem& item) {

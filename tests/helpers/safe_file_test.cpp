@@ -177,6 +177,36 @@ TEST(WriteFileAtomic, AnUnwritableFolderIsNamedInsteadOfABarePermissionError) {
   ::chmod(dir.c_str(), 0755);
 }
 
+// A file with several hard links stays one file: a save changes what every name shows,
+// shorter or longer than before, and leaves no temporary file; a file with one name is
+// still replaced by a rename (a new inode).
+TEST(WriteFileAtomic, AFileWithHardLinksIsWrittenInPlaceForEveryName) {
+  TempDir d;
+  const std::string a = d.Write("a/game.tap", Bytes(3000, 1));
+  d.MkDir("b");
+  const std::string b = d / "b/same.tap";
+  ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(a.c_str(), &before), 0);
+  for (const Bytes& next : {Bytes(100, 2), Bytes(70000, 3)}) {
+    ASSERT_TRUE(WriteFileAtomic(a, next));
+    EXPECT_EQ(fixtures::ReadFileBytes(b), next);
+    struct stat after {};
+    ASSERT_EQ(::stat(a.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d / "a"), std::filesystem::directory_iterator()), 1);
+
+  const std::string single = d.Write("c/one.tap", Bytes(10, 1));
+  struct stat one {};
+  ASSERT_EQ(::stat(single.c_str(), &one), 0);
+  const ino_t oldInode = one.st_ino;  // the new file is made while this one still exists
+  ASSERT_TRUE(WriteFileAtomic(single, Bytes(10, 2)));
+  ASSERT_EQ(::stat(single.c_str(), &one), 0);
+  EXPECT_NE(one.st_ino, oldInode);
+}
+
 // Replacing a file whose name has the longest legal length (255 bytes) and others
 // near it: the temporary file's name does not grow with the target's.
 TEST(TempFile, FitsBesideTheLongestNames) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -380,6 +381,50 @@ TEST(PlanCopy, ASymbolicLinkToTheSourceFolderIsTheSamePlace) {
   CopyOutcome out = RunCopy(*plan, sink);
   EXPECT_EQ(out.errors, (std::vector<std::string>{"real: cannot copy a directory into itself"}));
   EXPECT_EQ(fixtures::ReadFileBytes(real + "/f.txt"), ziptest::B("keep me"));
+}
+
+// One image file reached by two paths, through a linked folder or a hard link, is one
+// place for every kind of image, so a copy never appends a file into its own image.
+TEST(PlanCopy, AnImageReachedByTwoPathsIsTheSamePlace) {
+  const Bytes tap = fixtures::TapHeaderFile(3, "code", 32768, 32768, Bytes{1, 2, 3});
+  struct Case {
+    const char* file;
+    Bytes bytes;
+    std::function<SourcePtr(const std::string&, SourcePtr)> open;
+  };
+  const Case cases[] = {
+      {"t.tap", tap, [](const std::string& p, SourcePtr h) -> SourcePtr { return NewTAPDataSource(p, h); }},
+      {"t.tzx", fixtures::TzxFile(1, 20, {fixtures::TzxStandardData(1000, ByteSpan(tap).subspan(2, 19))}),
+       [](const std::string& p, SourcePtr h) -> SourcePtr { return NewTZXDataSource(p, h); }},
+      {"t.trd", fixtures::MakeTRD({fixtures::CodeFile("code", 1)}),
+       [](const std::string& p, SourcePtr h) -> SourcePtr { return NewTRDDataSource(p, h); }},
+      {"t.scl", fixtures::MakeSCL({fixtures::CodeFile("code", 1)}),
+       [](const std::string& p, SourcePtr h) -> SourcePtr { return NewSCLDataSource(p, h); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    fixtures::TempDir dir;
+    const std::string real = dir.MkDir("real");
+    const std::string path = dir.Write(std::string("real/") + c.file, c.bytes);
+    ASSERT_EQ(::symlink(real.c_str(), (dir / "alias").c_str()), 0);
+    const std::string other = dir.MkDir("other");
+    ASSERT_EQ(::link(path.c_str(), (other + "/" + c.file).c_str()), 0);
+    SourcePtr src = c.open(path, NewFsDataSource(real, nullptr, nullptr));
+    auto items = src->GetDisplayRows();
+    ASSERT_TRUE(items) << items.error().message;
+    auto item = src->GetItem(items->back().ID);
+    ASSERT_TRUE(item);
+    for (const std::string& again : {dir / "alias/" + c.file, other + "/" + c.file}) {
+      SourcePtr dst = c.open(again, NewFsDataSource(again.substr(0, again.rfind('/')), nullptr, nullptr));
+      auto refused = PlanCopy(src, dst, {*item}, false, false);
+      ASSERT_FALSE(refused) << again;
+      EXPECT_EQ(refused.error().message, "Cannot copy items to the same directory");
+    }
+    // Another image of the same bytes is another place.
+    const std::string copy = dir.Write(std::string("copy-") + c.file, c.bytes);
+    EXPECT_TRUE(PlanCopy(src, c.open(copy, NewFsDataSource(dir.Path(), nullptr, nullptr)), {*item}, false, false));
+    EXPECT_EQ(fixtures::ReadFileBytes(path), c.bytes);
+  }
 }
 
 TEST(PlanCopy, AContainerNeverMovesIntoItsOwnInsideAtAnyDepth) {
