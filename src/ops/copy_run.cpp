@@ -12,7 +12,6 @@
 #include "ops/image_to_host.hpp"
 #include "ops/plan_checks.hpp"
 #include "tape/tzx_item.hpp"
-#include "trdos/trdos_conversion.hpp"
 
 namespace tolvane {
 
@@ -35,6 +34,12 @@ constexpr std::array kRoutes = {
     RouteRow{"tap", "filesystem", RouteKind::ImageToHost},
     RouteRow{"tzx", "filesystem", RouteKind::ImageToHost},
     RouteRow{"dsk", "filesystem", RouteKind::ImageToHost},
+    // An archive is a folder to image files: they arrive in the form a host folder gets.
+    RouteRow{"scl", "zip", RouteKind::ImageToHost},
+    RouteRow{"trd", "zip", RouteKind::ImageToHost},
+    RouteRow{"tap", "zip", RouteKind::ImageToHost},
+    RouteRow{"tzx", "zip", RouteKind::ImageToHost},
+    RouteRow{"dsk", "zip", RouteKind::ImageToHost},
 };
 
 // A TZX header block carries the data block after it as its own file: when both are
@@ -84,14 +89,9 @@ Status copyOne(const CopyPlan& plan, const CopyStep& step, const CopyChunkGate& 
     case RouteKind::HostToImage:
       return importFsItemToZx(*plan.dst, step.item);
     case RouteKind::ImageToHost: {
-      std::shared_ptr<const ZXMetadata> zx = step.item->GetMetadata().ZX;
-      if (step.hobeta) {
-        auto record = HobetaExportRecord(*step.item);
-        if (!record) return std::unexpected(record.error());
-        zx = std::move(*record);
-      }
-      return plan.dst->WriteFile(JoinHostPath(plan.dst->GetPath(), step.target),
-                                 ZxToFsContent(*zx, step.hobeta));
+      auto content = ExportedContent(*step.item, step.hobeta);
+      if (!content) return std::unexpected(content.error());
+      return plan.dst->WriteFile(JoinHostPath(plan.dst->GetPath(), step.target), *content);
     }
     case RouteKind::Import:
       break;
@@ -202,7 +202,7 @@ class Run {
 void runBatch(const CopyPlan& plan, Run& run, CopyOutcome& out) {
   std::vector<ImportRequest> requests;
   std::vector<std::size_t> stepOf;                     // the plan step each request stands for
-  std::vector<ItemPtr> held;                           // items made on the way (unpacked Hobeta files)
+  std::vector<ItemPtr> held;                           // items made on the way (unpacked, exported)
   std::vector<std::string> failed(plan.steps.size());  // error lines of steps that go nowhere
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
     const CopyStep& step = plan.steps[i];
@@ -211,13 +211,14 @@ void runBatch(const CopyPlan& plan, Run& run, CopyOutcome& out) {
       continue;
     }
     ItemPtr item = step.item;
-    if (plan.route == RouteKind::HostToImage) {
-      auto unpacked = HostItemForImage(step.item);
-      if (!unpacked) {
-        failed[i] = fmt::format("{}: {}", step.item->String(), unpacked.error().message);
+    if (plan.route == RouteKind::HostToImage || plan.route == RouteKind::ImageToHost) {
+      auto made = plan.route == RouteKind::HostToImage ? HostItemForImage(step.item)
+                                                       : ExportedItem(step.item, step.hobeta);
+      if (!made) {
+        failed[i] = fmt::format("{}: {}", step.item->String(), made.error().message);
         continue;
       }
-      item = *unpacked;
+      item = *made;
     }
     held.push_back(item);
     requests.push_back({item.get(), step.target, step.replace});
@@ -250,7 +251,7 @@ CopyOutcome RunCopy(const CopyPlan& plan, ProgressSink& sink) {
   sink.started(out.total, totalBytes);
 
   Run run(sink, out);
-  const bool intoContainer = plan.dst->GetType() != "filesystem" && plan.route != RouteKind::ImageToHost;
+  const bool intoContainer = plan.dst->GetType() != "filesystem";
   if (intoContainer) {
     runBatch(plan, run, out);
   } else {

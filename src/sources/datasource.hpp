@@ -51,6 +51,7 @@ struct ItemMetadata {
   std::optional<FSMetadata> FS;
   std::shared_ptr<ZXMetadata> ZX;
   std::optional<std::uint32_t> Permissions;  ///< host permission bits, host files only
+  std::optional<std::int64_t> ModTime;       ///< modification time (seconds since 1970) where one is kept
 };
 
 /// Alignment of a cell.
