@@ -32,7 +32,10 @@ ItemMetadata FileItem::GetMetadata() const {
   md.FS = fs;
 
   struct stat st {};
-  if (::stat(FullPath.c_str(), &st) == 0) md.Permissions = st.st_mode & 0777;
+  if (::stat(FullPath.c_str(), &st) == 0) {
+    md.Permissions = st.st_mode & 0777;
+    md.ModTime = st.st_mtime;
+  }
 
   if (!IsDir && isHobetaExtension(ToLowerASCII(fs.Ext)) && Size > 16) {
     std::uint8_t h[kHobetaHeaderSize];

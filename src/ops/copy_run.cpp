@@ -16,7 +16,6 @@
 #include "ops/image_to_host.hpp"
 #include "ops/plan_checks.hpp"
 #include "tape/tzx_item.hpp"
-#include "trdos/trdos_conversion.hpp"
 
 namespace tolvane {
 
@@ -39,6 +38,12 @@ constexpr std::array kRoutes = {
     RouteRow{"tap", "filesystem", RouteKind::ImageToHost},
     RouteRow{"tzx", "filesystem", RouteKind::ImageToHost},
     RouteRow{"dsk", "filesystem", RouteKind::ImageToHost},
+    // An archive is a folder to image files: they arrive in the form a host folder gets.
+    RouteRow{"scl", "zip", RouteKind::ImageToHost},
+    RouteRow{"trd", "zip", RouteKind::ImageToHost},
+    RouteRow{"tap", "zip", RouteKind::ImageToHost},
+    RouteRow{"tzx", "zip", RouteKind::ImageToHost},
+    RouteRow{"dsk", "zip", RouteKind::ImageToHost},
 };
 
 // A TZX header block carries the data block after it as its own file: when both are
@@ -115,15 +120,10 @@ Status copyOne(const CopyPlan& plan, const CopyStep& step, const CopyChunkGate& 
     case RouteKind::HostToImage:
       return importFsItemToZx(*plan.dst, step.item);
     case RouteKind::ImageToHost: {
-      std::shared_ptr<const ZXMetadata> zx = step.item->GetMetadata().ZX;
-      if (step.hobeta) {
-        auto record = HobetaExportRecord(*step.item);
-        if (!record) return std::unexpected(record.error());
-        zx = std::move(*record);
-      }
-      const Bytes content = ZxToFsContent(*zx, step.hobeta);
-      if (host) return host->WriteEntry(step.target, content, how);
-      return plan.dst->WriteFile(JoinHostPath(plan.dst->GetPath(), step.target), content);
+      auto content = ExportedContent(*step.item, step.hobeta);
+      if (!content) return std::unexpected(content.error());
+      if (host) return host->WriteEntry(step.target, *content, how);
+      return plan.dst->WriteFile(JoinHostPath(plan.dst->GetPath(), step.target), *content);
     }
     case RouteKind::Import:
       break;
@@ -234,7 +234,7 @@ class Run {
 void runBatch(const CopyPlan& plan, Run& run, CopyOutcome& out) {
   std::vector<ImportRequest> requests;
   std::vector<std::size_t> stepOf;                     // the plan step each request stands for
-  std::vector<ItemPtr> held;                           // items made on the way (unpacked Hobeta files)
+  std::vector<ItemPtr> held;                           // items made on the way (unpacked, exported)
   std::vector<std::string> failed(plan.steps.size());  // error lines of steps that go nowhere
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
     const CopyStep& step = plan.steps[i];
@@ -243,13 +243,14 @@ void runBatch(const CopyPlan& plan, Run& run, CopyOutcome& out) {
       continue;
     }
     ItemPtr item = step.item;
-    if (plan.route == RouteKind::HostToImage) {
-      auto unpacked = HostItemForImage(step.item);
-      if (!unpacked) {
-        failed[i] = fmt::format("{}: {}", step.item->String(), unpacked.error().message);
+    if (plan.route == RouteKind::HostToImage || plan.route == RouteKind::ImageToHost) {
+      auto made = plan.route == RouteKind::HostToImage ? HostItemForImage(step.item)
+                                                       : ExportedItem(step.item, step.hobeta);
+      if (!made) {
+        failed[i] = fmt::format("{}: {}", step.item->String(), made.error().message);
         continue;
       }
-      item = *unpacked;
+      item = *made;
     }
     held.push_back(item);
     requests.push_back({item.get(), step.target, step.replace, step.zxName});
@@ -371,7 +372,7 @@ CopyOutcome RunCopy(const CopyPlan& plan, ProgressSink& sink) {
 
   Run run(sink, out);
   std::map<const PanelItem*, HostIdentity> copies;
-  const bool intoContainer = plan.dst->GetType() != "filesystem" && plan.route != RouteKind::ImageToHost;
+  const bool intoContainer = plan.dst->GetType() != "filesystem";
   if (intoContainer) {
     runBatch(plan, run, out);
   } else {

@@ -19,7 +19,7 @@ namespace tolvane {
 enum class RouteKind {
   Import,       ///< the destination's ImportItem takes the item as it is
   HostToImage,  ///< host files into a TR-DOS or tape image, Hobeta files unpacked
-  ImageToHost,  ///< image files out to a host folder as Hobeta or raw files
+  ImageToHost,  ///< image files out to a host folder or archive as Hobeta or raw files
 };
 
 /// The route between a source kind and a destination kind.
@@ -35,7 +35,7 @@ struct CopyStep {
   std::string target;
   /// When set the item is not copied and this is its error line.
   std::string refusal;
-  /// Image to host: written as a Hobeta file rather than raw data.
+  /// Image to host folder or archive: written as a Hobeta file rather than raw data.
   bool hobeta = false;
   /// A file of the target's name (in a TR-DOS image: its name and type) is already there.
   bool clash = false;
@@ -86,7 +86,7 @@ struct CopyPlan {
 };
 
 /// Plans a copy (or move) of the items from src to dst. `hobeta` picks the export
-/// form for image files going to a host folder. Fails when both sources show the
+/// form for image files going to a host folder or archive. Fails when both sources show the
 /// same place, or when the destination cannot be listed.
 Result<CopyPlan> PlanCopy(const SourcePtr& src, const SourcePtr& dst, std::vector<ItemPtr> items, bool move,
                           bool hobeta);

@@ -1,4 +1,4 @@
-// Image files out to a host directory, as Hobeta files or as their bare data.
+// Image files out to a host directory or a ZIP archive, as Hobeta files or as their bare data.
 #pragma once
 
 #include <optional>
@@ -30,6 +30,15 @@ std::vector<TargetCandidate> ZxToFsTargets(const std::vector<ItemPtr>& items, bo
 /// The host file's content: a Hobeta file of the item's sectors, or the raw data cut to
 /// the file's own bytes when only zeros follow them.
 Bytes ZxToFsContent(const ZXMetadata& zx, bool hobeta);
+
+/// The bytes an item is exported as: ZxToFsContent of its file, or of the file a copy
+/// into a TR-DOS image makes of it when `hobeta` is set.
+Result<Bytes> ExportedContent(const PanelItem& item, bool hobeta);
+
+/// The item as it is exported, for a destination that takes items (a ZIP archive):
+/// its name and reader give the host file a copy to a folder writes, so both hold
+/// the same bytes.
+Result<ItemPtr> ExportedItem(const ItemPtr& item, bool hobeta);
 
 /// For an item of a DSK image, whether it carries a +3DOS header; nothing for any other item.
 std::optional<bool> Plus3HeaderOf(const PanelItem& item);

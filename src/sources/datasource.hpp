@@ -64,6 +64,7 @@ struct ItemMetadata {
   /// Set for an entry of a cut image that reaches past its end; its data (the ZX
   /// part's, and what its reader gives) is then only the part that is present.
   std::optional<CutShort> Cut;
+  std::optional<std::int64_t> ModTime;       ///< modification time (seconds since 1970) where one is kept
 };
 
 /// Alignment of a cell.

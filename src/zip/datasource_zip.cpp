@@ -205,7 +205,7 @@ Status ZIPDataSource::WriteBack(const ListedItem& listed, ByteSpan data) {
   const auto fresh = findLoaded(listed.ID);
   if (auto same = CheckStillListed(listed, fresh ? &*fresh : nullptr); !same) return same;
   MemoryReader r(Bytes(data.begin(), data.end()));
-  auto st = AddFileToZIP(archivePath, fresh->FullPath, r, EntryPermissions(archivePath, fresh->FullPath));
+  auto st = ReplaceFileInZIP(archivePath, fresh->FullPath, r);
   if (!st) return Errorf("failed to save to ZIP: {}", st.error().message);
   invalidate();
   return Ok();
@@ -345,6 +345,7 @@ std::vector<Status> ZIPDataSource::ImportItems(const std::vector<ImportRequest>&
         const PanelItem* item = r.Item;
         e.Open = [item] { return item->GetReader(); };
         if (md.Permissions) e.Mode = *md.Permissions & 0777;
+        if (md.ModTime) e.MTime = static_cast<std::time_t>(*md.ModTime);
         entries.push_back(std::move(e));
         return Ok();
       },
@@ -383,7 +384,9 @@ Status ZIPDataSource::ImportItem(const PanelItem& item, const std::string& targe
   if (!reader) return std::unexpected(reader.error());
   std::optional<std::uint32_t> mode;
   if (md.Permissions) mode = *md.Permissions & 0777;
-  auto st = AddFileToZIP(archivePath, name, **reader, mode);
+  std::optional<std::time_t> mtime;
+  if (md.ModTime) mtime = static_cast<std::time_t>(*md.ModTime);
+  auto st = AddFileToZIP(archivePath, name, **reader, mode, mtime);
   (*reader)->Close();
   if (!st) return st;
   invalidate();
@@ -413,7 +416,7 @@ Result<Bytes> ZIPDataSource::ReadFile(const std::string& id, std::uint64_t limit
 
 Status ZIPDataSource::WriteFile(const std::string& id, ByteSpan data) {
   MemoryReader r(Bytes(data.begin(), data.end()));
-  if (auto s = AddFileToZIP(archivePath, id, r, EntryPermissions(archivePath, id)); !s) return s;
+  if (auto s = ReplaceFileInZIP(archivePath, id, r); !s) return s;
   invalidate();
   return Ok();
 }

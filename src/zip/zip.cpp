@@ -202,6 +202,16 @@ class BorrowedReader : public ByteReader {
   ByteReader& r_;
 };
 
+// The caller's stream can be read only once; should libzip ever start over, fail
+// rather than store the rest of the stream as the whole entry.
+std::function<Result<std::unique_ptr<ByteReader>>()> readOnce(ByteReader& reader) {
+  return [&reader, opened = false]() mutable -> Result<std::unique_ptr<ByteReader>> {
+    if (opened) return Fail("stream cannot be read twice");
+    opened = true;
+    return std::unique_ptr<ByteReader>(new BorrowedReader(reader));
+  };
+}
+
 // The first failure of any entry stream during one rewrite; libzip only keeps a code.
 using FirstError = std::shared_ptr<std::string>;
 
@@ -268,7 +278,8 @@ zip_int64_t streamSourceCallback(void* ud, void* data, zip_uint64_t len, zip_sou
 }
 
 Status addFile(zip_t* za, const std::string& name, std::function<Result<std::unique_ptr<ByteReader>>()> open,
-               std::uint32_t mode, std::time_t mtime, const FirstError& firstError) {
+               std::uint32_t mode, std::time_t mtime, const FirstError& firstError,
+               zip_int32_t method = ZIP_CM_DEFLATE) {
   auto* s = new StreamSource;
   s->open = std::move(open);
   s->mtime = mtime;
@@ -287,7 +298,7 @@ Status addFile(zip_t* za, const std::string& name, std::function<Result<std::uni
     return Errorf("add {} to zip: {}", name, archiveError(za));
   }
   auto i = static_cast<zip_uint64_t>(idx);
-  if (zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 0) != 0 || zip_file_set_mtime(za, i, mtime, 0) != 0 ||
+  if (zip_set_file_compression(za, i, method, 0) != 0 || zip_file_set_mtime(za, i, mtime, 0) != 0 ||
       zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, (S_IFREG | (mode & 0777)) << 16) != 0) {
     return Errorf("add {} to zip: {}", name, archiveError(za));
   }
@@ -474,6 +485,42 @@ using DropFn = std::function<bool(zip_t* za, zip_uint64_t index, const std::stri
 // Adds a change's new entries to an archive of their own.
 using AddFn = std::function<Status(zip_t* za, const FirstError& firstError)>;
 
+// The new entries of a change, written by `add` into a small archive of their own beside
+// the archive: its layout (empty when it is not plain), open for reading when it holds
+// any entry.
+struct AddedArchive {
+  TempFile file;
+  zipsplice::Layout layout;
+  ZipPtr zip;  ///< null when no entry was added
+  explicit AddedArchive(const std::string& real) : file(dirOf(real)) {}
+};
+
+Result<std::unique_ptr<AddedArchive>> writeAdded(const std::string& real, const std::string& archivePath,
+                                                 const AddFn& add) {
+  auto added = std::make_unique<AddedArchive>(real);
+  if (added->file.Fd() < 0) return Fail(HostError("open", archivePath, added->file.Errno()));
+  auto firstError = std::make_shared<std::string>();
+  bool written = false;
+  auto opened = OpenArchiveInto(-1, added->file.Fd(), &written, archivePath);
+  if (!opened) return std::unexpected(opened.error());
+  ZipPtr za(*opened);
+  if (auto st = add(za.get(), firstError); !st) return std::unexpected(st.error());
+  if (zip_get_num_entries(za.get(), 0) == 0) return added;
+  if (zip_close(za.get()) != 0) {
+    return Errorf("write zip {}: {}", archivePath, firstError->empty() ? archiveError(za.get()) : *firstError);
+  }
+  (void)za.release();
+  struct stat ast {};
+  if (::fstat(added->file.Fd(), &ast) != 0) return Fail(HostError("stat", archivePath, errno));
+  if (auto l = zipsplice::ReadLayout(added->file.Fd(), static_cast<std::uint64_t>(ast.st_size))) {
+    added->layout = std::move(*l);
+  }
+  auto reopened = openForReading(added->file.Path());
+  if (!reopened) return std::unexpected(reopened.error());
+  added->zip = std::move(*reopened);
+  return added;
+}
+
 // Applies a change to a plain archive without passing the entries it keeps through
 // libzip: `add` writes the new entries into a small archive beside the old one, and
 // the new archive is spliced together from byte ranges of the two (zip_splice.hpp),
@@ -511,38 +558,17 @@ Result<bool> spliceArchive(const std::string& archivePath, const DropFn& drop, c
     keep[k] = !drop(old.get(), k, entryName(old.get(), k));
   }
 
-  TempFile added(dirOf(real));
-  if (added.Fd() < 0) return Fail(HostError("open", archivePath, added.Errno()));
-  zipsplice::Layout addedLayout;
-  ZipPtr addedZip;
-  {
-    auto firstError = std::make_shared<std::string>();
-    bool written = false;
-    auto opened = OpenArchiveInto(-1, added.Fd(), &written, archivePath);
-    if (!opened) return std::unexpected(opened.error());
-    ZipPtr za(*opened);
-    if (auto st = add(za.get(), firstError); !st) return std::unexpected(st.error());
-    if (zip_get_num_entries(za.get(), 0) > 0) {
-      if (zip_close(za.get()) != 0) {
-        return Errorf("write zip {}: {}", archivePath, firstError->empty() ? archiveError(za.get()) : *firstError);
-      }
-      (void)za.release();
-      struct stat ast {};
-      if (::fstat(added.Fd(), &ast) != 0) return Fail(HostError("stat", archivePath, errno));
-      if (auto l = zipsplice::ReadLayout(added.Fd(), static_cast<std::uint64_t>(ast.st_size))) {
-        addedLayout = std::move(*l);
-      }
-      auto reopened = openForReading(added.Path());
-      if (!reopened) return std::unexpected(reopened.error());
-      addedZip = std::move(*reopened);
-    }
-  }
+  auto made = writeAdded(real, archivePath, add);
+  if (!made) return std::unexpected(made.error());
+  AddedArchive& added = **made;
+  const zipsplice::Layout& addedLayout = added.layout;
+  ZipPtr& addedZip = added.zip;
 
   const bool addedPlain = !addedZip || !addedLayout.entries.empty();
   if (addedPlain) {
     TempFile out(dirOf(real));
     if (out.Fd() < 0) return Fail(HostError("open", archivePath, out.Errno()));
-    auto st = zipsplice::Splice(oldFd, *layout, keep, added.Fd(), addedLayout, out.Fd());
+    auto st = zipsplice::Splice(oldFd, *layout, keep, added.file.Fd(), addedLayout, out.Fd());
     if (st) {
       if (auto r = replaceWith(out, real, archivePath, before); !r) return std::unexpected(r.error());
       return true;
@@ -727,28 +753,15 @@ Result<Bytes> ReadFileFromZIP(const std::string& archivePath, const std::string&
   return data;
 }
 
-std::optional<std::uint32_t> EntryPermissions(const std::string& archivePath, const std::string& name) {
-  auto za = openForReading(archivePath);
-  if (!za) return std::nullopt;
-  auto idx = findEntry(za->get(), name);
-  if (!idx) return std::nullopt;
-  return entryMode(za->get(), *idx);
-}
-
 Status AddFileToZIP(const std::string& archivePath, const std::string& name, ByteReader& reader,
-                    std::optional<std::uint32_t> mode) {
+                    std::optional<std::uint32_t> mode, std::optional<std::time_t> mtime) {
   std::string n = name.starts_with("/") ? name.substr(1) : name;
   if (auto s = checkNewEntryName(n); !s) return s;
   if (n.back() == '/') return Errorf("unsafe entry name: {}", name);
-  // The caller's stream can be read only once; should libzip ever start over, fail
-  // rather than store the rest of the stream as the whole entry.
-  auto open = [&reader, opened = false]() mutable -> Result<std::unique_ptr<ByteReader>> {
-    if (opened) return Fail("stream cannot be read twice");
-    opened = true;
-    return std::unique_ptr<ByteReader>(new BorrowedReader(reader));
-  };
+  auto open = readOnce(reader);
+  const std::time_t when = mtime.value_or(std::time(nullptr));
   auto add = [&](zip_t* za, const FirstError& firstError) {
-    return addFile(za, n, open, mode.value_or(0644), std::time(nullptr), firstError);
+    return addFile(za, n, open, mode.value_or(0644), when, firstError);
   };
   auto spliced = spliceArchive(
       archivePath, [&](zip_t*, zip_uint64_t, const std::string& old) { return old == n; }, add);
@@ -763,6 +776,93 @@ Status AddFileToZIP(const std::string& archivePath, const std::string& name, Byt
       }
     }
     return add(za, firstError);
+  });
+}
+
+Status ReplaceFileInZIP(const std::string& archivePath, const std::string& name, ByteReader& reader) {
+  std::string n = name.starts_with("/") ? name.substr(1) : name;
+  if (auto s = checkNewEntryName(n); !s) return s;
+  if (n.back() == '/') return Errorf("unsafe entry name: {}", name);
+  const std::string real = resolvedPath(archivePath);
+  auto opened = OpenRegularFile(real);
+  if (!opened) return std::unexpected(opened.error());
+  const int oldFd = *opened;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closeOld{oldFd};
+  struct stat before {};
+  if (::fstat(oldFd, &before) != 0) return Fail(HostError("stat", archivePath, errno));
+
+  // The entry as it is now: what the new data keeps of it.
+  zip_stat_t was;
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attr = 0;
+  std::optional<zip_uint64_t> index;
+  std::size_t count = 0;
+  {
+    int dupFd = ::dup(oldFd);
+    if (dupFd < 0) return Fail(HostError("open", archivePath, errno));
+    int err = 0;
+    ZipPtr old(zip_fdopen(dupFd, 0, &err));
+    if (!old) {
+      ::close(dupFd);
+      return Errorf("open zip {}: {}", archivePath, zipErrorText(err));
+    }
+    index = findEntry(old.get(), n);
+    if (index && (zip_stat_index(old.get(), *index, 0, &was) != 0 ||
+                  zip_file_get_external_attributes(old.get(), *index, 0, &opsys, &attr) != 0)) {
+      return Errorf("stat {} in zip: {}", n, archiveError(old.get()));
+    }
+    count = static_cast<std::size_t>(zip_get_num_entries(old.get(), 0));
+  }
+  if (!index) return AddFileToZIP(archivePath, n, reader);
+
+  // The new data, packed the way the entry is, in an archive of its own.
+  const auto method = static_cast<zip_int32_t>(was.comp_method);
+  const zip_int32_t packing = zip_compression_method_supported(method, 1) != 0 ? method : ZIP_CM_DEFLATE;
+  auto open = readOnce(reader);
+  // It carries the entry's time and attributes too: libzip takes them from there when
+  // it copies the packed data into an archive it rewrites.
+  auto made = writeAdded(real, archivePath, [&](zip_t* za, const FirstError& firstError) -> Status {
+    if (auto st = addFile(za, n, open, 0644, was.mtime, firstError, packing); !st) return st;
+    if (zip_file_set_external_attributes(za, 0, 0, opsys, attr) != 0) {
+      return Errorf("add {} to zip: {}", n, archiveError(za));
+    }
+    return Ok();
+  });
+  if (!made) return std::unexpected(made.error());
+  AddedArchive& added = **made;
+
+  // A plain archive gets the new data spliced into the entry's own place, under its
+  // own headers.
+  auto layout = zipsplice::ReadLayout(oldFd, static_cast<std::uint64_t>(before.st_size));
+  if (layout && layout->entries.size() == count) {
+    if (auto r = zipsplice::ReplaceData(oldFd, *layout, *index, added.file.Fd(), added.layout)) {
+      TempFile out(dirOf(real));
+      if (out.Fd() < 0) return Fail(HostError("open", archivePath, out.Errno()));
+      const std::vector<bool> keep(layout->entries.size(), true);
+      auto st = zipsplice::Splice(oldFd, *layout, keep, -1, zipsplice::Layout{}, out.Fd(), {*r});
+      if (st) return replaceWith(out, real, archivePath, before);
+      if (st.error().message != "archive too large") return Errorf("write zip {}: {}", archivePath, st.error().message);
+    }
+  }
+
+  // Anything else: libzip rewrites the archive with the entry's data replaced in its
+  // place, copied as packed from the small archive, and its time and attributes kept.
+  if (!added.zip) return Errorf("write zip {}: no data", archivePath);
+  return rewriteArchive(archivePath, [&](zip_t* za, const FirstError&) -> Status {
+    auto i = findEntry(za, n);
+    if (!i) return Fail("entry not found in zip: " + n);
+    zip_source_t* src = zip_source_zip(za, added.zip.get(), 0, ZIP_FL_COMPRESSED, 0, -1);
+    if (src == nullptr || zip_file_replace(za, *i, src, 0) != 0) {
+      if (src != nullptr) zip_source_free(src);
+      return Errorf("replace {} in zip: {}", n, archiveError(za));
+    }
+    if (zip_file_set_mtime(za, *i, was.mtime, 0) != 0 || zip_file_set_external_attributes(za, *i, 0, opsys, attr) != 0) {
+      return Errorf("replace {} in zip: {}", n, archiveError(za));
+    }
+    return Ok();
   });
 }
 

@@ -45,9 +45,17 @@ Result<Bytes> ReadFileFromZIP(const std::string& archivePath, const std::string&
 Result<std::uint64_t> ZIPEntrySize(const std::string& archivePath, const std::string& name);
 
 /// Replaces every entry of this name by one new entry, placed last, compressed with
-/// Deflate. `mode` gives its permission bits (0644 when absent).
+/// Deflate. `mode` gives its permission bits (0644 when absent), `mtime` its time (now
+/// when absent).
 Status AddFileToZIP(const std::string& archivePath, const std::string& name, ByteReader& reader,
-                    std::optional<std::uint32_t> mode = std::nullopt);
+                    std::optional<std::uint32_t> mode = std::nullopt,
+                    std::optional<std::time_t> mtime = std::nullopt);
+
+/// Gives the first entry of this name new content in its place: it keeps its position,
+/// compression method, time, attributes, extra fields and every other header field;
+/// only its data, CRC and sizes change, and every other entry is left as it is. An
+/// archive without an entry of this name gets a new one, as AddFileToZIP adds it.
+Status ReplaceFileInZIP(const std::string& archivePath, const std::string& name, ByteReader& reader);
 
 /// Adds files and directories; a new directory replaces the old one with everything in it.
 Status AddFilesToZIP(const std::string& archivePath, std::vector<ZipEntry> entries);
@@ -62,10 +70,6 @@ Status RenameItemInZIP(const std::string& archivePath, const std::string& id, co
 
 /// Removes the items with these ids: a file's entry, or a folder with everything in it.
 Status DeleteItemsFromZIP(const std::string& archivePath, const std::vector<std::string>& ids);
-
-/// The permission bits of the first entry with this name, limited to rwx for user,
-/// group and other; absent when the archive records none.
-std::optional<std::uint32_t> EntryPermissions(const std::string& archivePath, const std::string& name);
 
 /// Copies the directory `item` (and everything below it) into the host directory
 /// `hostDir`, under targetName. Symbolic-link entries become small files holding

@@ -15,6 +15,7 @@ ItemMetadata ZIPItem::GetMetadata() const {
   fs.Ext = ExtensionOf(Name);
   fs.BaseName = Name.substr(0, Name.size() - fs.Ext.size());
   md.FS = fs;
+  if (MTime >= 0) md.ModTime = MTime;
   return md;
 }
 

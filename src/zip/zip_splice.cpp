@@ -16,6 +16,11 @@ constexpr std::uint32_t kLocalSig = 0x04034b50;
 constexpr std::uint32_t kCentralSig = 0x02014b50;
 constexpr std::uint32_t kEndSig = 0x06054b50;
 constexpr std::uint32_t kZip64LocatorSig = 0x07064b50;
+constexpr std::uint32_t kDescriptorSig = 0x08074b50;
+constexpr std::uint16_t kFlagEncrypted = 0x0001;
+constexpr std::uint16_t kFlagDescriptor = 0x0008;
+constexpr std::uint16_t kFlagStrongEncryption = 0x0040;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::size_t kLocalSize = 30;
 constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kEndSize = 22;
@@ -74,6 +79,17 @@ Status copyRange(int from, std::uint64_t at, std::uint64_t len, int out) {
     len -= chunk;
   }
   return Ok();
+}
+
+// Whether an extra field (a run of id, length, data records) holds a record with this id;
+// true also when the field is malformed, so that it is never trusted.
+bool hasExtra(ByteSpan extra, std::uint16_t id) {
+  std::size_t pos = 0;
+  while (pos + 4 <= extra.size()) {
+    if (LE16(extra, pos) == id) return true;
+    pos += 4 + LE16(extra, pos + 2);
+  }
+  return pos != extra.size();
 }
 
 }  // namespace
@@ -143,38 +159,110 @@ std::optional<Layout> ReadLayout(int fd, std::uint64_t size) {
   return layout;
 }
 
+std::optional<Replacement> ReplaceData(int oldFd, const Layout& old, std::size_t index, int addedFd,
+                                       const Layout& added) {
+  if (index >= old.entries.size() || added.entries.size() != 1) return std::nullopt;
+  const Layout::Entry& entry = old.entries[index];
+  const Layout::Entry& fresh = added.entries.front();
+  const Bytes& central = entry.central;
+  const std::uint16_t flags = LE16(central, 8);
+  if ((flags & (kFlagEncrypted | kFlagStrongEncryption)) != 0) return std::nullopt;
+  if (LE16(central, 10) != LE16(fresh.central, 10)) return std::nullopt;
+  const ByteSpan centralExtra(central.data() + kCentralSize + LE16(central, 28), LE16(central, 30));
+  if (hasExtra(centralExtra, kZip64ExtraId)) return std::nullopt;
+
+  Replacement r;
+  r.index = index;
+  r.local.resize(kLocalSize);
+  if (!readAt(oldFd, r.local.data(), kLocalSize, entry.start)) return std::nullopt;
+  const std::size_t nameLen = LE16(r.local, 26);
+  const std::size_t extraLen = LE16(r.local, 28);
+  r.local.resize(kLocalSize + nameLen + extraLen);
+  if (!readAt(oldFd, r.local.data() + kLocalSize, nameLen + extraLen, entry.start + kLocalSize)) return std::nullopt;
+  if (hasExtra(ByteSpan(r.local).subspan(kLocalSize + nameLen), kZip64ExtraId)) return std::nullopt;
+
+  std::uint8_t freshLocal[kLocalSize];
+  if (!readAt(addedFd, freshLocal, kLocalSize, fresh.start)) return std::nullopt;
+  const ByteSpan fl(freshLocal, kLocalSize);
+  if (LE32(fl, 0) != kLocalSig) return std::nullopt;
+  const std::uint32_t crc = LE32(fresh.central, 16);
+  const std::uint32_t packed = LE32(fresh.central, 20);
+  const std::uint32_t size = LE32(fresh.central, 24);
+  r.fd = addedFd;
+  r.at = fresh.start + kLocalSize + LE16(fl, 26) + LE16(fl, 28);
+  r.len = packed;
+
+  // An entry followed by a data descriptor may leave the local fields at zero, as
+  // writers that stream do; they stay so, and the descriptor carries the values.
+  const bool descriptor = (flags & kFlagDescriptor) != 0;
+  const bool localZero = LE32(r.local, 14) == 0 && LE32(r.local, 18) == 0 && LE32(r.local, 22) == 0;
+  if (!descriptor || !localZero) {
+    PutLE32(r.local.data() + 14, crc);
+    PutLE32(r.local.data() + 18, packed);
+    PutLE32(r.local.data() + 22, size);
+  }
+  if (descriptor) {
+    r.descriptor.resize(16);
+    PutLE32(r.descriptor.data(), kDescriptorSig);
+    PutLE32(r.descriptor.data() + 4, crc);
+    PutLE32(r.descriptor.data() + 8, packed);
+    PutLE32(r.descriptor.data() + 12, size);
+  }
+  r.central = central;
+  PutLE32(r.central.data() + 16, crc);
+  PutLE32(r.central.data() + 20, packed);
+  PutLE32(r.central.data() + 24, size);
+  return r;
+}
+
 Status Splice(int oldFd, const Layout& old, const std::vector<bool>& keep, int addedFd, const Layout& added,
-              int out) {
+              int out, const std::vector<Replacement>& replaced) {
   Bytes cd;
   std::uint64_t at = 0;
   std::size_t count = 0;
-  auto place = [&](const Layout::Entry& entry) -> Status {
+  auto place = [&](const Bytes& central, std::uint64_t size) -> Status {
     if (at > kMax32) return Fail("archive too large");
-    Bytes record = entry.central;
+    Bytes record = central;
     PutLE32(record.data() + kOffsetField, static_cast<std::uint32_t>(at));
     cd.insert(cd.end(), record.begin(), record.end());
     ++count;
-    at += entry.end - entry.start;
+    at += size;
     return Ok();
   };
-  // Runs of kept entries are copied in one piece each.
+  auto replacementOf = [&](std::size_t k) -> const Replacement* {
+    for (const auto& r : replaced) {
+      if (r.index == k) return &r;
+    }
+    return nullptr;
+  };
+  // Runs of kept entries are copied in one piece each; a replaced entry is written
+  // from its new parts in its own place.
   for (std::size_t k = 0; k < old.entries.size();) {
+    if (const Replacement* r = replacementOf(k)) {
+      if (auto st = place(r->central, r->local.size() + r->len + r->descriptor.size()); !st) return st;
+      if (auto st = writeAll(out, r->local.data(), r->local.size()); !st) return st;
+      if (auto st = copyRange(r->fd, r->at, r->len, out); !st) return st;
+      if (auto st = writeAll(out, r->descriptor.data(), r->descriptor.size()); !st) return st;
+      ++k;
+      continue;
+    }
     if (!keep[k]) {
       ++k;
       continue;
     }
     const std::uint64_t runStart = old.entries[k].start;
     std::uint64_t runEnd = runStart;
-    for (; k < old.entries.size() && keep[k]; ++k) {
-      if (auto st = place(old.entries[k]); !st) return st;
-      runEnd = old.entries[k].end;
+    for (; k < old.entries.size() && keep[k] && replacementOf(k) == nullptr; ++k) {
+      const Layout::Entry& entry = old.entries[k];
+      if (auto st = place(entry.central, entry.end - entry.start); !st) return st;
+      runEnd = entry.end;
     }
     if (auto st = copyRange(oldFd, runStart, runEnd - runStart, out); !st) return st;
   }
   if (!added.entries.empty()) {
     const std::uint64_t from = added.entries.front().start;
     for (const auto& entry : added.entries) {
-      if (auto st = place(entry); !st) return st;
+      if (auto st = place(entry.central, entry.end - entry.start); !st) return st;
     }
     if (auto st = copyRange(addedFd, from, added.entries.back().end - from, out); !st) return st;
   }

@@ -32,10 +32,33 @@ struct Layout {
 /// archive is not plain enough to splice.
 std::optional<Layout> ReadLayout(int fd, std::uint64_t size);
 
-/// Writes to `out` (an empty file) the entries of `old` marked in `keep`, then every
-/// entry of `added`, then the central directory and the end record. Fails with
-/// "archive too large" when the result would need ZIP64 fields.
+/// New content for one entry of an old archive, in the entry's place: its local header
+/// and central record (the old ones, with the new CRC and sizes), its stored data (`len`
+/// bytes at `at` in `fd`) and the data descriptor that follows them, if any.
+struct Replacement {
+  std::size_t index = 0;  ///< the old entry it stands for
+  Bytes local;            ///< local header with its name and extra field
+  int fd = -1;
+  std::uint64_t at = 0;
+  std::uint64_t len = 0;
+  Bytes descriptor;
+  Bytes central;
+};
+
+/// The replacement of entry `index` of `old` (open at `oldFd`) by the only entry of
+/// `added` (open at `addedFd`), written with the same compression method: every field
+/// of the old local header and central record is kept (name, flags, method, time,
+/// version made by, attributes, extra fields, comment) apart from the CRC and the sizes.
+/// Nothing when the old entry's headers cannot simply take new values: an encrypted
+/// entry, one with ZIP64 or other size-bearing fields, or another method.
+std::optional<Replacement> ReplaceData(int oldFd, const Layout& old, std::size_t index, int addedFd,
+                                       const Layout& added);
+
+/// Writes to `out` (an empty file) the entries of `old` marked in `keep`, each entry
+/// named by a replacement taking its place as it, then every entry of `added`, then the
+/// central directory and the end record. Fails with "archive too large" when the result
+/// would need ZIP64 fields.
 Status Splice(int oldFd, const Layout& old, const std::vector<bool>& keep, int addedFd, const Layout& added,
-              int out);
+              int out, const std::vector<Replacement>& replaced = {});
 
 }  // namespace tolvane::zipsplice

@@ -93,12 +93,14 @@ TEST(ZipNested, ATRDInsideAnArchiveOpensChangesAndIsWrittenBack) {
   auto st = c.image->ImportItem(fixtures::MemItem("added.bin", fixtures::Counting(300, 9), md));
   ASSERT_TRUE(st) << st.error().message;
 
-  EXPECT_EQ(EntryNames(zip), (std::vector<std::string>{"gamesx.trd", "games/notes.txt", "games/game.trd"}))
-      << "the rewritten image goes last";
+  EXPECT_EQ(EntryNames(zip), (std::vector<std::string>{"games/game.trd", "gamesx.trd", "games/notes.txt"}))
+      << "the rewritten image keeps its place";
   auto after = RawEntries(zip);
-  EXPECT_EQ(after[0], before[1]);
-  EXPECT_EQ(after[1], before[2]);
-  EXPECT_EQ(after[2].method, ZIP_CM_DEFLATE);
+  EXPECT_EQ(after[1], before[1]);
+  EXPECT_EQ(after[2], before[2]);
+  EXPECT_EQ(after[0].method, before[0].method);
+  EXPECT_EQ(after[0].mtime, before[0].mtime);
+  EXPECT_EQ(after[0].attr, before[0].attr);
   auto stored = EntryData(zip, "games/game.trd");
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->size(), trd.size());

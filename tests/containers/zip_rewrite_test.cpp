@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "containers/zip_test_support.hpp"
@@ -74,48 +75,76 @@ std::string buildWithZipTool(const TempDir& t) {
   return t / "z.zip";
 }
 
-TEST(ZipWrite, HexEditSaveMovesTheEntryLastAndKeepsEveryOtherEntryByteForByte) {
+// Headers with the fields an edit changes (CRC, sizes, offset) blanked.
+std::vector<ziptest::CentralRecord> withoutDataFields(std::vector<ziptest::CentralRecord> records) {
+  for (auto& r : records) {
+    std::fill(r.record.begin() + 16, r.record.begin() + 28, 0);
+    std::fill(r.record.begin() + 42, r.record.begin() + 46, 0);
+    std::fill(r.local.begin() + 14, r.local.begin() + 26, 0);
+  }
+  return records;
+}
+
+// zipinfo's line for each entry (permissions, version and system, size, text or binary,
+// method, time, name), without the archive's size and totals.
+std::string zipinfoEntries(const std::string& zip) {
+  std::string out;
+  std::istringstream lines(ziptest::RunText("zipinfo -T '" + zip + "'"));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && (line[0] == '-' || line[0] == 'd')) out += line + "\n";
+  }
+  return out;
+}
+
+// A save from the hex editor changes an entry's data and nothing else: the entry keeps
+// its place, method, time, attributes, extra fields and "version made by"; the other
+// entries keep every stored byte.
+TEST(ZipWrite, HexEditSaveKeepsTheEntryInPlaceWithAllItsHeaders) {
   if (!ziptest::HaveTool("zip")) GTEST_SKIP() << "zip(1) not installed";
   TempDir t;
-  std::string zip = buildWithZipTool(t);
+  t.Write("src/a.txt", std::string("alpha"));
+  t.Write("src/dir/b.bin", Bytes(5000, 'b'));
+  t.Write("src/c.txt", std::string(3000, 'c'));
+  ::chmod((t / "src/a.txt").c_str(), 0640);
+  // .txt files stored, everything else deflated.
+  ASSERT_EQ(std::system(("cd '" + t.Path() + "/src' && zip -q -n .txt -r ../z.zip a.txt dir c.txt").c_str()), 0);
+  const std::string zip = t / "z.zip";
   ::chmod(zip.c_str(), 0640);
-  auto before = RawEntries(zip);
+  const auto before = RawEntries(zip);
+  const auto records = ziptest::CentralRecords(zip);
   ASSERT_EQ(EntryNames(zip), (std::vector<std::string>{"a.txt", "dir/", "dir/b.bin", "c.txt"}));
+  ASSERT_EQ(rawOf(before, "a.txt")->method, ZIP_CM_STORE);
+  ASSERT_EQ(rawOf(before, "dir/b.bin")->method, ZIP_CM_DEFLATE);
   ASSERT_TRUE(rawOf(before, "a.txt")->extraIds.contains(0x5455)) << "zip(1) writes a Unix time field";
+  const std::string zipinfoBefore = ziptest::HaveTool("zipinfo") ? zipinfoEntries(zip) : "";
 
   auto src = NewZIPDataSource(zip, "", nullptr, nullptr);
   ASSERT_TRUE(src->GetDisplayRows());
-  auto item = src->GetItem("a.txt");
-  ASSERT_TRUE(item);
-  const std::time_t start = std::time(nullptr);
-  auto st = (*item)->Write(B("ALPHA, edited in the hex editor"));
+  auto a = src->GetItem("a.txt");
+  ASSERT_TRUE(a);
+  auto st = (*a)->Write(B("Alpha"));
   ASSERT_TRUE(st) << st.error().message;
-  const std::time_t end = std::time(nullptr);
+  auto dir = NewZIPDataSource(zip, "dir/", src, nullptr);
+  ASSERT_TRUE(dir->GetDisplayRows());
+  auto b = dir->GetItem("dir/b.bin");
+  ASSERT_TRUE(b);
+  Bytes edited(5000, 'b');
+  edited[0] = 'B';
+  st = (*b)->Write(edited);
+  ASSERT_TRUE(st) << st.error().message;
 
-  auto after = RawEntries(zip);
-  ASSERT_EQ(EntryNames(zip), (std::vector<std::string>{"dir/", "dir/b.bin", "c.txt", "a.txt"}));
-  for (const char* untouched : {"dir/", "dir/b.bin", "c.txt"}) {
-    EXPECT_EQ(*rawOf(after, untouched), *rawOf(before, untouched)) << untouched;
-  }
-  const Raw& edited = *rawOf(after, "a.txt");
-  EXPECT_EQ(edited.method, ZIP_CM_DEFLATE);
-  EXPECT_FALSE(edited.extraIds.contains(0x5455)) << "a stale time field would hide the new time";
-  EXPECT_GE(edited.mtime, start - 2);
-  EXPECT_LE(edited.mtime, end + 2);
-  EXPECT_EQ(edited.opsys, ZIP_OPSYS_UNIX);
-  EXPECT_EQ((edited.attr >> 16) & 0777, 0640u) << "the entry keeps its permission bits";
-  EXPECT_TRUE(S_ISREG(edited.attr >> 16));
-  EXPECT_EQ(EntryData(zip, "a.txt"), B("ALPHA, edited in the hex editor"));
+  EXPECT_EQ(EntryNames(zip), (std::vector<std::string>{"a.txt", "dir/", "dir/b.bin", "c.txt"}));
+  EXPECT_EQ(EntryData(zip, "a.txt"), B("Alpha"));
+  EXPECT_EQ(EntryData(zip, "dir/b.bin"), edited);
+  const auto after = RawEntries(zip);
+  for (const char* untouched : {"dir/", "c.txt"}) EXPECT_EQ(*rawOf(after, untouched), *rawOf(before, untouched));
+  EXPECT_EQ(withoutDataFields(ziptest::CentralRecords(zip)), withoutDataFields(records))
+      << "every header keeps its fields apart from CRC, sizes and offset";
   EXPECT_EQ(modeOf(zip), 0640u) << "the archive keeps its permission bits";
   EXPECT_EQ(DirNames(t.Path()), (std::vector<std::string>{"src", "z.zip"}));
   ExpectUnzipTestPasses(zip);
-  if (ziptest::HaveTool("unzip")) {
-    // unzip prefers the Unix time field when there is one; with none left it must use the new time.
-    std::string cmd = "cd '" + t.Path() + "' && mkdir out && cd out && unzip -q ../z.zip a.txt";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    struct stat out {};
-    ASSERT_EQ(::stat((t / "out/a.txt").c_str(), &out), 0);
-    EXPECT_GE(out.st_mtime, start - 2);
+  if (!zipinfoBefore.empty()) {
+    EXPECT_EQ(zipinfoEntries(zip), zipinfoBefore);
   }
 }
 
@@ -632,6 +661,63 @@ TEST(ZipWrite, EveryLayoutIsRewrittenAndKeepsItsOtherEntries) {
       EXPECT_EQ(std::string(comment ? comment : "", static_cast<std::size_t>(len)), "hello");
       zip_discard(za);
     }
+  }
+}
+
+// New content for an entry on archives of every layout (entries followed by data
+// descriptors among them): it stays in its place with its method, time, attributes
+// and extra fields, and every other entry keeps its stored bytes.
+TEST(ZipWrite, AnEntryGetsNewContentInItsPlaceInEveryLayout) {
+  if (!ziptest::HaveTool("zip")) GTEST_SKIP() << "zip(1) is not installed";
+  struct Layout {
+    std::string what;
+    std::string build;  // run in a folder holding a.txt, dir/b.bin and c.txt; makes z.zip
+    std::string entry;  // the entry given new content
+    bool spliced;       // a plain archive: every header keeps every byte but CRC, sizes and offset
+  };
+  const std::vector<Layout> layouts = {
+      {"zip(1), stored", "zip -q -0 -r z.zip a.txt dir c.txt", "a.txt", true},
+      {"zip(1), deflated", "zip -q -r z.zip a.txt dir c.txt", "dir/b.bin", true},
+      {"written to a pipe, with data descriptors", "zip -q -r - a.txt dir c.txt | cat > z.zip", "dir/b.bin", true},
+      {"read from a pipe, with a ZIP64 local field", "cat dir/b.bin | zip -q z.zip - && zip -q -r z.zip a.txt c.txt", "-", false},
+      {"a stub before the first entry", "zip -q -r y.zip a.txt dir c.txt && printf STUB > z.zip && cat y.zip >> z.zip && zip -qA z.zip",
+       "a.txt", false},
+      {"ZIP64 records", "zip -q -fz -r z.zip a.txt dir c.txt", "a.txt", false},
+  };
+  for (const auto& l : layouts) {
+    SCOPED_TRACE(l.what);
+    TempDir t;
+    t.Write("a.txt", std::string("alpha"));
+    t.Write("dir/b.bin", Bytes(5000, 'b'));
+    t.Write("c.txt", std::string(3000, 'c'));
+    ASSERT_EQ(std::system(("cd '" + t.Path() + "' && " + l.build).c_str()), 0);
+    const std::string zip = t / "z.zip";
+    const auto names = EntryNames(zip);
+    const auto before = RawEntries(zip);
+    const auto headers = l.spliced ? withoutDataFields(ziptest::CentralRecords(zip)) : std::vector<ziptest::CentralRecord>{};
+    const Raw* was = rawOf(before, l.entry);
+    ASSERT_NE(was, nullptr);
+    const Bytes content = B("new content, longer than the old alpha");
+    MemoryReader r(content);
+    auto st = ReplaceFileInZIP(zip, l.entry, r);
+    ASSERT_TRUE(st) << st.error().message;
+    EXPECT_EQ(EntryNames(zip), names);
+    EXPECT_EQ(EntryData(zip, l.entry), content);
+    const auto after = RawEntries(zip);
+    for (const auto& old : before) {
+      if (old.name == l.entry) continue;
+      EXPECT_EQ(*rawOf(after, old.name), old) << old.name;
+    }
+    Raw expected = *was;
+    const Raw& now = *rawOf(after, l.entry);
+    expected.compressed = now.compressed;
+    expected.crc = now.crc;
+    EXPECT_EQ(now, expected) << "method, time, attributes and extra fields stay";
+    if (l.spliced) {
+      EXPECT_EQ(withoutDataFields(ziptest::CentralRecords(zip)), headers);
+    }
+    ExpectUnzipTestPasses(zip);
+    EXPECT_EQ(DirNames(t.Path()).size(), l.build.find("y.zip") != std::string::npos ? 5u : 4u) << "no temporary file";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -73,6 +74,13 @@ struct Raw {
   std::set<std::uint16_t> extraIds;  ///< extra-field ids, central and local
   bool operator==(const Raw&) const = default;
 };
+
+inline void PrintTo(const Raw& r, std::ostream* os) {
+  *os << r.name << ": " << r.compressed.size() << " stored bytes, crc " << std::hex << r.crc << std::dec << ", method "
+      << r.method << ", time " << r.mtime << ", system " << int(r.opsys) << ", attributes " << std::hex << r.attr
+      << std::dec << ", extra fields";
+  for (auto id : r.extraIds) *os << " " << std::hex << id << std::dec;
+}
 
 inline std::vector<Raw> RawEntries(const std::string& path) {
   std::vector<Raw> out;
@@ -149,6 +157,49 @@ inline void ExpectUnzipTestPasses(const std::string& path) {
   if (!HaveTool("unzip")) return;
   std::string cmd = "unzip -tq '" + path + "' >/dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << "unzip -t failed on " << path;
+}
+
+/// One entry's headers as stored: its central-directory record and the local header it
+/// points to (each with name and extra field), read by hand from a classic archive.
+struct CentralRecord {
+  std::string name;
+  Bytes record;
+  Bytes local;
+  bool operator==(const CentralRecord&) const = default;
+};
+
+inline std::vector<CentralRecord> CentralRecords(const std::string& path) {
+  std::vector<CentralRecord> out;
+  const Bytes zip = fixtures::ReadFileBytes(path);
+  std::size_t end = zip.size() >= 22 ? zip.size() - 22 : 0;
+  while (end > 0 && LE32(zip, end) != 0x06054b50) --end;
+  EXPECT_EQ(LE32(zip, end), 0x06054b50u) << path;
+  std::size_t pos = LE32(zip, end + 16);
+  for (std::uint16_t k = 0; k < LE16(zip, end + 10) && pos + 46 <= zip.size(); ++k) {
+    CentralRecord r;
+    const std::size_t size = 46u + LE16(zip, pos + 28) + LE16(zip, pos + 30) + LE16(zip, pos + 32);
+    r.record.assign(zip.begin() + static_cast<std::ptrdiff_t>(pos), zip.begin() + static_cast<std::ptrdiff_t>(pos + size));
+    r.name.assign(zip.begin() + static_cast<std::ptrdiff_t>(pos + 46),
+                  zip.begin() + static_cast<std::ptrdiff_t>(pos + 46 + LE16(zip, pos + 28)));
+    const std::size_t at = LE32(zip, pos + 42);
+    const std::size_t localSize = 30u + LE16(zip, at + 26) + LE16(zip, at + 28);
+    r.local.assign(zip.begin() + static_cast<std::ptrdiff_t>(at), zip.begin() + static_cast<std::ptrdiff_t>(at + localSize));
+    out.push_back(std::move(r));
+    pos += size;
+  }
+  return out;
+}
+
+/// The standard output of a shell command.
+inline std::string RunText(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
 }
 
 /// Names in a directory, sorted.
