@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 
+#include "formats/tap.hpp"
 #include "fs/datasource_fs.hpp"
 #include "helpers/safe_file.hpp"
 #include "ops/copy_plan.hpp"
@@ -88,6 +89,16 @@ std::string leftOutLine(std::size_t n) {
 std::string standardTimingsLine(std::size_t n) {
   if (n == 1) return "1 turbo or pure data block was written with standard timings";
   return fmt::format("{} turbo or pure data blocks were written with standard timings", n);
+}
+
+// A BASIC program's autostart line, which a file written raw to a host folder or an
+// archive has no place for: only the Hobeta form keeps it.
+std::optional<std::uint16_t> lineLostOnExport(const CopyPlan& plan, const CopyStep& step) {
+  if (plan.route != RouteKind::ImageToHost || step.hobeta) return std::nullopt;
+  const auto zx = step.item->GetMetadata().ZX;
+  if (!zx || zx->AutostartLine >= 0x8000) return std::nullopt;
+  if (zx->FileExt != 'B' && zx->FileType != kTapeProgram) return std::nullopt;
+  return zx->AutostartLine;
 }
 
 std::uint64_t sizeOf(const PanelItem& item) {
@@ -386,6 +397,9 @@ CopyOutcome RunCopy(const CopyPlan& plan, ProgressSink& sink) {
     if (!step.shortened.empty()) out.shortened.push_back(step.shortened);
     if (step.standardTimings) ++retimed;
     if (auto cut = step.item->GetMetadata().Cut) out.cut.push_back(CutShortNote(step.item->String(), *cut));
+    if (auto line = lineLostOnExport(plan, step)) {
+      out.losses.push_back(fmt::format("{}: LINE {} is not kept in a raw file", step.target, *line));
+    }
   }
   if (plan.blocksWithoutData > 0) out.losses.push_back(leftOutLine(plan.blocksWithoutData));
   if (retimed > 0) out.losses.push_back(standardTimingsLine(retimed));

@@ -97,7 +97,8 @@ struct CopyOutcome {
   std::vector<std::string> notes;
   /// The steps' `shortened` lines of the items that arrived.
   std::vector<std::string> shortened;
-  /// What the destination could not keep: the blocks left out, the timings lost.
+  /// What the destination could not keep: the blocks left out, the timings lost, the
+  /// autostart lines of programs written raw.
   std::vector<std::string> losses;
   /// "%s is cut short: %d of %d bytes present" for every item that arrived from an
   /// image cut short with only the part that is present.

@@ -504,8 +504,9 @@ TEST_P(RouteMatrix, WhatArrivesIsWhatWasSent) {
   ASSERT_TRUE(plan) << plan.error().message;
   QuietSink sink;
   CopyOutcome outcome = RunCopy(*plan, sink);
-  const std::string said = fmt::format("errors: {}\nnotes: {}\nshortened: {}", fmt::join(outcome.errors, " | "),
-                                       fmt::join(outcome.notes, " | "), fmt::join(outcome.shortened, " | "));
+  const std::string said =
+      fmt::format("errors: {}\nnotes: {}\nshortened: {}\nlosses: {}", fmt::join(outcome.errors, " | "),
+                  fmt::join(outcome.notes, " | "), fmt::join(outcome.shortened, " | "), fmt::join(outcome.losses, " | "));
   EXPECT_TRUE(outcome.errors.empty()) << said;
 
   std::vector<Arrived> arrived = dc.read(dir);
@@ -539,7 +540,7 @@ TEST_P(RouteMatrix, WhatArrivesIsWhatWasSent) {
     }
     // A raw host file without the line says so in the summary.
     if (f.kind == Kind::Basic && f.line && !a.kind && !trailerLine) {
-      EXPECT_TRUE(std::any_of(outcome.notes.begin(), outcome.notes.end(),
+      EXPECT_TRUE(std::any_of(outcome.losses.begin(), outcome.losses.end(),
                               [&](const std::string& s) { return s.find(a.name) != std::string::npos; }))
           << "the autostart line of " << which << " was lost unsaid";
     }
