@@ -47,10 +47,11 @@ struct CutCase {
   Opener open;
   Bytes whole;
   std::size_t keep;     // bytes of the image left
-  std::string cutItem;  // its name
-  Bytes itemData;       // its whole data as a copy out gives it
-  std::size_t present;  // bytes of it still in the image
-  bool writable;        // has any write at all (DSK has none)
+  std::string cutItem;    // its name
+  Bytes itemData;         // the start of its data as a copy out gives it
+  std::size_t present;    // bytes of it still in the image
+  std::size_t wholeSize;  // bytes it has in a whole image
+  bool writable;          // has any write at all (DSK has none)
 };
 
 // The offset of `needle` in `hay`; fails the test when it is not there.
@@ -66,19 +67,19 @@ std::vector<CutCase> cutCases() {
     // GAME.C lies in sectors 18-20; the image ends 300 bytes into it.
     const Bytes trd = fixtures::MakeTRD({fixtures::CodeFile("FIRST", 2, 1), fixtures::CodeFile("GAME", 3, 50)});
     cases.push_back({"TRD", "/mem/cut.trd", opener(NewTRDDataSource), trd, 18 * 256 + 300, "GAME.C",
-                     Counting(768, 50), 300, true});
+                     Counting(768, 50), 300, 768, true});
   }
   {
     const Bytes scl = fixtures::MakeSCL({fixtures::CodeFile("FIRST", 1, 1), fixtures::CodeFile("GAME", 3, 50)});
     cases.push_back({"SCL", "/mem/cut.scl", opener(NewSCLDataSource), scl, 9 + 2 * 14 + 256 + 300, "GAME.C",
-                     Counting(768, 50), 300, true});
+                     Counting(768, 50), 300, 768, true});
   }
   const Bytes game = Counting(500, 9);
   {
     const Bytes tap = Concat({fixtures::TapHeaderFile(3, "first", 32768, 32768, Counting(10, 1)),
                               fixtures::TapHeaderFile(3, "game", 40000, 32768, game)});
     cases.push_back({"TAP", "/mem/cut.tap", opener(NewTAPDataSource), tap, offsetOf(tap, game) + 200,
-                     "game.Bytes", game, 200, true});
+                     "game.Bytes", game, 200, 500, true});
   }
   {
     const Bytes tzx = fixtures::TzxFile(
@@ -88,28 +89,29 @@ std::vector<CutCase> cutCases() {
          fixtures::TzxStandardData(1000, fixtures::TapeData(0x00, fixtures::TapeHeader(3, "game", 500, 1, 32768))),
          fixtures::TzxStandardData(1000, fixtures::TapeData(0xFF, game))});
     cases.push_back({"TZX", "/mem/cut.tzx", opener(NewTZXDataSource), tzx, offsetOf(tzx, game) + 200, "game.Bytes",
-                     game, 200, true});
+                     game, 200, 500, true});
   }
   {
     fixtures::CPMDiskWriter disk(fixtures::CPMDiskSpec{});
     const Bytes data = Counting(2000, 3);
     disk.AddFile({0, "GAME", "BIN", data});
     const Bytes dsk = disk.Image();
+    // CP/M counts whole records of 128 bytes: the file is 2048 bytes long.
     cases.push_back({"DSK", "/mem/cut.dsk", opener(NewDSKDataSource), dsk,
-                     offsetOf(dsk, Bytes(data.begin(), data.begin() + 64)) + 600, "GAME.BIN", data, 600, false});
+                     offsetOf(dsk, Bytes(data.begin(), data.begin() + 64)) + 600, "GAME.BIN", data, 600, 2048, false});
   }
   {
     // Port 0x10 pages bank 0 in: banks 1, 3, 4, 6 and 7 follow the RAM dump.
     const Bytes sna = fixtures::SNA128(kSNA128KSmallSize);
     cases.push_back({"SNA", "/mem/cut.sna", opener(NewSNADataSource), sna, 49183 + 2 * 16384 + 1000,
-                     "RAM bank 4", fixtures::SNABankPattern(4), 1000, true});
+                     "RAM bank 4", fixtures::SNABankPattern(4), 1000, 16384, true});
   }
   {
     const Bytes page4 = fixtures::Z80PagePattern(4);
     const Bytes z80 =
         fixtures::Z80V23({.version = 3}, {{8, fixtures::Z80PagePattern(8), false}, {4, page4, false}});
     cases.push_back({"Z80", "/mem/cut.z80", opener(NewZ80DataSource), z80, z80.size() - 16384 + 5000, "RAM bank 1",
-                     page4, 5000, true});
+                     page4, 5000, 16384, true});
   }
   return cases;
 }
@@ -174,15 +176,19 @@ TEST(CutImage, ListsTheCutItemMarkedReadsWhatIsPresentAndRefusesWrites) {
     const auto md = cut->GetMetadata();
     ASSERT_TRUE(md.Cut);
     EXPECT_EQ(md.Cut->Present, c.present);
-    EXPECT_EQ(md.Cut->Whole, c.itemData.size());
+    EXPECT_EQ(md.Cut->Whole, c.wholeSize);
     EXPECT_EQ(CutShortNote(cut->String(), *md.Cut),
-              fmt::format("{} is cut short: {} of {} bytes present", c.cutItem, c.present, c.itemData.size()));
+              fmt::format("{} is cut short: {} of {} bytes present", c.cutItem, c.present, c.wholeSize));
     // A copy out gets the bytes that are there, not zeros in their place.
-    auto bytes = ReadItemBytes(*cut, 1 << 20);
-    ASSERT_TRUE(bytes) << bytes.error().message;
-    EXPECT_EQ(*bytes, Bytes(c.itemData.begin(), c.itemData.begin() + static_cast<std::ptrdiff_t>(c.present)));
+    const Bytes present(c.itemData.begin(), c.itemData.begin() + static_cast<std::ptrdiff_t>(c.present));
     ASSERT_TRUE(md.ZX);
-    EXPECT_EQ(md.ZX->Data.size(), c.present);
+    EXPECT_EQ(md.ZX->Data, present);
+    // A TZX block reads as its own bytes; its tape file is the ZX part.
+    if (c.format != std::string("TZX")) {
+      auto bytes = ReadItemBytes(*cut, 1 << 20);
+      ASSERT_TRUE(bytes) << bytes.error().message;
+      EXPECT_EQ(*bytes, present);
+    }
 
     // The cut item shows in red, a whole one as usual; the status line says so.
     for (std::size_t i = 0; i < l.rows.size(); ++i) {

@@ -219,11 +219,11 @@ TEST(SNASource, WriteRefusals) {
   EXPECT_EQ(o.Image(), before);
 
   o.parent->FailWrites = false;
+  // Cut to 100 bytes, the file is a 48K snapshot cut short: it has no such bank.
   o.parent->Files[kPath].resize(100);
   auto reparse = item->Write(fixtures::SNABankPattern(7));
   ASSERT_FALSE(reparse);
-  EXPECT_EQ(reparse.error().message,
-            "invalid SNA file size: 100 bytes (expected 49179, 131103, or 147487)");
+  EXPECT_EQ(reparse.error().message, "RAM bank 1 has changed on disk since it was listed; nothing was written");
 
   o.parent->Files.erase(kPath);
   auto reread = item->Write(fixtures::SNABankPattern(7));

@@ -307,10 +307,10 @@ TEST(TAPSource, FactoryValidatesBeforeOpening) {
   const DataSourceFactory* open = registry->Get(".tap");
   ASSERT_NE(open, nullptr);
   auto parent = std::make_shared<MemSource>();
-  parent->Files["/mem/bad.tap"] = {0x01};
+  parent->Files["/mem/bad.tap"] = {0x01, 0x00, 0xFF};
   parent->Files["/mem/ok.tap"] = kSample;
   EXPECT_EQ((*open)("/mem/bad.tap", parent).error().message,
-            "invalid TAP image: unexpected end of TAP file (block length missing)");
+            "invalid TAP image: TAP block too short (must include flag and checksum)");
   EXPECT_EQ((*open)("/mem/none.tap", parent).error().message,
             "open /mem/none.tap: no such file or directory");
   auto src = (*open)("/mem/ok.tap", parent);
