@@ -1,5 +1,6 @@
 // Entry point: reads the command line, builds the application, runs it on the terminal, and reports a failed start.
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -45,12 +46,17 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return 1;
   }
-  if (const int sig = terminal.ExitSignal(); sig != 0) {
-    // The terminal is already given back. A copy still running in the
-    // background stops at its next item or chunk before the program goes; a
-    // file stopped part way is removed, so no target is left half written.
-    app.reset();
-    return 128 + sig;
+  // The terminal is already given back. A copy still running in the background
+  // stops at its next item or chunk before the program goes; a file stopped part
+  // way is removed, so no target is left half written. A thread that does not
+  // answer in time is stuck in the kernel (a read from a mount that stopped
+  // answering): the program ends without it, destroying nothing it may touch.
+  const int sig = terminal.ExitSignal();
+  status = sig != 0 ? 128 + sig : 0;
+  if (!app->EndThreads(tolvane::kThreadEndGrace)) {
+    std::fflush(nullptr);
+    ::_exit(status);
   }
-  return 0;
+  app.reset();
+  return status;
 }

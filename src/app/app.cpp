@@ -189,16 +189,13 @@ void App::FoldersChanged(const std::vector<std::string>& folders) {
   // A running batch refreshes its panels when it ends; listing under it could
   // race with its writes. An open in progress replaces its panel when it ends.
   if (BatchRunning() || StoppableShown()) return;
-  const FsDataSource* listed = nullptr;  // the first reloaded panel's source
   for (const auto& slot : slots) {
     auto panel = slot->GetPanel();
-    auto* fs = dynamic_cast<FsDataSource*>(panel->GetSource().get());
-    if (fs == nullptr) continue;
+    if (dynamic_cast<const FsDataSource*>(panel->GetSource().get()) == nullptr) continue;
     if (std::find(folders.begin(), folders.end(), panel->GetPath()) == folders.end()) continue;
-    if (listed != nullptr) fs->ReuseListingOnce(*listed);  // two panels on one folder: read it once
-    (void)panel->Reload();  // a vanished folder moves the panel to the nearest one that lists
-    // After such a move the old source is gone: only a source still shown is reused.
-    listed = panel->GetSource().get() == fs ? fs : nullptr;
+    // In the background: a folder on a mount that stopped answering never holds the
+    // UI thread, and a vanished folder moves the panel to the nearest one that lists.
+    panel->Relist(RelistMode::Quiet);
   }
 }
 
@@ -252,6 +249,37 @@ void App::startThread(std::function<void()> fn, std::shared_ptr<ReadWatch> watch
                               done->store(true);
                             }),
                             done, std::move(watch)});
+}
+
+bool App::EndThreads(std::chrono::milliseconds grace) {
+  ending_ = true;  // a running batch stops at its next item or chunk
+  if (Application) Application->Stop();
+  std::vector<Worker> threads;
+  {
+    std::lock_guard lock(threadsMu_);
+    threads.swap(threads_);
+  }
+  for (auto& w : threads) {
+    if (w.watch) w.watch->stop.store(true);  // a read stops at its next chunk
+  }
+  const auto allDone = [&threads] {
+    return std::all_of(threads.begin(), threads.end(), [](const Worker& w) { return w.done->load(); });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  while (!allDone() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!allDone()) {
+    // A thread blocked in the kernel answers nothing: its handle is kept (a joinable
+    // thread must not be destroyed) and so is everything it may touch.
+    std::lock_guard lock(threadsMu_);
+    for (auto& w : threads) threads_.push_back(std::move(w));
+    return false;
+  }
+  for (auto& w : threads) {
+    if (w.thread.joinable()) w.thread.join();
+  }
+  return true;
 }
 
 void App::Quit() {

@@ -57,6 +57,10 @@ enum class StopMode { Abandon, FinishWrites };
 /// How long a stoppable job runs before its box shows.
 inline constexpr std::chrono::milliseconds kStoppableBoxDelay{120};
 
+/// How long the program, once its loop has ended, waits for its threads to answer
+/// their stop request before it ends without them (see App::EndThreads).
+inline constexpr std::chrono::milliseconds kThreadEndGrace{2000};
+
 class App {
  public:
   App();
@@ -82,6 +86,12 @@ class App {
   Status Attach(ui::Terminal& terminal);
   /// Ends the program 150 ms from now (the loop stops on the UI thread).
   void Quit();
+  /// After the loop: asks every thread to stop (a batch at its next item or chunk, a
+  /// read at its next chunk) and joins those that end within `grace`. False when one
+  /// did not: it is stuck, typically in a read from a mount that stopped answering.
+  /// The App must then never be destroyed (the thread may still touch it); the
+  /// program ends with _exit.
+  bool EndThreads(std::chrono::milliseconds grace);
 
   // --- panels ---
   std::shared_ptr<Panel> ActivePanel() const;
@@ -102,9 +112,10 @@ class App {
   /// A source showing the same place as `source`, for another panel: host folders
   /// get a fresh source of their own, containers are shared.
   SourcePtr SameLocation(const SourcePtr& source);
-  /// Lists the source into a new panel in the slot; an error goes to a dialog
-  /// and leaves the slot as it was. Returns false on error.
-  bool ShowLocation(PanelSlot* slot, SourcePtr source);
+  /// Lists the source (see SourceToList) into a new panel in the slot on a stoppable
+  /// task, then runs `shown`; an error goes to a dialog and Escape stops the listing,
+  /// both leaving the slot as it was.
+  void ShowLocation(PanelSlot* slot, SourcePtr source, std::function<void()> shown = {});
   /// Puts a listed panel into the slot (the active slot's panel gets the focus).
   void PlacePanel(PanelSlot* slot, std::shared_ptr<Panel> panel);
   /// The drive menu's "Go to..." form: a typed path (a folder or a container file)
@@ -158,6 +169,13 @@ class App {
                     StopMode mode = StopMode::Abandon);
   /// True while the page of a RunStoppable job is up.
   bool StoppableShown() const { return stoppablesShown_ > 0; }
+  /// Runs `work` on a thread of its own with no box and no page; the UI thread runs
+  /// what it returns once it is in. For reads the user did not ask for (a relist after
+  /// an outside change), which must never hold the UI thread: a read stuck on a mount
+  /// that stopped answering stays stuck on its own thread.
+  void RunQuietly(StoppableWork work);
+  /// True while a RunQuietly job has not yet handed its result to the UI thread.
+  bool QuietWorkRunning() const { return quietRunning_ > 0; }
   /// What a stoppable job returns when it failed: the message in an error dialog.
   std::function<void()> ErrorDialogLater(std::string message);
 
@@ -189,10 +207,11 @@ class App {
     std::shared_ptr<ReadWatch> watch;
   };
   std::mutex threadsMu_;
-  std::vector<Worker> threads_;  // Quit's timer and batch threads; finished ones are joined as new ones start
+  std::vector<Worker> threads_;  // every thread but the watcher's; finished ones are joined as new ones start
   std::atomic<int> batchesRunning_{0};
   std::atomic<bool> ending_{false};  // set as the App goes: running batches stop at their next chance
   int stoppablesShown_ = 0;          // UI thread only
+  int quietRunning_ = 0;             // UI thread only
 };
 
 /// Builds the application over the directory (the current one when empty):

@@ -63,10 +63,7 @@ void moveOrRename(App& app, Mod mods) {
 
 void mkdir(App& app, Mod) { app.ActionMkDir(*app.ActivePanel()); }
 
-void reload(App& app, Mod) {
-  auto panel = app.ActivePanel();
-  if (auto st = panel->Reload(); !st) app.ShowErrorModal(ui::EscapeTags(st.error().message));
-}
+void reload(App& app, Mod) { app.ActivePanel()->Relist(RelistMode::WithBox); }
 
 void swapPanels(App& app, Mod) { app.SwapPanels(); }
 

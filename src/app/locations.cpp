@@ -59,14 +59,23 @@ SourcePtr App::SameLocation(const SourcePtr& source) {
   return source;
 }
 
-bool App::ShowLocation(PanelSlot* slot, SourcePtr source) {
-  auto panel = NewPanel(this, std::move(source));
-  if (auto st = panel->Refresh(); !st) {
-    ShowErrorModal(ui::EscapeTags(st.error().message));
-    return false;
-  }
-  PlacePanel(slot, panel);
-  return true;
+void App::ShowLocation(PanelSlot* slot, SourcePtr source, std::function<void()> shown) {
+  App* a = this;
+  const std::string name = source->GetPath();
+  RunStoppable("Opening", name,
+               [a, slot, toList = SourceToList(source, Extensions, false), sorts = GlobalSortSettings,
+                shown = std::move(shown)]() -> std::function<void()> {
+                 auto made = toList();
+                 if (!made) return a->ErrorDialogLater(ui::EscapeTags(made.error().message));
+                 auto listing = SortAndList(**made, sorts);
+                 if (!listing) return a->ErrorDialogLater(ui::EscapeTags(listing.error().message));
+                 return [a, slot, next = *made, listing = std::move(*listing), shown]() mutable {
+                   auto panel = NewPanel(a, next);
+                   panel->ShowListing(std::move(listing));
+                   a->PlacePanel(slot, panel);
+                   callDetached(shown);
+                 };
+               });
 }
 
 void App::PlacePanel(PanelSlot* slot, std::shared_ptr<Panel> panel) {

@@ -77,15 +77,15 @@ void App::ShowDriveMenu(PanelSlot* slot, int column, int row) {
   if (const std::string home = HomeFolder(); !home.empty()) folders.push_back(home);
   for (const auto& folder : folders) {
     add(folder, [app, slot, folder, close] {
-      if (app->ShowLocation(slot, NewFsDataSource(AbsolutePath(folder), nullptr, app->Extensions)))
-        callDetached(*close);
+      app->ShowLocation(slot, NewFsDataSource(AbsolutePath(folder), nullptr, app->Extensions),
+                        [close] { callDetached(*close); });
     });
   }
   PanelSlot* other = slots[0].get() == slot ? slots[1].get() : slots[0].get();
   if (other != nullptr && other->GetPanel()) {
     auto otherPanel = other->GetPanel();
     add(otherPanel->LocationText(), [app, slot, otherPanel, close] {
-      if (app->ShowLocation(slot, app->SameLocation(otherPanel->GetSource()))) callDetached(*close);
+      app->ShowLocation(slot, app->SameLocation(otherPanel->GetSource()), [close] { callDetached(*close); });
     });
   }
   add("Go to...", [app, slot, close] {

@@ -54,7 +54,7 @@ void App::ActionMkDir(Panel& panel) {
     }
     auto keep = target;  // the form and this closure go away with the dialog
     callDetached(*close);
-    (void)keep->Refresh();
+    keep->Relist(RelistMode::WithBox);
     keep->syncOtherPanels();
   });
   form->AddButton("Cancel", [close] { callDetached(*close); });

@@ -16,6 +16,7 @@
 #include "core/read_watch.hpp"
 #include "fs/datasource_fs.hpp"
 #include "helpers/format.hpp"
+#include "sources/image_source.hpp"
 #include "sources/listed_check.hpp"
 #include "ui/tags.hpp"
 #include "ui/utf8.hpp"
@@ -109,6 +110,7 @@ Status Panel::load() {
 }
 
 void Panel::ShowListing(Listing listing) {
+  shownSeq_ = ++relistSeq_;
   rows = std::move(listing.rows);
   columns_ = std::move(listing.columns);
   sortable_ = std::move(listing.sortable);
@@ -123,33 +125,121 @@ void Panel::ShowListing(Listing listing) {
   if (!table->HasFocus()) applyInactiveSelectionStyle();
 }
 
-void Panel::FallBackToHost(const Error& why, bool show) {
-  if (show) app->ShowErrorModal(ui::EscapeTags(why.message));
-  // The host folder the panel's chain of sources starts from.
-  SourcePtr host = source;
-  while (host && host->GetType() != "filesystem") host = host->GetParentSource();
-  std::string dir = host ? host->GetPath() : "/";
-  selectedItems.clear();
+ListedSource ListNearestHost(std::string dir, const std::shared_ptr<ExtensionRegistry>& extensions,
+                             const std::map<PanelType, SortSettings>& stored) {
   for (;;) {
-    source = NewFsDataSource(dir, nullptr, app->Extensions);
-    const SortSettings s = app->GetSortSettings(source->GetType());
-    source->Sort(s.Column, s.Asc);
-    if (load()) break;
+    SourcePtr folder = NewFsDataSource(dir, nullptr, extensions);
+    auto listing = SortAndList(*folder, stored);
     const std::string up = std::filesystem::path(dir).parent_path().string();
-    if (up.empty() || up == dir) break;  // not even the root lists: nothing better to show
+    // Not even the root lists: nothing better to show.
+    if (listing || up.empty() || up == dir) return ListedSource{std::move(folder), std::move(listing)};
     dir = up;
   }
+}
+
+namespace {
+
+// The folder a panel falls back to: the host folder its chain of sources starts from.
+std::string hostFolderOf(SourcePtr source) {
+  while (source && source->GetType() != "filesystem") source = source->GetParentSource();
+  return source ? source->GetPath() : "/";
+}
+
+}  // namespace
+
+void Panel::FallBackToHost(const Error& why, bool show) {
+  showFallback(why, show, ListNearestHost(hostFolderOf(source), app->Extensions, app->GlobalSortSettings));
+}
+
+void Panel::showFallback(const Error& why, bool show, ListedSource host) {
+  if (show) app->ShowErrorModal(ui::EscapeTags(why.message));
+  selectedItems.clear();
+  source = std::move(host.source);
+  shownSeq_ = ++relistSeq_;  // another place: every listing on its way is stale
+  listed_ = false;
+  rows.clear();
+  hasParent_ = false;
+  table->ScrollToBeginning();
+  if (host.listing) ShowListing(std::move(*host.listing));
   app->PanelsChanged();
 }
 
-Status Panel::Reload() {
-  if (auto* inv = dynamic_cast<Invalidatable*>(source.get())) inv->invalidate();
-  return ReloadWith(ReadListing(*source));
+std::function<Result<SourcePtr>()> SourceToList(const SourcePtr& shown,
+                                                const std::shared_ptr<ExtensionRegistry>& extensions,
+                                                bool readAgain) {
+  if (auto* fs = dynamic_cast<FsDataSource*>(shown.get())) {
+    SourcePtr copy = fs->Fresh();
+    return [copy]() -> Result<SourcePtr> { return copy; };
+  }
+  // An image keeps its parsed items unguarded: a listing on another thread, perhaps
+  // dropped half way, must not fill them under the UI thread. It opens again instead.
+  if (auto* image = dynamic_cast<ImageSourceBase*>(shown.get()); image != nullptr && extensions) {
+    SourcePtr parent = image->GetParentSource();
+    const std::string id = image->GetVirtualDir();
+    const DataSourceFactory* open = extensions->Get(ToLowerASCII(ExtensionOf(id)));
+    if (parent && open != nullptr) {
+      return [open = *open, id, parent]() -> Result<SourcePtr> { return open(id, parent); };
+    }
+  }
+  return [shown, readAgain]() -> Result<SourcePtr> {
+    if (auto* inv = dynamic_cast<Invalidatable*>(shown.get()); inv != nullptr && readAgain) inv->invalidate();
+    return shown;
+  };
 }
 
 Status Panel::ReloadAfterChange(const SourcePtr& listed, std::optional<Result<Listing>> listing) {
   if (listing && source == listed) return ReloadWith(std::move(*listing));
-  return Reload();
+  Relist(RelistMode::Quiet);
+  return Ok();
+}
+
+void Panel::Relist(RelistMode mode) {
+  if (mode == RelistMode::Quiet && quietRelisting_) {
+    quietAgain_ = true;
+    return;
+  }
+  const std::uint64_t seq = ++relistSeq_;
+  std::weak_ptr<Panel> self = std::static_pointer_cast<Panel>(Self());
+  StoppableWork work = [self, mode, seq, toList = SourceToList(source, app->Extensions, true),
+                        host = hostFolderOf(source), extensions = app->Extensions,
+                        sorts = app->GlobalSortSettings]() -> std::function<void()> {
+    auto made = toList();
+    ListedSource got{made ? *made : nullptr,
+                     made ? SortAndList(**made, sorts) : Result<Listing>(std::unexpected(made.error()))};
+    // A place that no longer lists: the folder to move to is listed here too.
+    std::optional<ListedSource> fallback;
+    if (!got.listing) fallback = ListNearestHost(host, extensions, sorts);
+    return [self, mode, seq, got = std::move(got), fallback = std::move(fallback)]() mutable {
+      if (auto panel = self.lock()) panel->applyRelist(mode, seq, std::move(got), std::move(fallback));
+    };
+  };
+  if (mode == RelistMode::WithBox) {
+    app->RunStoppable("Listing", LocationText(), std::move(work));
+  } else {
+    quietRelisting_ = true;
+    app->RunQuietly(std::move(work));
+  }
+}
+
+void Panel::applyRelist(RelistMode mode, std::uint64_t seq, ListedSource got,
+                        std::optional<ListedSource> fallback) {
+  if (mode == RelistMode::Quiet) quietRelisting_ = false;
+  // A listing that started later, or one shown by other means (after a change, or of
+  // another place), is on screen already: this one is stale.
+  if (seq > shownSeq_) {
+    if (!got.listing && listed_ && fallback) {
+      showFallback(got.listing.error(), true, std::move(*fallback));
+    } else {
+      if (got.listing) source = std::move(got.source);
+      auto st = ReloadWith(std::move(got.listing));
+      shownSeq_ = seq;  // relists started after this one still show when they come
+      if (!st && mode == RelistMode::WithBox) app->ShowErrorModal(ui::EscapeTags(st.error().message));
+    }
+  }
+  if (mode == RelistMode::Quiet && quietAgain_) {
+    quietAgain_ = false;
+    Relist(RelistMode::Quiet);
+  }
 }
 
 Status Panel::ReloadWith(Result<Listing> got) {
@@ -157,15 +247,17 @@ Status Panel::ReloadWith(Result<Listing> got) {
   const int row = table->GetSelectedRow();
   const int offset = table->GetOffset();
   if (!got) {
-    // As Refresh: a panel that was listed moves to the nearest host folder that lists.
-    const bool wasListed = listed_;
-    listed_ = false;
+    // As Refresh: a panel that was listed moves to the nearest host folder that
+    // lists. A relist looks for it off the UI thread (its listing fails again, or
+    // the place is back); meanwhile the panel shows what it had.
+    if (listed_) {
+      Relist(RelistMode::Quiet);
+      return Ok();
+    }
     rows.clear();
     hasParent_ = false;
     table->ScrollToBeginning();
-    if (!wasListed) return std::unexpected(got.error());
-    FallBackToHost(got.error());
-    return Ok();
+    return std::unexpected(got.error());
   }
   ShowListing(std::move(*got));
   if (!selectedItems.empty()) {
@@ -309,7 +401,7 @@ std::vector<ItemPtr> Panel::GetSelectedItems() {
   if (!items) {
     // A marked entry that is gone or changed is never left out silently: the panel
     // shows what is there now, and nothing is copied.
-    if (IsChangedOnDisk(items.error())) (void)Reload();
+    if (IsChangedOnDisk(items.error())) Relist(RelistMode::Quiet);
     app->ShowErrorModal(fmt::format("Error getting items: {}", ui::EscapeTags(items.error().message)));
     return {};
   }
@@ -463,6 +555,12 @@ Result<OpenedSource> openAndList(SourcePtr target, const DataSourceFactory& open
 
 }  // namespace
 
+bool Panel::showsPlaceOf(const DataSource& other) const {
+  // A relist may have put a new source on the same place.
+  return source->GetType() == other.GetType() && source->GetPath() == other.GetPath() &&
+         source->GetVirtualDir() == other.GetVirtualDir();
+}
+
 void Panel::navigate(std::shared_ptr<Panel> next) {
   if (onNavigate) onNavigate(std::move(next));
 }
@@ -481,13 +579,26 @@ void Panel::leaveSource() {
   if (!parent) return;
   std::string reselect = source->GetVirtualDir();
   if (reselect.empty()) reselect = source->GetPath();
-  auto next = NewPanel(app, parent);
-  if (auto st = next->Refresh(); !st) {
-    app->ShowErrorModal(ui::EscapeTags(st.error().message));
-    return;
-  }
-  next->SelectByID(reselect);
-  navigate(next);
+  // The folder above may be on a file system that stopped answering: it is listed
+  // on the task's thread, and Escape leaves the panel where it is.
+  std::weak_ptr<Panel> self = std::static_pointer_cast<Panel>(Self());
+  App* a = app;
+  a->RunStoppable("Opening", parent->GetPath(),
+                  [self, a, from = source, toList = SourceToList(parent, a->Extensions, false), reselect,
+                   sorts = a->GlobalSortSettings]() -> std::function<void()> {
+                    auto made = toList();
+                    if (!made) return a->ErrorDialogLater(ui::EscapeTags(made.error().message));
+                    auto listing = SortAndList(**made, sorts);
+                    if (!listing) return a->ErrorDialogLater(ui::EscapeTags(listing.error().message));
+                    return [self, a, from, reselect, next = *made, listing = std::move(*listing)]() mutable {
+                      auto panel = self.lock();
+                      if (!panel || !panel->showsPlaceOf(*from)) return;
+                      auto up = NewPanel(a, next);
+                      up->ShowListing(std::move(listing));
+                      up->SelectByID(reselect);
+                      panel->navigate(up);
+                    };
+                  });
 }
 
 void Panel::enterRow(const std::string& id) {
@@ -517,7 +628,7 @@ void Panel::enterRow(const std::string& id) {
                     return [self, a, parent, opened = std::move(*opened)]() mutable {
                       auto panel = self.lock();
                       // The panel must still show what the open started from.
-                      if (!panel || panel->source != parent) return;
+                      if (!panel || !panel->showsPlaceOf(*parent)) return;
                       auto next = NewPanel(a, opened.source);
                       next->ShowListing(std::move(opened.listing));
                       panel->navigate(next);
@@ -533,7 +644,7 @@ void Panel::toggleSort(int column) {
   SortSettings next{column, column == stored.Column ? !stored.Asc : true};
   app->SetSortSettings(type, next);
   source->Sort(next.Column, next.Asc);
-  (void)Refresh();
+  Relist(RelistMode::WithBox);
 }
 
 // --- changes ---
@@ -600,8 +711,7 @@ void Panel::syncOtherPanels() {
     if (!other || other.get() == this) continue;
     const SourcePtr& os = other->source;
     if (os->GetType() != type || os->GetPath() != path || os->GetVirtualDir() != vdir) continue;
-    if (auto* inv = dynamic_cast<Invalidatable*>(os.get())) inv->invalidate();
-    (void)other->Refresh();
+    other->Relist(RelistMode::Quiet);
   }
 }
 

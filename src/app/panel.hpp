@@ -2,13 +2,17 @@
 // navigation.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "sources/datasource.hpp"
+#include "sources/extension_registry.hpp"
 #include "ui/flex.hpp"
 #include "ui/table.hpp"
 #include "ui/text_view.hpp"
@@ -36,6 +40,38 @@ Result<Listing> ReadListing(DataSource& source);
 /// Sorts the source as `stored` says for its kind (see StoredSort), then reads its listing.
 Result<Listing> SortAndList(DataSource& source, const std::map<PanelType, SortSettings>& stored);
 
+/// A source with its listing, read together on whatever thread.
+struct ListedSource {
+  SourcePtr source;
+  Result<Listing> listing;
+};
+
+/// Lists the host folder `dir`, or the nearest one above it that lists (the root at
+/// worst; then the listing holds the root's error). Touches nothing but new sources.
+ListedSource ListNearestHost(std::string dir, const std::shared_ptr<ExtensionRegistry>& extensions,
+                             const std::map<PanelType, SortSettings>& stored);
+
+/// What lists `shown`'s place again on another thread without touching `shown` itself
+/// (which the UI thread keeps using): a host folder gives a new source on the same
+/// folder, an image is opened again through its parent. A source that guards its own
+/// state (a ZIP level) or cannot be made again is listed in place, after dropping
+/// what it keeps. Call on the UI thread; run what it returns on any thread.
+/// With `readAgain` the source listed in place first drops what it keeps (Ctrl+R);
+/// without, a source that knows its file is unchanged lists what it has.
+std::function<Result<SourcePtr>()> SourceToList(const SourcePtr& shown,
+                                                const std::shared_ptr<ExtensionRegistry>& extensions,
+                                                bool readAgain);
+
+/// How Panel::Relist shows itself.
+enum class RelistMode {
+  /// As a stoppable task (Ctrl+R): a box after kStoppableBoxDelay, keys typed before
+  /// it wait for the listing, Escape leaves the panel as it was.
+  WithBox,
+  /// In the background (after an outside change): no box and no page; the listing is
+  /// shown only if the panel still shows that place and nothing newer was shown since.
+  Quiet,
+};
+
 class Panel : public ui::Flex {
  public:
   Panel(App* app, SourcePtr source);
@@ -48,15 +84,20 @@ class Panel : public ui::Flex {
   /// Shows `why` (unless told not to) and moves this panel to the nearest host folder,
   /// up from where it is, that lists (the root at worst), with its ".." row.
   void FallBackToHost(const Error& why, bool show = true);
-  /// Reads the source again (a container from its file) and keeps what the user
-  /// had: the cursor on its entry (or, when it is gone, on the row where it was),
-  /// the scroll position, and the marks of entries that still exist.
-  Status Reload();
-  /// Reload with a listing of this panel's source read elsewhere (on a worker thread,
-  /// after a change it made); a failed read moves the panel as Refresh does.
+  /// Reads the panel's place again (a container from its file) off the UI thread
+  /// (see SourceToList) and shows it with ReloadWith once it is in. A place that no
+  /// longer lists moves the panel as Refresh does, the folder to move to listed off
+  /// the UI thread too. A quiet relist asked for while one is still on its way starts
+  /// again once that one is in.
+  void Relist(RelistMode mode);
+  /// Shows a listing of this panel's place read elsewhere (on a worker thread) and
+  /// keeps what the user had: the cursor on its entry (or, when it is gone, on the
+  /// row where it was), the scroll position, and the marks of entries that still
+  /// exist. After a failed read a panel that was listed relists quietly, which moves
+  /// it as Refresh does when the place still does not list.
   Status ReloadWith(Result<Listing> listing);
   /// ReloadWith `listing` when it was read from the source this panel still shows
-  /// (`listed`), else a plain Reload.
+  /// (`listed`), else a quiet Relist.
   Status ReloadAfterChange(const SourcePtr& listed, std::optional<Result<Listing>> listing);
   /// Shows a listing read from this panel's source (on whatever thread).
   void ShowListing(Listing listing);
@@ -116,7 +157,14 @@ class Panel : public ui::Flex {
 
   /// Lists the source; on error the table is left empty.
   Status load();
+  /// Shows a relist's result if it is still wanted (see Relist).
+  void applyRelist(RelistMode mode, std::uint64_t seq, ListedSource got,
+                   std::optional<ListedSource> fallback);
+  /// FallBackToHost with the nearest host folder already listed.
+  void showFallback(const Error& why, bool show, ListedSource host);
   void navigate(std::shared_ptr<Panel> next);
+  /// True when this panel's source shows the same place as `other`.
+  bool showsPlaceOf(const DataSource& other) const;
   void toggleSort(int column);
   void updateTitle(int width);
   std::optional<ui::KeyEvent> handleSelectionInput(const ui::KeyEvent& ev);
@@ -166,6 +214,14 @@ class Panel : public ui::Flex {
   std::string statusLine_;    // the footer's text, before fitting
   std::optional<std::string> search_;  // the quick-search text while the field is open
   int width_ = 0;  // the panel's width as of the last draw (decides which columns show)
+
+  // Relists are numbered as they start; a listing shown by other means gets the next
+  // number. A relist's result is shown only when its number is above that of the
+  // listing on screen; an older one is stale and dropped.
+  std::uint64_t relistSeq_ = 0;
+  std::uint64_t shownSeq_ = 0;
+  bool quietRelisting_ = false;  // a quiet relist is on its way
+  bool quietAgain_ = false;      // and another was asked for meanwhile
 };
 
 /// "+" and "-": asks for a shell pattern and marks (or unmarks) the panel's matching files.

@@ -85,7 +85,7 @@ void showRenameError(App& app, const std::shared_ptr<Panel>& panel, const std::s
                      const Error& e) {
   if (IsChangedOnDisk(e)) {
     callDetached(*close);
-    (void)panel->Reload();
+    panel->Relist(RelistMode::Quiet);
   }
   app.ShowErrorModal("Error renaming: " + ui::EscapeTags(e.message));
 }

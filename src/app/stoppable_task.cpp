@@ -163,6 +163,27 @@ void App::RunStoppable(const std::string& title, const std::string& name, Stoppa
       watch);
 }
 
+void App::RunQuietly(StoppableWork work) {
+  auto watch = std::make_shared<ReadWatch>();
+  ++quietRunning_;
+  App* app = this;
+  ui::Application* loop = Application.get();
+  startThread(
+      [app, loop, watch, work = std::move(work)]() mutable {
+        std::function<void()> finish;
+        {
+          ScopedReadWatch scope(*watch);
+          StoppableWork job = std::move(work);  // let go of here, as in RunStoppable
+          finish = job();
+        }
+        loop->QueueUpdate([app, finish = std::move(finish)] {
+          --app->quietRunning_;
+          if (finish) finish();
+        });
+      },
+      watch);
+}
+
 std::function<void()> App::ErrorDialogLater(std::string message) {
   App* app = this;
   return [app, message = std::move(message)] { app->ShowErrorModal(message); };

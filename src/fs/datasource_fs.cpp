@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <map>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -46,7 +48,35 @@ std::vector<FsEntry> ListEntries(const std::string& path) {
   return entries ? std::move(*entries) : std::vector<FsEntry>{};
 }
 
+namespace {
+
+// The hook is read on every listing thread and set by tests: a shared copy under a lock.
+std::mutex g_readDirectoryHookMu;
+std::shared_ptr<const std::function<void(const std::string&)>> g_readDirectoryHook;
+std::atomic<bool> g_hasReadDirectoryHook{false};
+
+void callReadDirectoryHook(const std::string& path) {
+  if (!g_hasReadDirectoryHook.load(std::memory_order_acquire)) return;
+  std::shared_ptr<const std::function<void(const std::string&)>> hook;
+  {
+    std::lock_guard lock(g_readDirectoryHookMu);
+    hook = g_readDirectoryHook;
+  }
+  if (hook && *hook) (*hook)(path);
+}
+
+}  // namespace
+
+void SetReadDirectoryHook(std::function<void(const std::string& path)> hook) {
+  std::lock_guard lock(g_readDirectoryHookMu);
+  const bool set = static_cast<bool>(hook);
+  g_readDirectoryHook =
+      set ? std::make_shared<const std::function<void(const std::string&)>>(std::move(hook)) : nullptr;
+  g_hasReadDirectoryHook.store(set, std::memory_order_release);
+}
+
 Result<std::vector<FsEntry>> ReadDirectory(const std::string& path) {
+  callReadDirectoryHook(path);
   std::vector<FsEntry> out;
   DIR* d = ::opendir(path.c_str());
   if (d == nullptr) return Fail(HostError("open", path, errno));
@@ -105,6 +135,12 @@ void FsDataSource::ReuseListingOnce(const FsDataSource& other) {
   byName.clear();
   items = other.items;
   reuseListing = true;
+}
+
+std::shared_ptr<FsDataSource> FsDataSource::Fresh() const {
+  auto copy = NewFsDataSource(path, parent, extensions);
+  copy->Sort(sortColumn, sortAsc);
+  return copy;
 }
 
 std::string FsDataSource::fullPath(const FsEntry& e) const { return joinPath(path, e.Name); }

@@ -38,6 +38,11 @@ std::vector<FsEntry> ListEntries(const std::string& path);
 /// not a directory, no permission).
 Result<std::vector<FsEntry>> ReadDirectory(const std::string& path);
 
+/// Called with the folder's path at the start of every ReadDirectory, on the thread
+/// that lists. Tests set one that blocks, to play a file system that stops answering;
+/// an empty function (the default) means none.
+void SetReadDirectoryHook(std::function<void(const std::string& path)> hook);
+
 /// The absolute, lexically normal form of a path (no symbolic links resolved).
 std::string AbsolutePath(const std::string& path);
 
@@ -135,6 +140,9 @@ class FsDataSource : public DataSource, public StringRenamer {
   /// Lets the next listing reuse another source's fresh listing of the same directory
   /// instead of reading it again (two panels opened on one directory at start).
   void ReuseListingOnce(const FsDataSource& other);
+  /// A new source on the same folder, with the same parent and order, not yet listed:
+  /// what another thread lists while this one stays as it is.
+  std::shared_ptr<FsDataSource> Fresh() const;
 
  private:
   const FsEntry* find(const std::string& id) const;

@@ -43,11 +43,11 @@ void storeNow(App& app, const std::shared_ptr<disasmPanelItem>& file, const std:
           }
           callDetached(saved);
           if (auto dest = weakDest.lock()) {
-            (void)dest->Refresh();
+            dest->Relist(RelistMode::Quiet);
             dest->syncOtherPanels();
           }
           auto active = a->ActivePanel();
-          (void)active->Refresh();
+          active->Relist(RelistMode::Quiet);
           active->syncOtherPanels();
         };
       },

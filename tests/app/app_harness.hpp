@@ -34,11 +34,13 @@ class AppHarness {
   }
 
   /// Handles everything injected or queued so far, waits (up to 5 s) for an open or
-  /// read started on its own thread to bring its result, and redraws.
+  /// read started on its own thread (a quiet relist too) to bring its result, and redraws.
   void Pump() {
     app->Application->RunPending();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (app->StoppableShown() && std::chrono::steady_clock::now() < end) app->Application->Step(5);
+    while ((app->StoppableShown() || app->QuietWorkRunning()) && std::chrono::steady_clock::now() < end) {
+      app->Application->Step(5);
+    }
     app->Application->Draw();  // also shows changes made by direct calls
   }
   /// Handles what is there now and redraws, without waiting for work on other threads.
