@@ -59,7 +59,7 @@ ItemPtr lookUp(App& app, Panel& panel, const std::string& id) {
   auto item = panel.GetSource()->GetItem(id);
   if (!item) {
     if (IsChangedOnDisk(item.error())) {
-      (void)panel.Reload();
+      panel.Relist(RelistMode::Quiet);
       app.ShowErrorModal("Error renaming: " + ui::EscapeTags(item.error().message));
       return nullptr;
     }
