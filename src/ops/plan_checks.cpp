@@ -183,9 +183,14 @@ Status planTRDOS(CopyPlan& plan, TRDOSImageSource& dst) {
     landings.push_back(landingOf(i, **item, ByteSpan(zx.FileName).first(kTRDOSNameWidth), zx.FileExt));
   }
 
+  // The files there now, by position; a file without a record keeps its place with a
+  // key no landing has.
   std::vector<NameKey> there;
   for (const auto& f : room->files) {
-    if (!f->ZX) continue;
+    if (!f->ZX) {
+      there.emplace_back();
+      continue;
+    }
     there.emplace_back(std::string(f->ZX->FileName.begin(), f->ZX->FileName.begin() + kTRDOSNameWidth),
                        f->ZX->FileExt);
   }

@@ -12,7 +12,8 @@ namespace tolvane {
 
 /// For a TR-DOS or tape image destination, fills in what each step becomes there: the
 /// name the image holds (a `shortened` line when it is cut to 8 or 10 characters or
-/// loses a character), and for TR-DOS images the sectors, the files of the same name
+/// loses a character, or when it takes a distinct form in `zxName` because another
+/// file of the batch would land under the same name and type), and for TR-DOS images the sectors, the files of the same name
 /// and type already there (a clash) and the image's room. Other destinations are left
 /// as they are. Fails when the image cannot be read.
 Status PlanImageTargets(CopyPlan& plan);

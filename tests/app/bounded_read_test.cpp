@@ -101,10 +101,10 @@ TEST(BoundedRead, AnImageInsideAZIPIsMeasuredByTheCentralDirectory) {
   auto opened = h.Open("bomb.trd", ".trd", *zip);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().message, "bomb.trd is too large to be a TRD image (2097152 bytes)");
-  // A small entry still reaches its format's reader.
+  // A small entry still reaches its format's reader, which lists a tape cut short.
   auto small = h.Open("small.tap", ".tap", *zip);
-  ASSERT_FALSE(small);
-  EXPECT_TRUE(small.error().message.starts_with("invalid TAP image")) << small.error().message;
+  ASSERT_TRUE(small) << small.error().message;
+  EXPECT_EQ((*small)->GetType(), "tap");
 }
 
 TEST(BoundedRead, ConvertersStopAtTheDestinationsLimit) {

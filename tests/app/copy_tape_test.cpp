@@ -160,7 +160,8 @@ TEST(CopyFromTZX, TheSummarySaysWhatATAPCannotKeep) {
   Yes(h);
   ASSERT_TRUE(WaitBatch(h));
   EXPECT_TRUE(h.Shows("2 blocks that hold no data were left out")) << h.Screen();
-  EXPECT_TRUE(h.Shows("1 turbo or pure data block was written with standard timings")) << h.Screen();
+  // The box wraps this line at its width.
+  EXPECT_TRUE(h.Shows("1 turbo or pure data block was written with standard")) << h.Screen();
   EXPECT_EQ(ReadFileBytes(h.dir / "t.tap"), Concat({TapBlock(0xFF, Counting(5)), TapBlock(0xFF, Counting(9))}));
 }
 

@@ -118,9 +118,11 @@ TEST(CopyIntoTRD, ValidHobetaIsUnpackedAndDamagedHobetaArrivesAsAPlainFile) {
 
   const trdos::File* plain = Find(files, "bad");
   ASSERT_NE(plain, nullptr);
-  EXPECT_EQ(plain->FileExt, '$');
+  // A damaged Hobeta file is a plain host file: its ".$C" is no one-letter type, so it
+  // goes in as CODE of its own length.
+  EXPECT_EQ(plain->FileExt, 'C');
   EXPECT_EQ(plain->Start, 0);
-  EXPECT_EQ(plain->Length, 768);
+  EXPECT_EQ(plain->Length, damaged.size());
   EXPECT_EQ(plain->Data, Padded(damaged, 768));
 
   // The panel shows the new catalogue, and the host files stay on a copy.
@@ -259,7 +261,7 @@ TEST(MoveIntoTRD, AFullDiskIsNamedBeforeTheMoveWhichKeepsTheHostFileThatDoesNotF
   auto st = importFsItemToZx(*h.Right().GetSource(), *item);
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().message,
-            "failed to rebuild TRD: disk is full: cannot fit file '" + left[0] + ".B' (4 sectors needed)");
+            "failed to rebuild TRD: disk is full: cannot fit file '" + left[0] + ".C' (4 sectors needed)");
 }
 
 // A BASIC program of 40 bytes with 10 bytes of variables and autostart line 10.
@@ -338,6 +340,11 @@ TEST_P(RawExport, BinaryRawWritesTheFilesOwnBytes) {
   Yes(h);
   ASSERT_TRUE(WaitBatch(h));
   EXPECT_EQ(ReadFileBytes(h.dir / c.hostName), c.expected);
+  // A program's autostart line has no place in a raw file: the summary says it is lost.
+  if (c.hostName == "GAME.B") {
+    EXPECT_TRUE(h.Shows("GAME.B: LINE 10 is not kept in a raw file")) << h.Screen();
+    h.Key(ui::Key::Enter);
+  }
   EXPECT_EQ(h.PageCount(), 1) << h.Screen();
 }
 

@@ -69,9 +69,12 @@ TEST(HostSpecialFiles, AFolderCopySkipsThemAndSaysSo) {
   auto st = dst->ImportItem(**folder);
   ASSERT_FALSE(st);
   const std::string& msg = st.error().message;
-  EXPECT_TRUE(msg.starts_with("2 entries skipped:\n")) << msg;
+  EXPECT_TRUE(msg.starts_with("1 entries skipped:\n")) << msg;
   EXPECT_NE(msg.find(t.dir / "src/pipe.$C: not a regular file"), std::string::npos) << msg;
-  EXPECT_NE(msg.find(t.dir / "src/zero.tap: not a regular file"), std::string::npos) << msg;
+  // A link in a folder travels as a link, never read through.
+  char target[64] = {};
+  ASSERT_GT(::readlink((t.dir / "dst/src/zero.tap").c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "/dev/zero");
   EXPECT_EQ(fixtures::ReadFileBytes(t.dir / "dst/src/plain.txt"), ToBytes("hello"));
 }
 

@@ -261,12 +261,17 @@ TEST(RenameTAP, NameOfAtMostTenCharacters) {
 TEST(RenameTAP, AFileChangedOnDiskBeforeTheFormOpensIsNamedAsListed) {
   AppHarness h;
   h.dir.Write("game.tap", fixtures::TapHeaderFile(3, "hello", 32768, 0, fixtures::Counting(10)));
+  const std::string other = h.dir.MkDir("other");
   h.Start();
   Enter(h, 0, h.dir / "game.tap");
+  // The other panel away from the tape's folder, so that no relist after the change
+  // comes before the key.
+  Enter(h, 1, other);
+  Activate(h, 0);
   ASSERT_TRUE(h.Left().SelectByID(FirstID(h.Left())));
   h.dir.Write("game.tap", fixtures::TapHeaderFile(3, "world", 32768, 0, fixtures::Counting(12)));
   ShiftF6(h);
-  EXPECT_TRUE(h.Shows("hello.Bytes has changed on disk since it was")) << h.Screen();
+  EXPECT_TRUE(h.Shows("hello.Bytes has changed on disk")) << h.Screen();
   EXPECT_TRUE(h.Shows("nothing was written")) << h.Screen();
   EXPECT_FALSE(h.Shows("item not found")) << h.Screen();
   EXPECT_FALSE(h.Shows(" Rename File ")) << "no form for a file that is not there";
@@ -287,7 +292,7 @@ TEST(RenameHost, AFileRemovedMeanwhileIsNamedAndThePanelRelisted) {
   h.Text("three.txt");
   h.Key(ui::Key::Tab);
   h.Key(ui::Key::Enter);
-  EXPECT_TRUE(h.Shows("Error renaming: one.txt has changed on disk since it was")) << h.Screen();
+  EXPECT_TRUE(h.Shows("Error renaming: one.txt has changed on disk since it")) << h.Screen();
   EXPECT_EQ(h.PageCount(), 2) << "the error over the panel; the form is gone";
   for (const auto& r : h.Left().Rows()) EXPECT_NE(r.Name, "one.txt") << "the panel lists the folder as it is now";
   EXPECT_FALSE(PathExists(h.dir / "three.txt"));

@@ -411,7 +411,7 @@ TEST(TextViewer, CopyWithoutAnyClipboardToolDoesNothing) {
 
 TEST(TextViewer, ControlCodesOfAListingNeverReachTheScreenAsThemselves) {
   AppHarness h;
-  // 10 PRINT "<ESC>[2J" with INK control codes: the listing carries them as characters.
+  // 10 PRINT "<ESC>[2J" and an INK control code: the listing carries ESC as a character.
   Bytes prog = BasicLine(10, {0xF5, '"', 0x1B, '[', '2', 'J', 0x10, 0x02, '"'});
   const auto n = static_cast<std::uint16_t>(prog.size());
   h.dir.Write("ctl.hob", MakeHobeta(FileSpec("ctl", 'B', n, n, prog)));
@@ -422,7 +422,7 @@ TEST(TextViewer, ControlCodesOfAListingNeverReachTheScreenAsThemselves) {
   ASSERT_NE(v->TextArea()->GetText().find('\x1b'), std::string::npos);
   const std::string row = h.term.RowText(1);
   EXPECT_EQ(row.find('\x1b'), std::string::npos);
-  EXPECT_NE(row.find("\"\uFFFD[2J\uFFFD\uFFFD\""), std::string::npos) << row;
+  EXPECT_NE(row.find("\"\uFFFD[2J{INK 2}\""), std::string::npos) << row;
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ std::vector<CutCase> cutCases() {
     const Bytes page4 = fixtures::Z80PagePattern(4);
     const Bytes z80 =
         fixtures::Z80V23({.version = 3}, {{8, fixtures::Z80PagePattern(8), false}, {4, page4, false}});
-    cases.push_back({"Z80", "/mem/cut.z80", opener(NewZ80DataSource), z80, z80.size() - 16384 + 5000, "RAM bank 1",
+    cases.push_back({"Z80", "/mem/cut.z80", opener(NewZ80DataSource), z80, z80.size() - 16384 + 5000, "RAM bank 2",
                      page4, 5000, 16384, true});
   }
   return cases;

@@ -66,8 +66,8 @@ TEST(SCLSource, ImportAppendsFileAndData) {
   ASSERT_EQ(files->size(), 3u);
   const trdos::File& added = (*files)[2];
   EXPECT_EQ(std::string(added.FileName.begin(), added.FileName.begin() + 8), "loader  ");
-  EXPECT_EQ(added.FileExt, 'B');
-  EXPECT_EQ(added.Length, 1024);
+  EXPECT_EQ(added.FileExt, 'C');
+  EXPECT_EQ(added.Length, 1000);
   Bytes want = fixtures::Counting(1000, 1);
   want.resize(1024, 0);
   EXPECT_EQ(added.Data, want);

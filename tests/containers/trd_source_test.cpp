@@ -227,7 +227,7 @@ TEST(TRDSource, DiskFullImportNamesTheFile) {
   auto r = o.src->ImportItem(big);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message,
-            "failed to rebuild TRD: disk is full: cannot fit file 'big.B' (25 sectors needed)");
+            "failed to rebuild TRD: disk is full: cannot fit file 'big.C' (25 sectors needed)");
   EXPECT_EQ(o.image(), before);
   MemItem fits("fits.bin", Bytes(24 * 256, 7), HostFileMetadata("fits", ".bin", 24 * 256));
   ASSERT_TRUE(o.src->ImportItem(fits));

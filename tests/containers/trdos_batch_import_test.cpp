@@ -49,7 +49,7 @@ std::vector<BatchCase> cases() {
                  openTRD,
                  {hostFile("small", ".bin", Bytes(10 * 256, 1)), hostFile("big", ".bin", Bytes(20 * 256, 2)),
                   hostFile("rest", ".bin", Bytes(14 * 256, 3))},
-                 {"", "failed to rebuild TRD: disk is full: cannot fit file 'big.B' (20 sectors needed)", ""},
+                 {"", "failed to rebuild TRD: disk is full: cannot fit file 'big.C' (20 sectors needed)", ""},
                  {"C", "small", "rest"},
                  5});
   out.push_back({"a TRD catalogue with one free entry",

@@ -162,14 +162,14 @@ TEST(TRDConverter, HobetaHostFilesAreUnpacked) {
   want.resize(256, 0);
   EXPECT_EQ(zx.Data, want);
 
-  // Same name, damaged header: a plain host file of type '$'.
+  // Same name, damaged header: a plain host file, CODE of its own length.
   Bytes damaged = fixtures::MakeHobeta(layout);
   damaged[15] ^= 0xFF;
   FileItem plain = HostFile(dir, "BAD.$B", damaged);
   auto p = TRDConverter{}.Convert(plain);
   ASSERT_TRUE(p);
-  EXPECT_EQ(p->ZX->FileExt, '$');
-  EXPECT_EQ(p->ZX->Length, 512);
+  EXPECT_EQ(p->ZX->FileExt, 'C');
+  EXPECT_EQ(p->ZX->Length, 273);
   EXPECT_EQ(Bytes(p->ZX->Data.begin(), p->ZX->Data.begin() + 273), damaged);
 
   // A correct checksum over a header announcing no sectors: neither the listing
@@ -184,8 +184,8 @@ TEST(TRDConverter, HobetaHostFilesAreUnpacked) {
   EXPECT_FALSE(header.GetMetadata().ZX);
   auto h = TRDConverter{}.Convert(header);
   ASSERT_TRUE(h);
-  EXPECT_EQ(h->ZX->FileExt, '$');
-  EXPECT_EQ(h->ZX->Length, 256);
+  EXPECT_EQ(h->ZX->FileExt, 'C');
+  EXPECT_EQ(h->ZX->Length, 17);
 }
 
 // A type byte 0x00 in a Hobeta header is a TR-DOS type like any other, not a tape

@@ -189,7 +189,7 @@ TEST(ZipNested, HobetaEntriesAreUnpackedIntoTRDOSAndTapeImages) {
     EXPECT_EQ(trdos::DisplayName(files[1]), "SCREEN.C") << what;
     EXPECT_EQ(files[1].Start, 16384) << what;
     EXPECT_EQ(files[1].Data.size(), 27u * 256u) << what;
-    EXPECT_EQ(trdos::DisplayName(files[2]), "FAKE.$") << what << ": a plain file";
+    EXPECT_EQ(trdos::DisplayName(files[2]), "FAKE.C") << what << ": a plain file";
   };
   auto trd = ParseTRD(parent->Files["/mem/a.trd"]);
   ASSERT_TRUE(trd);

@@ -27,9 +27,9 @@ e2e_wait_text "$W/game.trd?"
 e2e_keys Enter
 e2e_wait_text "Title: E2EDISK  | Files: 1 | Free: 2540"
 e2e_wait_gone " Progress "
-# The image lists loader as a BASIC file of 1024 bytes in 4 sectors.
-e2e_wait_line "loader " "1024"
-e2e_screen | grep -F "loader " | grep -qE "B +4 +0 +1024" || e2e_fail "catalogue row not as expected"
+# The image lists loader as a CODE file of its own 1000 bytes in 4 sectors.
+e2e_wait_line "loader " "1000"
+e2e_screen | grep -F "loader " | grep -qE "C +4 +0 +1000" || e2e_fail "catalogue row not as expected"
 # And it is really in the image file: the first catalogue entry.
 [ "$(head -c 8 "$W/game.trd")" = "loader  " ] || e2e_fail "image file does not hold the new entry"
 [ "$(dd if="$W/game.trd" bs=1 skip=2304 count=10 2>/dev/null)" = "SIGNATURE9" ] || e2e_fail "sector 9 changed"
