@@ -15,9 +15,11 @@ TRDDataSource::TRDDataSource(std::string path, SourcePtr parentSource)
 
 std::string TRDDataSource::GetStatusLine(int selectedCount) {
   (void)ensureLoaded();  // on failure the last successful load is shown
-  std::string line = fmt::format("Title: {:<8} | Files: {} | Free: {} | Del: {}", meta.Title, meta.NumFiles,
-                                 meta.FreeSectors, meta.NumDeleted);
-  line += cutStatus();
+  // A cut disk says so first: the rest of this long line is cut off in a narrow panel.
+  const std::string cut = cutStatus();
+  std::string line = cut.empty() ? std::string() : cut.substr(3) + " | ";
+  line += fmt::format("Title: {:<8} | Files: {} | Free: {} | Del: {}", meta.Title, meta.NumFiles, meta.FreeSectors,
+                      meta.NumDeleted);
   if (selectedCount > 0) line += fmt::format(" | Selected: {}", selectedCount);
   return line;
 }

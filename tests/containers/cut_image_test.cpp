@@ -195,7 +195,7 @@ TEST(CutImage, ListsTheCutItemMarkedReadsWhatIsPresentAndRefusesWrites) {
       const bool isCut = l.items[i]->GetMetadata().Cut.has_value();
       EXPECT_EQ(l.rows[i].CustomColor == colors::Red, isCut) << l.rows[i].Name;
     }
-    EXPECT_NE(src.GetStatusLine(0).find(" | Cut short"), std::string::npos) << src.GetStatusLine(0);
+    EXPECT_NE(src.GetStatusLine(0).find("Cut short"), std::string::npos) << src.GetStatusLine(0);
 
     auto* guard = dynamic_cast<CutShortImage*>(&src);
     ASSERT_NE(guard, nullptr);
@@ -285,7 +285,7 @@ TEST(CutImage, AnImageCutWhereNoItemShowsItIsStillCut) {
     ASSERT_EQ(l.items.size(), c.items);
     for (const auto& item : l.items) EXPECT_FALSE(item->GetMetadata().Cut);
     const std::string status = m.source->GetStatusLine(0);
-    EXPECT_NE(status.find(" | Cut short"), std::string::npos) << status;
+    EXPECT_NE(status.find("Cut short"), std::string::npos) << status;
     ASSERT_FALSE(m.source->DeleteItems({l.items.front()->ID()}));
     EXPECT_EQ(m.Image(), c.image);
   }
