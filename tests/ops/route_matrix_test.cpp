@@ -361,6 +361,25 @@ std::vector<std::pair<std::string, Bytes>> FolderFiles(const std::string& path) 
   return out;
 }
 
+// An archive holding one file of its own, which must stay.
+SourcePtr ZipDestination(const TempDir& dir, const SourcePtr& host) {
+  const std::string arc = dir / "d.zip";
+  ziptest::BuildZip(arc, {{"keep.txt", ziptest::B("kept")}});
+  return NewZIPDataSource(arc, "", host, nullptr);
+}
+
+// The archive's new entries as host files, after unzip -t passes on it.
+std::vector<Arrived> ZipArrivals(const TempDir& dir) {
+  const std::string arc = dir / "d.zip";
+  if (ziptest::HaveTool("unzip")) ziptest::ExpectUnzipTestPasses(arc);
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (const auto& name : ziptest::EntryNames(arc)) {
+    if (name != "keep.txt") files.emplace_back(name, ziptest::EntryData(arc, name).value_or(Bytes{}));
+  }
+  EXPECT_EQ(ziptest::EntryData(arc, "keep.txt"), ziptest::B("kept"));
+  return FromHostFiles(files);
+}
+
 const std::vector<DestCase>& DestCases() {
   static const std::vector<DestCase> cases = {
       {"folder raw", false, 0,
@@ -440,35 +459,9 @@ const std::vector<DestCase>& DestCases() {
          return FromTape(entries);
        }},
       {"zip", false, 0,
-       [](const TempDir& dir, const SourcePtr& host) -> SourcePtr {
-         const std::string arc = dir / "d.zip";
-         ziptest::BuildZip(arc, {{"keep.txt", ziptest::B("kept")}});
-         return NewZIPDataSource(arc, "", host, nullptr);
-       },
-       [](const TempDir& dir) {
-         const std::string arc = dir / "d.zip";
-         if (ziptest::HaveTool("unzip")) ziptest::ExpectUnzipTestPasses(arc);
-         std::vector<std::pair<std::string, Bytes>> files;
-         for (const auto& name : ziptest::EntryNames(arc)) {
-           if (name != "keep.txt") files.emplace_back(name, ziptest::EntryData(arc, name).value_or(Bytes{}));
-         }
-         return FromHostFiles(files);
-       }},
+       ZipDestination, ZipArrivals},
       {"zip hobeta", true, 0,
-       [](const TempDir& dir, const SourcePtr& host) -> SourcePtr {
-         const std::string arc = dir / "d.zip";
-         ziptest::BuildZip(arc, {{"keep.txt", ziptest::B("kept")}});
-         return NewZIPDataSource(arc, "", host, nullptr);
-       },
-       [](const TempDir& dir) {
-         const std::string arc = dir / "d.zip";
-         if (ziptest::HaveTool("unzip")) ziptest::ExpectUnzipTestPasses(arc);
-         std::vector<std::pair<std::string, Bytes>> files;
-         for (const auto& name : ziptest::EntryNames(arc)) {
-           if (name != "keep.txt") files.emplace_back(name, ziptest::EntryData(arc, name).value_or(Bytes{}));
-         }
-         return FromHostFiles(files);
-       }},
+       ZipDestination, ZipArrivals},
   };
   return cases;
 }
